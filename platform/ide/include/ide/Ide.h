@@ -1,0 +1,117 @@
+// The IDE: open modules (projects and project groups read from disk), the active project,
+// design-time packages, the repository, the messages log, error reporting, and the controls
+// tests use on it. This is what ToolsAPI's entry points answer from. Uses host/, vcl/, win/,
+// res/ and rtl/.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ToolsAPI.h"
+#include "rtl/Exception.h"
+
+namespace ide {
+
+// A fault a user can cause (a file that is not a project, a package that cannot be loaded):
+// the message names the file and the fault.
+class Error : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+
+class Project;
+class ProjectGroup;
+class Package;
+
+struct RepositoryItem {
+  AnsiString page, name, idString, author, comment;
+  HICON glyph = 0;
+};
+
+// Calls of the tools interface that tests can make raise, by name: "BorlandIDEServices",
+// "GetActiveProject", "GetModule", "GetModuleFileEditor", "GetProjectOptions", "GetTargetName",
+// "GetFileName", "Save", "FindEntry", "Change", "AddFile", "GetActiveProject(group)".
+struct CallFault {
+  std::string call;
+  int count = -1;  // how many calls fail; -1 until cleared
+  std::string message = "Access violation";
+};
+
+class Ide {
+ public:
+  // Becomes the current IDE, the one the tools interface answers from; one at a time.
+  Ide();
+  // Unloads every package, then closes every module.
+  ~Ide();
+  Ide(const Ide&) = delete;
+  Ide& operator=(const Ide&) = delete;
+  static Ide* Current();
+
+  // ---- Modules ----
+  // Opens a .dproj as a project, or a .groupproj as a group followed by its projects, at the end
+  // of the module list. Throws Error naming the file and the fault; a group that names a missing
+  // or broken project logs that error and opens the rest.
+  void OpenFile(const AnsiString& windowsPath);
+  void CloseAll();
+  int ModuleCount() const;
+  bool IsGroup(int index) const;
+  Project* ProjectAt(int index) const;     // nullptr when the module is a group
+  ProjectGroup* GroupAt(int index) const;  // nullptr when the module is a project
+  // The IDE's own active project, as the user sets it (GetActiveProject answers this). Opening
+  // the first project makes it active; a group's active project is its first.
+  void SetActiveProject(Project* project);
+  Project* ActiveProject() const;
+  // Finds an open project by its file name (case-insensitive), nullptr when none.
+  Project* FindProject(const AnsiString& windowsPath) const;
+
+  // ---- Packages and the repository ----
+  // Loads a design-time package library, runs its unit initializations and Register. Throws
+  // Error for a library that cannot be loaded, has no package information, or is not flagged
+  // design-time.
+  void LoadPackage(const std::filesystem::path& library);
+  // Releases the wizards of every package, runs their finalizations in reverse, unloads them.
+  void UnloadPackages();
+  std::vector<std::string> PackageDescriptions() const;
+  // Repository wizards by page, in registration order.
+  std::vector<RepositoryItem> Repository() const;
+  // Picks the item with that name or ID string: calls its wizard's Execute. An exception from
+  // Execute is reported (error box and log) and the IDE goes on. False when there is no such item.
+  bool RunWizard(const std::string& nameOrId);
+  // Called by RegisterPackageWizard.
+  void AddWizard(const IPtr<IOTAWizard>& wizard);
+
+  // ---- Messages log ----
+  // Every line the IDE logs (packages loaded, projects opened with file and target name, saves,
+  // files written, replaced and deleted, resource entries renamed, boxes shown, errors).
+  void Log(const std::string& line);
+  std::function<void(const std::string& line)> OnLog;
+  const std::vector<std::string>& LogLines() const;
+
+  // Reports an exception as the IDE does: an error box with its message, and a log line.
+  void ReportException(const std::exception& e);
+
+  // ---- Controls for tests ----
+  // Saves of that project return false without writing anything.
+  void DeclineSaves(Project* project, bool decline);
+  // The project's next save moves it to this project file (and folder), as Save As does.
+  void MoveOnNextSave(Project* project, const AnsiString& newProjectFile);
+  void FailCall(CallFault fault);
+  void ClearCallFaults();
+  // Raises ide::Error when a fault is set for this call (the stand-in's own objects call this).
+  void CheckCall(const std::string& call);
+  // Interface objects the IDE handed out that are still alive.
+  std::int64_t LiveObjects() const;
+  // How often each project was saved through the tools interface.
+  int SaveCount(Project* project) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ide

@@ -1,0 +1,113 @@
+// The 32-bit Win32 resource file format (.res): read, find, rename, add, delete, write.
+// Entry data stays in the source (file or memory) until asked for; saving copies untouched
+// ranges across, so a file read and written back unchanged is the same byte for byte.
+// Uses only the standard library and POSIX file calls.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace res {
+
+// A resource type or name: an ordinal (0xFFFF + WORD on disk) or a UTF-16 name.
+class ResId {
+ public:
+  ResId() = default;
+  static ResId Ordinal(std::uint16_t id) { return ResId(id); }
+  static ResId Name(std::u16string name) { return ResId(std::move(name)); }
+  // From ASCII text, for names written in code ("MANIFEST", "TFRMMANIFESTFORM").
+  static ResId FromAscii(std::string_view name);
+
+  bool IsOrdinal() const { return std::holds_alternative<std::uint16_t>(v_); }
+  std::uint16_t ordinal() const;             // throws std::logic_error on a name
+  const std::u16string& name() const;        // throws std::logic_error on an ordinal
+  // "24", or the name in UTF-8 between double quotes: "\"TFRMMANIFESTFORM\"".
+  std::string ToString() const;
+
+  // Ordinals compare by value; names compare case-insensitively in ASCII, as Windows does.
+  bool Matches(const ResId& other) const;
+  // Exact equality (names case-sensitive).
+  friend bool operator==(const ResId&, const ResId&) = default;
+
+ private:
+  explicit ResId(std::uint16_t id) : v_(id) {}
+  explicit ResId(std::u16string n) : v_(std::move(n)) {}
+  std::variant<std::uint16_t, std::u16string> v_{std::uint16_t{0}};
+};
+
+// A refusal to read: what is wrong and at which offset, such as
+// "entry 3 at offset 0x1a4: data runs past the end of the file (size 420)".
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An I/O fault while reading or writing (errno text and the path).
+class IoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Entry {
+  ResId type;
+  ResId name;
+  std::uint32_t dataVersion = 0;
+  std::uint16_t memoryFlags = 0x1030;  // MOVEABLE | PURE | DISCARDABLE, what compilers write
+  std::uint16_t languageId = 0;
+  std::uint32_t version = 0;
+  std::uint32_t characteristics = 0;
+  std::uint32_t dataSize = 0;
+};
+
+class ResFile {
+ public:
+  // An empty resource file (just the 32-byte first entry).
+  ResFile();
+  // Reads the entry headers of a file; data stays in the file. Throws FormatError or IoError.
+  static ResFile Open(const std::filesystem::path& path);
+  // Reads bytes in memory, which must outlive the ResFile. Throws FormatError.
+  static ResFile FromBytes(std::span<const std::uint8_t> bytes);
+
+  ResFile(ResFile&&) noexcept;
+  ResFile& operator=(ResFile&&) noexcept;
+  ~ResFile();
+
+  std::size_t size() const;
+  const Entry& entry(std::size_t index) const;
+  // The entry's data, read from the source on demand (or the bytes given to Add/SetData).
+  std::vector<std::uint8_t> Data(std::size_t index) const;
+  // For memory sources, the bytes in place without a copy; empty for file sources.
+  std::span<const std::uint8_t> DataView(std::size_t index) const;
+
+  // Index of the entry of that type and name (and language when given); without a language,
+  // the first match in file order.
+  std::optional<std::size_t> Find(const ResId& type, const ResId& name,
+                                  std::optional<std::uint16_t> language = std::nullopt) const;
+
+  // Renames an entry, keeping its data, flags and language. Refused (false) when another entry
+  // already has that type, name and language.
+  bool Rename(std::size_t index, const ResId& type, const ResId& name);
+  // Adds an entry at the end (false when type, name and language are already taken).
+  bool Add(Entry header, std::vector<std::uint8_t> data);
+  void Remove(std::size_t index);
+  bool Modified() const;
+
+  // Writes the whole file to an open descriptor, copying untouched ranges from the source.
+  // Throws IoError on a short or failed write.
+  void WriteTo(int fd) const;
+  // The whole file as bytes (for small files and tests).
+  std::vector<std::uint8_t> ToBytes() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace res

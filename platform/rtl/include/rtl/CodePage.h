@@ -1,0 +1,36 @@
+// The system's ANSI code page (a process setting, 1252 by default), the lead-byte test for the
+// double-byte code pages 932, 936, 949 and 950, and conversions between code-page text,
+// UTF-8 and UTF-16 (characters the target lacks become "?", as on Windows).
+// Uses only the standard library and iconv.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rtl/System.h"
+
+namespace rtl {
+
+// The process's ANSI code page. SetSystemCodePage throws EConvertError for a code page the
+// machine cannot convert.
+int GetACP();
+void SetSystemCodePage(int codePage);
+bool IsDoubleByteCodePage(int codePage);
+
+// True when b starts a two-byte character in the current (or the given) code page.
+bool IsDBCSLeadByte(unsigned char b);
+bool IsDBCSLeadByteEx(int codePage, unsigned char b);
+
+// Length in bytes of the character that starts at text[i] (1 or 2; 1 for a lead byte at the
+// very end).
+std::size_t CharLength(std::string_view text, std::size_t i);
+
+// Conversions at the edges. Invalid input becomes "?" (or U+FFFD towards UTF-8), never an error.
+std::string AnsiToUtf8(std::string_view ansi);
+AnsiString Utf8ToAnsi(std::string_view utf8);
+std::u16string AnsiToUtf16(std::string_view ansi);
+AnsiString Utf16ToAnsi(std::u16string_view utf16);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+std::u16string Utf8ToUtf16(std::string_view utf8);
+
+}  // namespace rtl

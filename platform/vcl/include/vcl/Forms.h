@@ -1,0 +1,184 @@
+// Forms, the modal loop, the application (front end, error reporting, the log of windows
+// opened) and the screen (pixel density). Uses rtl/ and win/.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "rtl/Resources.h"
+#include "vcl/Controls.h"
+#include "vcl/StdCtrls.h"
+
+namespace vcl {
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = rtl::Set<TBorderIcon>;
+enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter };
+
+// What a form class publishes to its description: its fields by control name and its handlers
+// by name, so the description's objects and events bind to them.
+struct FormBindings {
+  struct Field {
+    std::string name;
+    std::function<void(TComponent*)> bind;  // checks the class and stores the pointer
+  };
+  struct Handler {
+    std::string name;
+    std::variant<TNotifyEvent, TCloseEvent> event;
+  };
+  std::vector<Field> fields;
+  std::vector<Handler> handlers;
+};
+// A field binding that checks the control's class: FieldOf("txtManifest", txtManifest).
+template <class T>
+FormBindings::Field FieldOf(std::string name, T*& field);
+
+class TCustomForm : public TWinControl {
+ public:
+  explicit TCustomForm(TComponent* owner);
+  ~TCustomForm() override;
+  AnsiString ClassName() const override { return "TCustomForm"; }
+
+  int ClientWidth() const { return Width; }
+  int ClientHeight() const { return Height; }
+  void SetClientWidth(int w) { Width = w; }
+  void SetClientHeight(int h) { Height = h; }
+  TFormBorderStyle BorderStyle = bsSizeable;
+  TBorderIcons BorderIcons{biSystemMenu, biMinimize, biMaximize};
+  TPosition Position = poDesigned;
+  bool Scaled = true;
+  int PixelsPerInch = 96;  // the density the description was made at
+  TCloseEvent OnClose;
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+
+  TModalResult ModalResult = mrNone;
+  bool IsModal() const { return modal_; }
+  // Runs the modal loop until the form closes (close box, Close, a ModalResult) and returns
+  // the modal result. When OnClose set caFree, the form is freed after its loop ends, before
+  // ShowModal returns: the caller must not touch it afterwards.
+  int ShowModal();
+  // Closes the form: in the modal loop, ends it with mrCancel; OnClose runs on every close.
+  void Close();
+
+  TWinControl* ActiveControl() const { return active_; }
+  void SetActiveControl(TWinControl* control);
+  // Moves the focus to the next (or previous) control in tab order, wrapping round.
+  void SelectNext(bool forward);
+
+  // Input for this form from the front end. Dialog keys (Tab, Enter, Esc, Alt+letter) are
+  // handled here as the platform's dialog manager does; the rest go to the focused control.
+  void HandleKey(TVirtualKey key, TShiftState shift);
+  void HandleChar(std::string_view ch);
+  void HandlePaste(std::string_view text);
+  // A click at (x, y) in client pixels; on nothing, nothing happens.
+  void HandleClick(int x, int y, bool doubleClick);
+  // A click on the named control; false when the form has no such control.
+  bool ClickControl(std::string_view name);
+  void HandleCloseBox();
+  // The control at a client position (the topmost), or nullptr.
+  TControl* ControlAt(int x, int y) const;
+
+ protected:
+  // Reads the description RT_RCDATA named after the class in upper case from the module,
+  // creates its controls, sets their properties, binds fields and handlers, and scales to the
+  // screen's density. Throws EFilerError naming the resource, the line and the fault.
+  void InitFromResource(rtl::HMODULE module, std::string_view className,
+                        const FormBindings& bindings);
+
+ private:
+  friend class TApplication;
+  bool modal_ = false;
+  bool freeOnClose_ = false;
+  TWinControl* active_ = nullptr;
+};
+
+class TForm : public TCustomForm {
+ public:
+  explicit TForm(TComponent* owner) : TCustomForm(owner) {}
+  AnsiString ClassName() const override { return "TForm"; }
+};
+
+// A form description that cannot be read or does not fit the form class.
+class EFilerError : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+// A modal window waits and the front end has no more input (a key script ran out).
+class EInputExhausted : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+
+// Input to the front window.
+struct KeyInput {
+  TVirtualKey key;
+  TShiftState shift;
+};
+struct CharInput {
+  AnsiString ch;  // one code-page character
+};
+struct PasteInput {
+  AnsiString text;  // code-page bytes
+};
+struct ClickControlInput {
+  std::string name;
+};
+struct ClickInput {
+  int x, y;  // client pixels of the front window
+  bool doubleClick = false;
+};
+struct CloseBoxInput {};
+using InputEvent =
+    std::variant<KeyInput, CharInput, PasteInput, ClickControlInput, ClickInput, CloseBoxInput>;
+
+// Where input comes from and where windows are drawn: the key script or the terminal.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // The next input for the front window; std::nullopt when there is no more.
+  virtual std::optional<InputEvent> NextEvent(TCustomForm& front) = 0;
+  // A window opened or closed, or the model changed: redraw when convenient.
+  virtual void Invalidate() {}
+};
+
+class TScreen {
+ public:
+  int PixelsPerInch = 96;
+  // Open modal windows, bottom first; the last is the front window.
+  const std::vector<TCustomForm*>& ModalStack() const { return modal_; }
+  TCustomForm* ActiveForm() const { return modal_.empty() ? nullptr : modal_.back(); }
+
+ private:
+  friend class TCustomForm;
+  std::vector<TCustomForm*> modal_;
+};
+
+class TApplication {
+ public:
+  AnsiString Title = "Ranvik IDE";
+  void SetFrontEnd(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
+  FrontEnd* GetFrontEnd() const { return frontEnd_; }
+  // Shows an exception as the IDE reports errors: an error box with its message (and a log line).
+  void ShowException(const std::exception& e);
+  // Lines for the messages log: windows as they open ("form", caption, text), errors.
+  std::function<void(const std::string& line)> OnLog;
+  void Log(const std::string& line);
+
+ private:
+  FrontEnd* frontEnd_ = nullptr;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+}  // namespace vcl
+
+#include "vcl/FormsInline.h"

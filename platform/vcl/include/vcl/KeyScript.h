@@ -1,0 +1,57 @@
+// Key scripts (the SendKeys convention, plus {CLICK name}, {CLOSE}, {SNAPSHOT}): the parser and
+// the front end that drives modal windows from a parsed script. Uses rtl/.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vcl/Forms.h"
+
+namespace vcl {
+
+struct SnapshotStep {};
+// A key (with modifiers), a typed character, a click on a named control, the close box, or a
+// snapshot of the screen.
+using ScriptStep = std::variant<InputEvent, SnapshotStep>;
+
+struct KeyScript {
+  std::vector<ScriptStep> steps;
+};
+
+// A script that does not parse: the message names the 1-based position and the fault, such as
+// "key script: position 7: unknown key name {TABB}".
+class EKeyScriptError : public rtl::Exception {
+ public:
+  EKeyScriptError(std::size_t position, const std::string& fault);
+  std::size_t Position() const { return position_; }
+
+ private:
+  std::size_t position_;
+};
+
+// Parses a whole script (UTF-8 text; typed characters are converted to the code page, a
+// character the code page lacks becomes "?"). Throws EKeyScriptError.
+KeyScript ParseKeyScript(std::string_view script);
+
+// Feeds a parsed script to the modal windows in order. A snapshot step draws the screen and
+// writes it to `snapshots` as UTF-8 text. When the steps run out, NextEvent returns nullopt.
+class ScriptFrontEnd : public FrontEnd {
+ public:
+  ScriptFrontEnd(KeyScript script, std::ostream& snapshots, int columns = 100, int rows = 32);
+  std::optional<InputEvent> NextEvent(TCustomForm& front) override;
+  // Steps not used yet (for the log when the program ends).
+  std::size_t Remaining() const { return script_.steps.size() - next_; }
+
+ private:
+  KeyScript script_;
+  std::size_t next_ = 0;
+  std::ostream& snapshots_;
+  int columns_, rows_;
+};
+
+}  // namespace vcl
