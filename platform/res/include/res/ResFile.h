@@ -26,8 +26,8 @@ class ResId {
   static ResId FromAscii(std::string_view name);
 
   bool IsOrdinal() const { return std::holds_alternative<std::uint16_t>(v_); }
-  std::uint16_t ordinal() const;             // throws std::logic_error on a name
-  const std::u16string& name() const;        // throws std::logic_error on an ordinal
+  std::uint16_t ordinal() const;       // throws std::logic_error on a name
+  const std::u16string& name() const;  // throws std::logic_error on an ordinal
   // "24", or the name in UTF-8 between double quotes: "\"TFRMMANIFESTFORM\"".
   std::string ToString() const;
 
@@ -43,7 +43,9 @@ class ResId {
 };
 
 // A refusal to read: what is wrong and at which offset, such as
-// "entry 3 at offset 0x1a4: data runs past the end of the file (size 420)".
+// "entry 3 at offset 0x1a4: data (4096 bytes) runs past the end of the file (size 420)".
+// Entries are counted from 0 after the empty first entry, as index() counts them; Open puts
+// the file's path in front.
 class FormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -83,7 +85,8 @@ class ResFile {
   const Entry& entry(std::size_t index) const;
   // The entry's data, read from the source on demand (or the bytes given to Add/SetData).
   std::vector<std::uint8_t> Data(std::size_t index) const;
-  // For memory sources, the bytes in place without a copy; empty for file sources.
+  // For memory sources, the bytes in place without a copy; empty for data still in a file.
+  // Data given to Add/SetData is viewed in place too.
   std::span<const std::uint8_t> DataView(std::size_t index) const;
 
   // Index of the entry of that type and name (and language when given); without a language,
@@ -92,15 +95,19 @@ class ResFile {
                                   std::optional<std::uint16_t> language = std::nullopt) const;
 
   // Renames an entry, keeping its data, flags and language. Refused (false) when another entry
-  // already has that type, name and language.
+  // already has that type, name and language. Indexes out of range throw std::out_of_range;
+  // a name the format cannot hold (a NUL inside, or U+FFFF first) throws std::invalid_argument.
   bool Rename(std::size_t index, const ResId& type, const ResId& name);
   // Adds an entry at the end (false when type, name and language are already taken).
   bool Add(Entry header, std::vector<std::uint8_t> data);
   void Remove(std::size_t index);
+  // Replaces an entry's data, keeping its header values.
+  void SetData(std::size_t index, std::vector<std::uint8_t> data);
   bool Modified() const;
 
-  // Writes the whole file to an open descriptor, copying untouched ranges from the source.
-  // Throws IoError on a short or failed write.
+  // Writes the whole file to an open descriptor at its current position, copying untouched
+  // ranges from the source. Throws IoError on a short or failed write, and before writing
+  // anything when fd is the very file being read (write a temporary file and rename it).
   void WriteTo(int fd) const;
   // The whole file as bytes (for small files and tests).
   std::vector<std::uint8_t> ToBytes() const;

@@ -1,0 +1,176 @@
+// File and memory sources, descriptor and vector sinks.
+#include "Source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "res/ResFile.h"
+
+namespace res::detail {
+namespace {
+
+// Large enough that the read/write fallback costs few system calls, small enough that saving a
+// big file does not grow the process.
+constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+
+std::string ErrnoText(int err) {
+  return std::strerror(err);
+}
+
+class FileSource final : public Source {
+ public:
+  FileSource(std::filesystem::path path, int fd, std::uint64_t size, dev_t dev, ino_t ino)
+      : path_(std::move(path)), fd_(fd), size_(size), dev_(dev), ino_(ino) {}
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  std::uint64_t size() const override { return size_; }
+
+  void Read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw IoError(path_.string() + ": cannot read: " + ErrnoText(errno));
+      if (n == 0) Shrunk();
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  void CopyTo(int fd, std::uint64_t offset, std::uint64_t count) const override {
+    auto in = static_cast<loff_t>(offset);
+    std::uint64_t left = count;
+    while (left > 0) {
+      ssize_t n = ::copy_file_range(fd_, &in, fd, nullptr, left, 0);
+      if (n > 0) {
+        left -= static_cast<std::uint64_t>(n);
+        continue;
+      }
+      if (n == 0) Shrunk();
+      if (errno == EINTR) continue;
+      // Across file systems, into a pipe or an appending descriptor, or on kernels without the
+      // call: copy through a buffer instead.
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+          errno == EBADF || errno == EPERM || errno == ETXTBSY) {
+        CopyThroughBuffer(fd, static_cast<std::uint64_t>(in), left);
+        return;
+      }
+      throw IoError("copying from " + path_.string() + ": " + ErrnoText(errno));
+    }
+  }
+
+  std::span<const std::uint8_t> View(std::uint64_t, std::uint64_t) const override { return {}; }
+
+  bool IsSameFile(int fd) const override {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  }
+
+ private:
+  [[noreturn]] void Shrunk() const {
+    throw IoError(path_.string() + ": the file became shorter while it was open");
+  }
+
+  void CopyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t count) const {
+    std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(count, kCopyBufferSize));
+    while (count > 0) {
+      auto chunk = std::span(buffer).first(std::min<std::uint64_t>(count, buffer.size()));
+      Read(offset, chunk);
+      WriteAll(fd, chunk);
+      offset += chunk.size();
+      count -= chunk.size();
+    }
+  }
+
+  std::filesystem::path path_;
+  int fd_;
+  std::uint64_t size_;
+  dev_t dev_;
+  ino_t ino_;
+};
+
+class BytesSource final : public Source {
+ public:
+  explicit BytesSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  void Read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    auto v = View(offset, out.size());
+    if (!out.empty()) std::memcpy(out.data(), v.data(), out.size());
+  }
+  void CopyTo(int fd, std::uint64_t offset, std::uint64_t count) const override {
+    WriteAll(fd, View(offset, count));
+  }
+  std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t count) const override {
+    // Callers only ask for ranges the reader has checked against the size.
+    return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+  }
+  bool IsSameFile(int) const override { return false; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw IoError(path.string() + ": cannot open: " + ErrnoText(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw IoError(path.string() + ": cannot read: " + ErrnoText(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw IoError(path.string() + ": not a regular file");
+  }
+  return std::make_unique<FileSource>(path, fd, static_cast<std::uint64_t>(st.st_size), st.st_dev,
+                                      st.st_ino);
+}
+
+std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes) {
+  return std::make_unique<BytesSource>(bytes);
+}
+
+void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IoError("writing the resource file: " + ErrnoText(errno));
+    if (n == 0) throw IoError("writing the resource file: nothing was written");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void FdSink::Append(std::span<const std::uint8_t> bytes) {
+  WriteAll(fd_, bytes);
+  written_ += bytes.size();
+}
+
+void FdSink::Copy(const Source& source, std::uint64_t offset, std::uint64_t count) {
+  source.CopyTo(fd_, offset, count);
+  written_ += count;
+}
+
+void VectorSink::Append(std::span<const std::uint8_t> bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  written_ += bytes.size();
+}
+
+void VectorSink::Copy(const Source& source, std::uint64_t offset, std::uint64_t count) {
+  std::size_t at = bytes_.size();
+  bytes_.resize(at + static_cast<std::size_t>(count));
+  source.Read(offset, std::span(bytes_).subspan(at));
+  written_ += count;
+}
+
+}  // namespace res::detail

@@ -1,0 +1,66 @@
+// Where a resource file's bytes live (an open file or bytes in memory) and where a written file
+// goes (a descriptor or a byte vector). Private to the res library; POSIX calls only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace res::detail {
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::uint64_t size() const = 0;
+  // Fills out from offset; throws IoError when the bytes are no longer there.
+  virtual void Read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+  // Appends count bytes from offset to fd at its current position.
+  virtual void CopyTo(int fd, std::uint64_t offset, std::uint64_t count) const = 0;
+  // The bytes in place, for memory sources; empty otherwise.
+  virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t count) const = 0;
+  // True when fd refers to the very file this source reads.
+  virtual bool IsSameFile(int fd) const = 0;
+};
+
+std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path);
+std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes);
+
+// Writes all of bytes to fd, retrying short writes; throws IoError.
+void WriteAll(int fd, std::span<const std::uint8_t> bytes);
+
+// The writer's output: raw bytes, or ranges of a source copied across.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void Append(std::span<const std::uint8_t> bytes) = 0;
+  virtual void Copy(const Source& source, std::uint64_t offset, std::uint64_t count) = 0;
+  std::uint64_t written() const { return written_; }
+
+ protected:
+  std::uint64_t written_ = 0;
+};
+
+class FdSink : public Sink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  void Append(std::span<const std::uint8_t> bytes) override;
+  void Copy(const Source& source, std::uint64_t offset, std::uint64_t count) override;
+
+ private:
+  int fd_;
+};
+
+class VectorSink : public Sink {
+ public:
+  void Append(std::span<const std::uint8_t> bytes) override;
+  void Copy(const Source& source, std::uint64_t offset, std::uint64_t count) override;
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace res::detail

@@ -1,0 +1,90 @@
+// The reader agrees with the toolchain's own view of a compiled file: the file is converted to
+// a COFF object and its resource tree listed, and both give the same entries.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "TestFiles.h"
+#include "res/ResFile.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs argv without a shell, its standard output into outPath; returns the exit status.
+int RunTool(std::vector<std::string> argv, const std::filesystem::path& outPath) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// "ICON (ID 3)" -> "3", "CUSTOMTYPE" -> "\"CUSTOMTYPE\"", "(ID 1)" -> "1": the ResId notation.
+std::string IdOf(const std::string& listed) {
+  static const std::regex ordinal(R"(.*\(ID (\d+)\)\s*)");
+  std::smatch m;
+  if (std::regex_match(listed, m, ordinal)) return m[1];
+  return "\"" + listed + "\"";
+}
+
+// One line per entry, "type name language size", from the tool's tree listing.
+std::vector<std::string> ListedEntries(const std::string& listing) {
+  static const std::regex type(R"(^\s*Type: (.*) \[$)"), name(R"(^\s*Name: (.*) \[$)"),
+      lang(R"(^\s*Language: \(ID (\d+)\) \[$)"), size(R"(^\s*DataSize: (\d+)$)");
+  std::vector<std::string> out;
+  std::string t, n, l;
+  std::istringstream in(listing);
+  std::smatch m;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_match(line, m, type))
+      t = IdOf(m[1]);
+    else if (std::regex_match(line, m, name))
+      n = IdOf(m[1]);
+    else if (std::regex_match(line, m, lang))
+      l = m[1];
+    else if (std::regex_match(line, m, size))
+      out.push_back(t + " " + n + " " + l + " " + std::string(m[1]));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(ResFileCrossCheck, AgreesWithTheToolchainsResourceListing) {
+  restest::ScratchDir dir;
+  const auto obj = dir / "all.obj";
+  ASSERT_EQ(
+      RunTool({LLVM_CVTRES, "/machine:x86", "/out:" + obj.string(), RES_ALL}, dir / "cvtres.out"),
+      0);
+  ASSERT_EQ(RunTool({LLVM_READOBJ, "--coff-resources", obj.string()}, dir / "listing.txt"), 0);
+  const auto listed = ListedEntries(restest::ReadText(dir / "listing.txt"));
+
+  res::ResFile file = res::ResFile::Open(RES_ALL);
+  std::vector<std::string> read;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const auto& e = file.entry(i);
+    read.push_back(e.type.ToString() + " " + e.name.ToString() + " " +
+                   std::to_string(e.languageId) + " " + std::to_string(e.dataSize));
+  }
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read.size(), 11u);
+  EXPECT_EQ(read, listed);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// Reading, editing and writing files compiled by the resource compiler.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "TestFiles.h"
+#include "res/ResFile.h"
+
+using res::Entry;
+using res::ResFile;
+using res::ResId;
+using restest::ReadAll;
+using restest::ScratchDir;
+
+namespace {
+
+const std::filesystem::path kAll = RES_ALL;
+const std::filesystem::path kData = RES_TEST_DATA;
+
+std::vector<std::uint8_t> Bytes(std::string_view s) {
+  return {s.begin(), s.end()};
+}
+
+TEST(ResFileRead, ListsEveryEntryOfTheCompiledScriptInFileOrder) {
+  ResFile file = ResFile::Open(kAll);
+  EXPECT_EQ(restest::Dump(file), restest::ReadText(kData / "all.dump"));
+  EXPECT_FALSE(file.Modified());
+}
+
+TEST(ResFileRead, DataComesFromTheSourceOnDemand) {
+  ResFile file = ResFile::Open(kAll);
+  auto manifest = file.Find(ResId::Ordinal(24), ResId::Ordinal(1));
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(file.Data(*manifest), ReadAll(kData / "x.manifest"));
+  EXPECT_TRUE(file.DataView(*manifest).empty());  // still in the file
+
+  auto blob = file.Find(ResId::FromAscii("CUSTOMTYPE"), ResId::FromAscii("AB"));
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(file.Data(*blob), ReadAll(kData / "blob.bin"));
+
+  auto bytes = ReadAll(kAll);
+  ResFile memory = ResFile::FromBytes(bytes);
+  auto view = memory.DataView(*manifest);
+  EXPECT_EQ(std::vector<std::uint8_t>(view.begin(), view.end()), ReadAll(kData / "x.manifest"));
+  EXPECT_GE(view.data(), bytes.data());  // in place, not a copy
+  EXPECT_LT(view.data(), bytes.data() + bytes.size());
+}
+
+TEST(ResFileRead, FindsByTypeNameAndLanguage) {
+  ResFile file = ResFile::Open(kAll);
+  const ResId rcdata = ResId::Ordinal(10);
+  auto first = file.Find(rcdata, ResId::FromAscii("GREETING"));
+  auto german = file.Find(rcdata, ResId::FromAscii("GREETING"), 0x0407);
+  auto english = file.Find(rcdata, ResId::FromAscii("greeting"), 0x0409);
+  ASSERT_TRUE(first && german && english);
+  EXPECT_EQ(*first, *english);  // without a language: the first in file order
+  EXPECT_EQ(file.Data(*english), Bytes("hi!"));
+  EXPECT_EQ(file.Data(*german), Bytes("hallo"));
+  EXPECT_FALSE(file.Find(rcdata, ResId::FromAscii("GREETING"), 0x040C));
+  // A name never matches an ordinal, even one that reads the same.
+  EXPECT_FALSE(file.Find(ResId::Ordinal(24), ResId::FromAscii("1")));
+  EXPECT_TRUE(file.Find(ResId::FromAscii("customtype"), ResId::FromAscii("abc")));
+  EXPECT_FALSE(file.Find(ResId::Ordinal(24), ResId::Ordinal(2)));
+}
+
+// Read then written back unchanged, through every path, gives the same bytes.
+TEST(ResFileWrite, UnchangedRoundTripIsByteIdentical) {
+  ScratchDir dir;
+  const auto original = ReadAll(kAll);
+  ResFile file = ResFile::Open(kAll);
+  EXPECT_EQ(file.ToBytes(), original);
+  restest::SaveTo(file, dir / "copy.res");
+  EXPECT_EQ(ReadAll(dir / "copy.res"), original);
+  EXPECT_EQ(ResFile::FromBytes(original).ToBytes(), original);
+}
+
+// Every header written fresh comes out as the resource compiler writes it.
+TEST(ResFileWrite, FreshHeadersMatchTheResourceCompiler) {
+  const auto original = ReadAll(kAll);
+  ResFile source = ResFile::FromBytes(original);
+  ResFile rebuilt;
+  for (std::size_t i = 0; i < source.size(); ++i)
+    ASSERT_TRUE(rebuilt.Add(source.entry(i), source.Data(i)));
+  EXPECT_TRUE(rebuilt.Modified());
+  EXPECT_EQ(rebuilt.ToBytes(), original);
+}
+
+TEST(ResFileWrite, EmptyFileIsTheEmptyFirstEntry) {
+  const std::vector<std::uint8_t> expected = {0, 0,    0,    0, 0x20, 0, 0, 0, 0xFF, 0xFF, 0,
+                                              0, 0xFF, 0xFF, 0, 0,    0, 0, 0, 0,    0,    0,
+                                              0, 0,    0,    0, 0,    0, 0, 0, 0,    0};
+  EXPECT_EQ(ResFile().ToBytes(), expected);
+  EXPECT_EQ(ResFile::FromBytes(expected).size(), 0u);
+}
+
+// The manifest renamed as the add-in does it: the rest of the file stays as it was.
+TEST(ResFileEdit, RenameKeepsDataFlagsLanguageAndTheOtherBytes) {
+  ScratchDir dir;
+  const auto original = ReadAll(kAll);
+  ResFile file = ResFile::Open(kAll);
+  const auto index = *file.Find(ResId::Ordinal(24), ResId::Ordinal(1));
+  const Entry before = file.entry(index);
+  ASSERT_TRUE(file.Rename(index, before.type, ResId::FromAscii("2")));
+  EXPECT_TRUE(file.Modified());
+  restest::SaveTo(file, dir / "renamed.res");
+
+  const auto written = ReadAll(dir / "renamed.res");
+  ResFile reread = ResFile::FromBytes(written);
+  ASSERT_EQ(reread.size(), file.size());
+  const Entry& after = reread.entry(index);
+  EXPECT_EQ(after.type, ResId::Ordinal(24));
+  EXPECT_EQ(after.name, ResId::FromAscii("2"));
+  EXPECT_EQ(after.languageId, before.languageId);
+  EXPECT_EQ(after.memoryFlags, before.memoryFlags);
+  EXPECT_EQ(reread.Data(index), ReadAll(kData / "x.manifest"));
+  EXPECT_FALSE(reread.Find(ResId::Ordinal(24), ResId::Ordinal(1)));
+
+  // Entries before and after the renamed one are the original bytes.
+  ResFile orig = ResFile::FromBytes(original);
+  for (std::size_t i = 0; i < orig.size(); ++i) {
+    if (i == index) continue;
+    EXPECT_EQ(reread.Data(i), orig.Data(i)) << i;
+  }
+  // The ordinal 1 and the name "2" take 4 bytes each: the file keeps its size, and only those
+  // 4 bytes differ.
+  ASSERT_EQ(written.size(), original.size());
+  std::size_t first = written.size(), last = 0;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == original[i]) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  ASSERT_LT(first, written.size());
+  EXPECT_LT(last - first, 4u);
+  EXPECT_EQ(ResFile::FromBytes(written).ToBytes(), written);
+}
+
+TEST(ResFileEdit, RenameIsRefusedOnACollisionAndLeavesTheFileAlone) {
+  ResFile file = ResFile::Open(kAll);
+  const auto abc = *file.Find(ResId::FromAscii("CUSTOMTYPE"), ResId::FromAscii("ABC"));
+  // Names collide case-insensitively.
+  EXPECT_FALSE(file.Rename(abc, ResId::FromAscii("CUSTOMTYPE"), ResId::FromAscii("ab")));
+  EXPECT_EQ(file.entry(abc).name, ResId::FromAscii("ABC"));
+  EXPECT_FALSE(file.Modified());
+  EXPECT_EQ(file.ToBytes(), ReadAll(kAll));
+
+  // The same name in another language is no collision.
+  const auto german = *file.Find(ResId::Ordinal(10), ResId::FromAscii("GREETING"), 0x0407);
+  const auto english = *file.Find(ResId::Ordinal(10), ResId::FromAscii("GREETING"), 0x0409);
+  EXPECT_TRUE(file.Rename(german, ResId::Ordinal(10), ResId::FromAscii("HELLO")));
+  EXPECT_TRUE(file.Rename(english, ResId::Ordinal(10), ResId::FromAscii("hello")));
+  // Renaming an entry to its own name is no collision with itself.
+  EXPECT_TRUE(file.Rename(abc, ResId::FromAscii("CUSTOMTYPE"), ResId::FromAscii("ABC")));
+}
+
+TEST(ResFileEdit, AddRemoveAndSetDataWriteAValidFile) {
+  ScratchDir dir;
+  ResFile file = ResFile::Open(kAll);
+  const std::size_t count = file.size();
+  Entry added;
+  added.type = ResId::Ordinal(24);
+  added.name = ResId::Ordinal(1);
+  added.languageId = 0x0407;  // the manifest's id is free in German
+  EXPECT_TRUE(file.Add(added, Bytes("odd")));
+  EXPECT_FALSE(file.Add(added, Bytes("again")));  // taken now
+  added.languageId = 0x0409;
+  EXPECT_FALSE(file.Add(added, Bytes("taken")));  // the compiled manifest
+
+  const auto abc = *file.Find(ResId::FromAscii("CUSTOMTYPE"), ResId::FromAscii("ABC"));
+  file.Remove(abc);
+  const auto blob = *file.Find(ResId::FromAscii("CUSTOMTYPE"), ResId::FromAscii("AB"));
+  file.SetData(blob, Bytes("fresh data"));
+  restest::SaveTo(file, dir / "edited.res");
+
+  ResFile reread = ResFile::Open(dir / "edited.res");
+  ASSERT_EQ(reread.size(), count);
+  EXPECT_FALSE(reread.Find(ResId::FromAscii("CUSTOMTYPE"), ResId::FromAscii("ABC")));
+  EXPECT_EQ(reread.Data(*reread.Find(ResId::Ordinal(24), ResId::Ordinal(1), 0x0407)), Bytes("odd"));
+  EXPECT_EQ(reread.Data(*reread.Find(ResId::FromAscii("CUSTOMTYPE"), ResId::FromAscii("AB"))),
+            Bytes("fresh data"));
+  EXPECT_EQ(reread.Data(*reread.Find(ResId::Ordinal(24), ResId::Ordinal(1), 0x0409)),
+            ReadAll(kData / "x.manifest"));
+  EXPECT_EQ(reread.entry(reread.size() - 1).languageId, 0x0407);
+  EXPECT_EQ(ReadAll(dir / "edited.res").size() % 4, 0u);
+}
+
+// A last entry without its padding is read, and an entry added after it starts aligned.
+TEST(ResFileEdit, AddAfterALastEntryWithoutPadding) {
+  auto bytes = ReadAll(kAll);
+  ResFile file = ResFile::FromBytes(bytes);
+  const Entry last = file.entry(file.size() - 1);
+  ResFile odd;
+  ASSERT_TRUE(odd.Add(last, Bytes("abcde")));
+  auto unpadded = odd.ToBytes();
+  unpadded.resize(unpadded.size() - 3);
+
+  ResFile reread = ResFile::FromBytes(unpadded);
+  EXPECT_EQ(reread.ToBytes(), unpadded);
+  Entry next = last;
+  next.name = ResId::FromAscii("NEXT");
+  ASSERT_TRUE(reread.Add(next, Bytes("x")));
+  ResFile again = ResFile::FromBytes(reread.ToBytes());
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again.Data(0), Bytes("abcde"));
+  EXPECT_EQ(again.Data(1), Bytes("x"));
+}
+
+TEST(ResFileEdit, BadIndexesAndUnwritableNamesAreRefused) {
+  ResFile file = ResFile::Open(kAll);
+  EXPECT_THROW(file.entry(file.size()), std::out_of_range);
+  EXPECT_THROW(file.Data(file.size()), std::out_of_range);
+  EXPECT_THROW(file.Remove(file.size()), std::out_of_range);
+  EXPECT_THROW(file.Rename(file.size(), ResId::Ordinal(1), ResId::Ordinal(1)), std::out_of_range);
+  EXPECT_THROW(file.Rename(0, ResId::Ordinal(1), ResId::Name(std::u16string(u"a\0b", 3))),
+               std::invalid_argument);
+  Entry e;
+  e.type = ResId::Name(
+      u"\xFFFF"
+      u"X");
+  e.name = ResId::Ordinal(1);
+  EXPECT_THROW(file.Add(e, {}), std::invalid_argument);
+  EXPECT_FALSE(file.Modified());
+}
+
+// Writing over the file being read would lose its data: refused before anything is written.
+TEST(ResFileWrite, RefusesToWriteOverItsOwnSource) {
+  ScratchDir dir;
+  const auto path = dir / "own.res";
+  std::filesystem::copy_file(kAll, path);
+  ResFile file = ResFile::Open(path);
+  file.Rename(0, file.entry(0).type, ResId::FromAscii("X"));
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  EXPECT_THROW(file.WriteTo(fd), res::IoError);
+  ::close(fd);
+  EXPECT_EQ(ReadAll(path), ReadAll(kAll));
+}
+
+TEST(ResFileWrite, FailedWritesAreReported) {
+  ScratchDir dir;
+  ResFile file = ResFile::Open(kAll);
+  int fd = ::open((dir / "ro.res").c_str(), O_RDONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_THROW(file.WriteTo(fd), res::IoError);
+  ::close(fd);
+  int full = ::open("/dev/full", O_WRONLY);
+  if (full >= 0) {
+    EXPECT_THROW(file.WriteTo(full), res::IoError);
+    ::close(full);
+  }
+}
+
+// A pipe takes no copy_file_range: the buffered copy writes the same bytes.
+TEST(ResFileWrite, WritesToAPipeThroughTheBufferedCopy) {
+  ResFile file = ResFile::Open(kAll);
+  file.Rename(1, file.entry(1).type, ResId::FromAscii("RENAMED"));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::vector<std::uint8_t> got;
+  std::thread reader([&] {
+    std::uint8_t buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.insert(got.end(), buf, buf + n);
+  });
+  file.WriteTo(fds[1]);
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_EQ(got, file.ToBytes());
+}
+
+TEST(ResFileRead, DataOfAFileThatShrankIsAnIoError) {
+  ScratchDir dir;
+  const auto path = dir / "shrinks.res";
+  std::filesystem::copy_file(kAll, path);
+  ResFile file = ResFile::Open(path);
+  std::filesystem::resize_file(path, 64);
+  auto manifest = *file.Find(ResId::Ordinal(24), ResId::Ordinal(1));
+  EXPECT_THROW(file.Data(manifest), res::IoError);
+  EXPECT_THROW(file.ToBytes(), res::IoError);
+  EXPECT_THROW(restest::SaveTo(file, dir / "out.res"), res::IoError);
+}
+
+TEST(ResFileRead, OpenReportsMissingFilesAndFolders) {
+  ScratchDir dir;
+  try {
+    ResFile::Open(dir / "missing.res");
+    FAIL();
+  } catch (const res::IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              (dir / "missing.res").string() + ": cannot open: No such file or directory");
+  }
+  EXPECT_THROW(ResFile::Open(dir.path()), res::IoError);
+}
+
+}  // namespace

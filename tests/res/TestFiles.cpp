@@ -1,0 +1,73 @@
+#include "TestFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace restest {
+
+ScratchDir::ScratchDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "res-test-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  auto bytes = ReadAll(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+void SaveTo(const res::ResFile& file, const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path.string());
+  try {
+    file.WriteTo(fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+std::string Dump(const res::ResFile& file) {
+  std::ostringstream out;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const res::Entry& e = file.entry(i);
+    char lang[16], flags[16];
+    std::snprintf(lang, sizeof lang, "0x%04x", e.languageId);
+    std::snprintf(flags, sizeof flags, "0x%04x", e.memoryFlags);
+    out << e.type.ToString() << " " << e.name.ToString() << " lang " << lang << " flags " << flags
+        << " size " << e.dataSize;
+    if (e.dataVersion) out << " dataVersion " << e.dataVersion;
+    if (e.version) out << " version " << e.version;
+    if (e.characteristics) out << " characteristics " << e.characteristics;
+    out << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace restest
