@@ -1,0 +1,238 @@
+#include "App.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "Demo.h"
+#include "LogSink.h"
+#include "NewItems.h"
+#include "Options.h"
+#include "Paths.h"
+#include "ProjectView.h"
+#include "ide/Ide.h"
+#include "rtl/CodePage.h"
+#include "vcl/Forms.h"
+#include "vcl/KeyScript.h"
+#include "vcl/Terminal.h"
+#include "win/Windows.h"
+
+#ifndef RANVIK_VERSION
+#define RANVIK_VERSION "unknown"
+#endif
+
+namespace app {
+namespace fs = std::filesystem;
+namespace {
+
+// Messages of the IDE and the platform are code-page text; ours are UTF-8.
+UsageError FromIde(const std::exception& e) {
+  return UsageError(rtl::AnsiToUtf8(e.what()));
+}
+
+vcl::KeyScript LoadKeyScript(const std::string& source) {
+  std::string text;
+  const std::string shown = source == "-" ? "key script on stdin" : "key script " + source;
+  if (source == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) throw UsageError(shown + ": no such file");
+    std::ifstream in(source, std::ios::binary);
+    if (!in) throw UsageError(shown + ": cannot be read");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  try {
+    return vcl::ParseKeyScript(text);
+  } catch (const vcl::EKeyScriptError& e) {
+    throw UsageError((source == "-" ? std::string("stdin") : source) + ": " + e.what());
+  }
+}
+
+void MapDrives(const std::vector<DriveMapping>& drives) {
+  for (const auto& drive : drives) {
+    std::error_code ec;
+    const std::string shown = std::string(1, drive.letter) + ":=" + drive.directory.string();
+    if (!fs::is_directory(drive.directory, ec))
+      throw UsageError("--drive " + shown + ": no such folder " + drive.directory.string());
+    fs::path dir = fs::weakly_canonical(fs::absolute(drive.directory), ec);
+    if (ec) dir = fs::absolute(drive.directory).lexically_normal();
+    win::MapDrive(drive.letter, dir);
+  }
+}
+
+fs::path PackagePath(const Options& o) {
+  fs::path package = o.package ? *o.package : ProgramDirectory() / "RanvikD2007.so";
+  std::error_code ec;
+  if (!fs::is_regular_file(package, ec))
+    throw UsageError("package " + package.string() + ": no such file");
+  return fs::absolute(package);
+}
+
+// One item a line, fields separated by tabs; a tab or line break inside a field would break
+// that, so it becomes a blank.
+std::string ListField(const rtl::AnsiString& field) {
+  std::string text = rtl::AnsiToUtf8(field);
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return EscapeControls(text);
+}
+
+void PrintRepository(const ide::Ide& ide) {
+  for (const auto& item : ide.Repository())
+    std::cout << ListField(item.page) << '\t' << ListField(item.name) << '\t'
+              << ListField(item.idString) << '\t' << ListField(item.author) << '\t'
+              << ListField(item.comment) << '\t' << item.glyph << '\n';
+  std::cout.flush();
+}
+
+bool HasItem(const ide::Ide& ide, const std::string& nameOrId) {
+  for (const auto& item : ide.Repository())
+    if (item.name == nameOrId || item.idString == nameOrId) return true;
+  return false;
+}
+
+// What the New Items window shows after a pick: the IDE's summary of the changes on disk that
+// the item's command made (the last summary logged since the pick).
+std::vector<rtl::AnsiString> PickSummary(const ide::Ide& ide, std::size_t from,
+                                         const ide::RepositoryItem& item) {
+  const auto& lines = ide.LogLines();
+  std::size_t start = lines.size();
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i] == "Changes on disk:" || lines[i] == "No changes on disk.") start = i;
+  std::vector<rtl::AnsiString> summary{"Last pick: " + item.name};
+  for (std::size_t i = start; i < lines.size(); ++i) {
+    if (i > start && lines[i].rfind("  ", 0) != 0) break;
+    summary.push_back(lines[i]);
+  }
+  return summary;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args) {
+  const Options o = ParseOptions(args);
+  if (o.help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (o.version) {
+    std::cout << "ranvik-ide " << RANVIK_VERSION << '\n';
+    return 0;
+  }
+
+  if (o.codePage) {
+    try {
+      rtl::SetSystemCodePage(*o.codePage);
+    } catch (const std::exception& e) {
+      throw UsageError("--codepage " + std::to_string(*o.codePage) + ": " +
+                       rtl::AnsiToUtf8(e.what()));
+    }
+  }
+  if (o.ppi) vcl::Screen->PixelsPerInch = *o.ppi;
+  // The script is refused before anything runs when it does not parse.
+  std::optional<vcl::KeyScript> script;
+  if (o.keys) script = LoadKeyScript(*o.keys);
+  MapDrives(o.drives);
+  std::optional<DemoCopy> demo;
+  if (o.demo) {
+    demo = CopyDemo(DemoSourceDirectory());
+    win::MapDrive('C', demo->scratch);
+  }
+  const fs::path package = PackagePath(o);
+
+  LogSink sink(stderr);
+  ide::Ide ide;
+  ide.OnLog = [&sink](const std::string& line) { sink.Write(line); };
+  if (demo)
+    ide.Log(rtl::Utf8ToAnsi("Demo project copied to " + (demo->scratch / "Work" / "Demo").string() +
+                            " (drive C: is " + demo->scratch.string() +
+                            "; the folder is kept when the IDE ends)"));
+  try {
+    ide.LoadPackage(package);
+  } catch (const std::exception& e) {
+    throw FromIde(e);
+  }
+
+  std::vector<rtl::AnsiString> toOpen;
+  if (demo) toOpen.push_back(*win::ToWindowsPath(demo->project));
+  for (const auto& file : o.files) toOpen.push_back(CommandLineFileToWindows(file, "project file"));
+  for (const auto& file : toOpen) {
+    try {
+      ide.OpenFile(file);
+    } catch (const std::exception& e) {
+      throw FromIde(e);
+    }
+  }
+  if (o.active) {
+    const rtl::AnsiString path = CommandLineFileToWindows(*o.active, "--active");
+    ide::Project* project = ide.FindProject(path);
+    if (!project)
+      throw UsageError("--active " + *o.active + ": " + rtl::AnsiToUtf8(path) +
+                       " is not an open project (name it on the command line too)");
+    ide.SetActiveProject(project);
+  }
+
+  if (o.list) {
+    PrintRepository(ide);
+    return 0;
+  }
+  if (o.run && !HasItem(ide, *o.run))
+    throw UsageError("--run " + *o.run + ": the repository has no item of that name or ID string");
+
+  std::unique_ptr<vcl::FrontEnd> frontEnd;
+  vcl::ScriptFrontEnd* scripted = nullptr;
+  if (script) {
+    auto front = std::make_unique<vcl::ScriptFrontEnd>(std::move(*script), std::cout);
+    scripted = front.get();
+    frontEnd = std::move(front);
+  } else {
+    try {
+      frontEnd = std::make_unique<vcl::TerminalFrontEnd>();
+    } catch (const std::exception& e) {
+      throw UsageError("cannot start the terminal: " + rtl::AnsiToUtf8(e.what()) +
+                       " (use --keys to run without one)");
+    }
+    // Lines written while the terminal owns the screen would tear the picture.
+    if (isatty(STDERR_FILENO)) sink.Hold();
+  }
+  vcl::Application->SetFrontEnd(frontEnd.get());
+
+  int status = 0;
+  std::string failure;
+  try {
+    if (o.run) {
+      ide.RunWizard(*o.run);
+    } else {
+      NewItemsWindow window(ide.Repository(), ProjectManagerLines,
+                            [&ide](const ide::RepositoryItem& item) {
+                              const std::size_t from = ide.LogLines().size();
+                              ide.RunWizard(item.idString.empty() ? item.name : item.idString);
+                              return PickSummary(ide, from, item);
+                            });
+      window.ShowModal();
+    }
+  } catch (const vcl::EInputExhausted& e) {
+    status = 1;
+    failure = rtl::AnsiToUtf8(e.what());
+  } catch (const std::exception& e) {
+    status = 1;
+    failure = rtl::AnsiToUtf8(e.what());
+  }
+  vcl::Application->SetFrontEnd(nullptr);
+  const std::size_t unused = scripted ? scripted->Remaining() : 0;
+  frontEnd.reset();
+  std::cout.flush();
+  sink.Release();
+  if (unused) ide.Log(std::to_string(unused) + " key script steps were not used");
+  if (status) std::fprintf(stderr, "ranvik-ide: %s\n", EscapeControls(failure).c_str());
+  return status;
+}
+
+}  // namespace app

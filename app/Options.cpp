@@ -1,0 +1,150 @@
+#include "Options.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace app {
+namespace {
+
+int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty())
+    throw UsageError(option + ": '" + text + "' is not a whole number");
+  if (value < low || value > high)
+    throw UsageError(option + ": " + text + " is out of range (" + std::to_string(low) + " to " +
+                     std::to_string(high) + ")");
+  return value;
+}
+
+DriveMapping ParseDrive(const std::string& text) {
+  // L:=DIR, the letter in either case.
+  if (text.size() < 4 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':' ||
+      text[2] != '=')
+    throw UsageError("--drive: '" + text + "' is not of the form L:=DIR");
+  return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))),
+          std::filesystem::path(text.substr(3))};
+}
+
+}  // namespace
+
+Options ParseOptions(std::span<const std::string> args) {
+  Options o;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg.rfind("--", 0) != 0) {
+      if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
+        throw UsageError("unknown option '" + arg + "' (see --help)");
+      o.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> inlineValue;
+    if (auto eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw UsageError(name + " needs a value (see --help)");
+      return args[++i];
+    };
+    auto flag = [&](bool& target) {
+      if (inlineValue) throw UsageError(name + " takes no value");
+      target = true;
+    };
+    if (name == "--package") {
+      o.package = std::filesystem::path(value());
+    } else if (name == "--drive") {
+      o.drives.push_back(ParseDrive(value()));
+    } else if (name == "--codepage") {
+      o.codePage = ParseNumber(name, value(), 1, 65535);
+    } else if (name == "--ppi") {
+      o.ppi = ParseNumber(name, value(), 24, 960);
+    } else if (name == "--active") {
+      o.active = value();
+    } else if (name == "--list") {
+      flag(o.list);
+    } else if (name == "--run") {
+      o.run = value();
+      if (o.run->empty()) throw UsageError("--run needs the name or ID string of an item");
+    } else if (name == "--keys") {
+      o.keys = value();
+      if (o.keys->empty()) throw UsageError("--keys needs a script file, or - for stdin");
+    } else if (name == "--demo") {
+      flag(o.demo);
+    } else if (name == "--help") {
+      flag(o.help);
+    } else if (name == "--version") {
+      flag(o.version);
+    } else {
+      throw UsageError("unknown option '" + name + "' (see --help)");
+    }
+  }
+  if (o.list && o.run) throw UsageError("--list and --run cannot be used together");
+  return o;
+}
+
+std::string HelpText() {
+  return R"(Usage: ranvik-ide [OPTIONS] [PROJECT.dproj | GROUP.groupproj ...]
+
+Opens the projects and project groups given, in order, installs the design-time package and
+shows the New Items window: pick an item with Enter or a double click, leave with Esc or q.
+What the IDE does (packages, projects opened and saved, boxes shown, files changed on disk)
+is logged on stderr.
+
+Options:
+  --package FILE   the design-time package to install (default: RanvikD2007.so beside
+                   this program)
+  --drive L:=DIR   map drive letter L onto the folder DIR (repeatable; Z: is / by default)
+  --codepage N     the system ANSI code page (default 1252; 932, 936, 949, 950 are
+                   double-byte)
+  --ppi N          the screen's pixel density (default 96)
+  --active PATH    make this open project the active one (a Windows or Linux path)
+  --list           print the repository, one item per line (page, name, ID string, author,
+                   comment, glyph, separated by tabs) and exit
+  --run NAME       pick the repository item with that name or ID string and exit when it
+                   returns
+  --keys SCRIPT    drive every window from the key script in the file SCRIPT (- for stdin)
+                   instead of the terminal; snapshots go to stdout
+  --demo           copy the demo project into a fresh scratch folder, map C: onto it and open
+                   C:\Work\Demo\Demo.dproj
+  --help           show this text and exit
+  --version        show the version and exit
+
+Paths may be Linux paths (mapped onto the drive whose folder holds them most closely) or
+Windows paths such as C:\Work\Demo\Demo.dproj.
+
+Key scripts (SendKeys notation; line breaks in the file are ignored):
+  abc              types the characters as they stand
+  {ENTER} or ~     Enter; also {TAB} {ESC} {BS} {DEL} {UP} {DOWN} {LEFT} {RIGHT} {HOME}
+                   {END} {PGUP} {PGDN}
+  {TAB 2}          a key repeated
+  + ^ %            Shift, Ctrl, Alt for the next key: %s is Alt+S, ^{END} is Ctrl+End,
+                   +{TAB} is Shift+Tab, ^(ab) holds Ctrl for both
+  {+} {^} {%} {~} {(} {)} {{} {}}
+                   those characters themselves
+  {CLICK name}     clicks the named control of the front window
+  {CLOSE}          presses the front window's close box
+  {PASTE text}     pastes the text
+  {SNAPSHOT}       prints the screen on stdout
+When the script runs out while a window still waits, the program names the window and exits
+with status 1.
+
+Example: pick the manifest item, go to the end of the editor, add a comment, save with Alt+S,
+then leave the New Items window:
+  printf '%s' '~^{END}<!-- edited -->%s{ESC}' | ranvik-ide --demo --keys -
+
+Exit status: 0 when the session ended with no window waiting; 1 when the key script ran out
+while a window waited or the session failed; 2 for a bad command line, a project or package
+that cannot be opened, or a key script that does not parse.
+)";
+}
+
+}  // namespace app

@@ -1,0 +1,17 @@
+// The open modules as the project manager shows them: each project group with its projects
+// indented under it, the projects of no group after, the active project marked. Read through
+// the tools interface, as any add-in would. Uses host/ and rtl/.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rtl/System.h"
+
+namespace app {
+
+// One line per module, in code-page text, e.g. "  Demo.dproj (active)"; a single line
+// "(no projects open)" when there are none.
+std::vector<rtl::AnsiString> ProjectManagerLines();
+
+}  // namespace app
