@@ -36,13 +36,26 @@ HMODULE RegisterModule(std::string name, std::span<const std::uint8_t> resBytes)
 void UnregisterModule(HMODULE module);
 std::string GetModuleName(HMODULE module);
 
-// 0 when the module has no such resource.
+// 0 when the module has no such resource. Types and names match as the platform matches them:
+// ordinals by value, names case-insensitively in ASCII, and a name "#123" as the ordinal 123.
+// With several languages, the first entry in file order wins.
 HRSRC FindResource(HMODULE module, const res::ResId& name, const res::ResId& type);
-// The resource's bytes (empty for 0).
+// The resource's bytes (empty for 0 or a handle the module did not give out).
 std::span<const std::uint8_t> LoadResource(HMODULE module, HRSRC resource);
 // The string with that identifier, converted to the code page; "" when there is none.
 AnsiString LoadResString(HMODULE module, std::uint32_t id);
 // A handle for the RT_GROUP_ICON of that name, 0 when the module has none.
+// Loading the same icon again gives the same handle, as for the platform's shared icons; the
+// handle stays valid until its module is unregistered.
 HICON LoadIcon(HMODULE module, const res::ResId& name);
+
+// What an icon handle stands for, so a front end can name or draw it; std::nullopt for 0 or
+// an unknown handle.
+struct IconResource {
+  HMODULE module = 0;
+  res::ResId name;                      // of the RT_GROUP_ICON entry
+  std::span<const std::uint8_t> group;  // the RT_GROUP_ICON bytes
+};
+std::optional<IconResource> GetIconResource(HICON icon);
 
 }  // namespace rtl

@@ -21,7 +21,8 @@ using rtl::AnsiString;
 
 // ---- Drives and paths -------------------------------------------------------------------
 
-// Maps drive letter (A-Z, either case) onto a Linux directory. Z: maps onto / until changed.
+// Maps drive letter (A-Z, either case) onto a Linux directory (made absolute; it need not exist
+// yet). Z: maps onto / until changed. Another letter throws std::invalid_argument.
 void MapDrive(char letter, const std::filesystem::path& directory);
 void UnmapDrive(char letter);
 void ResetDrives();  // back to Z: onto / only
@@ -30,9 +31,14 @@ std::optional<std::filesystem::path> DriveDirectory(char letter);
 // The Linux path of a Windows path ("C:\Work\Demo.dproj"): separators turned, names converted
 // from the code page to UTF-8, ".." never climbing above the drive's root, and each component
 // that does not exist under its exact name matched case-insensitively against its directory.
-// std::nullopt when the path is not absolute on a mapped drive.
+// Forward slashes count as separators too, and in a double-byte code page a trail byte is never
+// taken for one. Once a component is missing, the rest is kept as given (so the last component
+// may be a file about to be created, and a missing folder shows as such when the path is used).
+// std::nullopt when the path is not absolute on a mapped drive ("C:\...") or holds a NUL.
 std::optional<std::filesystem::path> ToLinuxPath(std::string_view windowsPath);
-// The Windows path for a Linux path: the drive whose directory holds it most closely.
+// The Windows path for a Linux path (made absolute and normalized, without touching the disk):
+// the drive whose directory holds it most closely, the earlier letter on a tie. Names are
+// converted to the code page. std::nullopt when no drive holds it.
 std::optional<AnsiString> ToWindowsPath(const std::filesystem::path& linuxPath);
 
 // ---- Files --------------------------------------------------------------------------------
@@ -44,9 +50,12 @@ enum : std::uint32_t {
   ERROR_PATH_NOT_FOUND = 3,
   ERROR_ACCESS_DENIED = 5,
   ERROR_WRITE_FAULT = 29,
+  ERROR_READ_FAULT = 30,
   ERROR_DISK_FULL = 112,
+  ERROR_INVALID_NAME = 123,  // not an absolute path on a mapped drive
 };
 std::uint32_t GetLastError();
+void SetLastError(std::uint32_t error);
 // A message for the last error, naming the path it concerned.
 std::string LastErrorMessage();
 
@@ -67,10 +76,18 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath);
 bool WriteFileAtomic(std::string_view windowsPath, const std::function<void(int fd)>& fill);
 bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes);
 bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes);
+// The new file gets the permission bits of the file it replaces, 0644 when there was none.
+
+// Writes all bytes to fd, retrying short writes; throws std::system_error (with errno) on a
+// failure, which WriteFileAtomic turns into the matching reason. For use inside `fill`.
+void WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
 // ---- What happened on disk, for the IDE's messages log -------------------------------------
 
 enum class FileEvent { Written, Replaced, Deleted };
+// Called after the change is on disk, with the Windows path as the caller gave it. Written is
+// a new file, Replaced a file that was there before. Observers must not throw (an exception is
+// dropped, the operation stays a success).
 using FileObserver = std::function<void(FileEvent, const AnsiString& windowsPath)>;
 // Returns an id for RemoveFileObserver.
 int AddFileObserver(FileObserver observer);
@@ -79,6 +96,9 @@ void RemoveFileObserver(int id);
 // ---- Controls for tests: make file operations fail ----------------------------------------
 
 enum class FileOp { Delete, CreateTemp, WriteTemp, RenameTemp };
+// CreateTemp fails making the temporary file, WriteTemp fails after the content was written to
+// it (as a full disk would), RenameTemp fails putting it in place; each leaves no temporary
+// file and the old file untouched. Faults apply in the order injected; a count of 0 adds none.
 struct Fault {
   FileOp op;
   std::string pathContains;  // the Windows path (case-insensitive) must contain this; "" = any
@@ -92,17 +112,23 @@ void ClearFaults();
 
 using HWND = std::uintptr_t;
 inline constexpr int SW_SHOWNORMAL = 1;
-// "Open" on an http or https address starts xdg-open with the address as its one argument, no
-// shell and no wait; without xdg-open the address is logged. Returns a value > 32 on success,
-// as Windows does.
+// "Open" (any case) on an http or https address starts xdg-open with the address (in UTF-8) as
+// its one argument, no shell and no wait (the child is reaped in the background); without
+// xdg-open the line "ShellExecute: would open <address>" goes to stderr. Returns a value > 32
+// on success, as Windows does. Another verb or a file that is not such an address gives
+// SE_ERR_NOASSOC; an address with spaces or control characters gives SE_ERR_FNF; a start that
+// fails gives SE_ERR_ACCESSDENIED. Parameters and directory are not used for an address.
+inline constexpr std::intptr_t SE_ERR_FNF = 2;
+inline constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
+inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 std::intptr_t ShellExecute(HWND owner, std::string_view verb, std::string_view file,
                            std::string_view parameters, std::string_view directory, int show);
 struct ShellCall {
   AnsiString verb, file, parameters, directory;
   int show = 0;
 };
-// A seam for tests and the IDE: while set, ShellExecute hands the call to it instead of
-// starting anything. Pass nullptr to clear.
+// A seam for tests and the IDE: while set, ShellExecute hands each call that passed the checks
+// above to it instead of starting anything, and returns what it returns. Pass nullptr to clear.
 void SetShellExecuteHook(std::function<std::intptr_t(const ShellCall&)> hook);
 
 }  // namespace win

@@ -1,0 +1,212 @@
+#include "rtl/CodePage.h"
+
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "rtl/Exception.h"
+
+namespace rtl {
+namespace {
+
+std::atomic<int> systemCodePage{1252};
+
+constexpr char kUtf8[] = "UTF-8";
+constexpr char kUtf16[] = "UTF-16LE";
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+constexpr std::string_view kUtf16Replacement = "\xFD\xFF";
+
+std::string IconvName(int codePage) {
+  if (codePage == 65001) return kUtf8;
+  return "CP" + std::to_string(codePage);
+}
+
+// One conversion descriptor, closed on every path.
+class Iconv {
+ public:
+  Iconv(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
+  }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// Length of the well-formed UTF-8 sequence at text[i], or 0 when it is not well formed.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = b(i);
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+enum class Encoding { Ansi, Utf8, Utf16 };
+
+// Bytes that make up the character at text[i] in the given source encoding; 0 marks a byte
+// that starts no valid character (it is skipped alone).
+std::size_t SourceCharLength(Encoding from, std::string_view text, std::size_t i) {
+  switch (from) {
+    case Encoding::Ansi:
+      return CharLength(text, i);
+    case Encoding::Utf8:
+      return Utf8SequenceLength(text, i);
+    case Encoding::Utf16: {
+      if (i + 2 > text.size()) return 0;
+      const unsigned unit = static_cast<unsigned char>(text[i]) |
+                            static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) return 0;
+      if (unit < 0xD800 || unit > 0xDBFF) return 2;
+      if (i + 4 > text.size()) return 0;
+      const unsigned next = static_cast<unsigned char>(text[i + 2]) |
+                            static_cast<unsigned>(static_cast<unsigned char>(text[i + 3])) << 8;
+      return next >= 0xDC00 && next <= 0xDFFF ? 4 : 0;
+    }
+  }
+  return 0;
+}
+
+// Converts with iconv; a character that is malformed in the source or missing from the target
+// becomes `replacement`, so the result always covers the whole input.
+std::string Convert(std::string_view input, Encoding from, const std::string& fromName,
+                    const std::string& toName, std::string_view replacement) {
+  Iconv cd(toName, fromName);
+  if (!cd.ok())
+    throw EConvertError("No conversion from " + fromName + " to " + toName + " on this system");
+  std::string out;
+  out.reserve(input.size() * 2 + 8);
+  char buffer[4096];
+  std::size_t pos = 0;
+  while (pos < input.size()) {
+    char* in = const_cast<char*>(input.data() + pos);
+    std::size_t inLeft = input.size() - pos;
+    char* dst = buffer;
+    std::size_t dstLeft = sizeof buffer;
+    const std::size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+    const int err = errno;
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    pos = static_cast<std::size_t>(in - input.data());
+    if (rc != static_cast<std::size_t>(-1)) break;
+    if (err == E2BIG) continue;
+    // EILSEQ or EINVAL: one character cannot be converted. Skip it whole when it is a
+    // well-formed character of the source (the target lacks it), or its first byte otherwise.
+    const std::size_t len = SourceCharLength(from, input, pos);
+    out.append(replacement);
+    pos += len == 0 ? (from == Encoding::Utf16 ? std::min<std::size_t>(2, input.size() - pos) : 1)
+                    : len;
+    iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);  // reset any shift state
+  }
+  return out;
+}
+
+std::u16string FromUtf16Bytes(const std::string& bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  return text;
+}
+
+std::string ToUtf16Bytes(std::u16string_view text) {
+  std::string bytes(text.size() * 2, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+int GetACP() {
+  return systemCodePage.load();
+}
+
+void SetSystemCodePage(int codePage) {
+  const std::string name = IconvName(codePage);
+  Iconv toUtf8(kUtf8, name), fromUtf8(name, kUtf8);
+  if (codePage <= 0 || !toUtf8.ok() || !fromUtf8.ok())
+    throw EConvertError("Code page " + std::to_string(codePage) +
+                        " is not supported on this system");
+  systemCodePage.store(codePage);
+}
+
+bool IsDoubleByteCodePage(int codePage) {
+  return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+bool IsDBCSLeadByte(unsigned char b) {
+  return IsDBCSLeadByteEx(GetACP(), b);
+}
+
+bool IsDBCSLeadByteEx(int codePage, unsigned char b) {
+  switch (codePage) {
+    case 932:
+      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+      return b >= 0x81 && b <= 0xFE;
+    default:
+      return false;
+  }
+}
+
+std::size_t CharLength(std::string_view text, std::size_t i) {
+  if (i + 1 < text.size() && IsDBCSLeadByte(static_cast<unsigned char>(text[i]))) return 2;
+  return 1;
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  return Convert(ansi, Encoding::Ansi, IconvName(GetACP()), kUtf8, kUtf8Replacement);
+}
+
+AnsiString Utf8ToAnsi(std::string_view utf8) {
+  return Convert(utf8, Encoding::Utf8, kUtf8, IconvName(GetACP()), "?");
+}
+
+std::u16string AnsiToUtf16(std::string_view ansi) {
+  return FromUtf16Bytes(
+      Convert(ansi, Encoding::Ansi, IconvName(GetACP()), kUtf16, kUtf16Replacement));
+}
+
+AnsiString Utf16ToAnsi(std::u16string_view utf16) {
+  return Convert(ToUtf16Bytes(utf16), Encoding::Utf16, kUtf16, IconvName(GetACP()), "?");
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  return Convert(ToUtf16Bytes(utf16), Encoding::Utf16, kUtf16, kUtf8, kUtf8Replacement);
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  return FromUtf16Bytes(Convert(utf8, Encoding::Utf8, kUtf8, kUtf16, kUtf16Replacement));
+}
+
+}  // namespace rtl

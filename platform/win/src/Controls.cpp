@@ -1,0 +1,97 @@
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "Internal.h"
+
+namespace win {
+namespace {
+
+struct Controls {
+  std::mutex mutex;
+  std::vector<Fault> faults;
+  std::map<int, FileObserver> observers;
+  int nextObserver = 1;
+};
+
+Controls& controls() {
+  static Controls c;
+  return c;
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < part.size() && Lower(text[i + k]) == Lower(part[k])) ++k;
+    if (k == part.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void InjectFault(Fault fault) {
+  if (fault.count == 0) return;
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  c.faults.push_back(std::move(fault));
+}
+
+void ClearFaults() {
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  c.faults.clear();
+}
+
+int AddFileObserver(FileObserver observer) {
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  const int id = c.nextObserver++;
+  c.observers.emplace(id, std::move(observer));
+  return id;
+}
+
+void RemoveFileObserver(int id) {
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  c.observers.erase(id);
+}
+
+namespace detail {
+
+std::optional<std::uint32_t> TakeFault(FileOp op, std::string_view windowsPath) {
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  for (auto it = c.faults.begin(); it != c.faults.end(); ++it) {
+    if (it->op != op || !ContainsIgnoringCase(windowsPath, it->pathContains)) continue;
+    const std::uint32_t error = it->error;
+    if (it->count > 0 && --it->count == 0) c.faults.erase(it);
+    return error;
+  }
+  return std::nullopt;
+}
+
+void Notify(FileEvent event, std::string_view windowsPath) {
+  std::vector<FileObserver> observers;
+  {
+    Controls& c = controls();
+    std::lock_guard lock(c.mutex);
+    for (const auto& [id, observer] : c.observers) observers.push_back(observer);
+  }
+  const AnsiString path(windowsPath);
+  for (const FileObserver& observer : observers) {
+    // The change is already on disk; a failing observer must not turn it into a failure.
+    try {
+      observer(event, path);
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace detail
+}  // namespace win

@@ -1,0 +1,137 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Internal.h"
+
+namespace win {
+namespace fs = std::filesystem;
+using detail::Fail;
+using detail::FailErrno;
+
+namespace {
+
+bool IsReadOnly(const struct stat& st) {
+  return (st.st_mode & 0222) == 0;
+}
+
+// Missing file or missing folder on the way to it, as the platform tells them apart.
+void FailMissing(int err, const fs::path& path, std::string_view windowsPath) {
+  struct stat st;
+  const bool folderThere = ::stat(path.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (err == ENOENT && folderThere)
+    Fail(ERROR_FILE_NOT_FOUND, windowsPath, "no such file");
+  else
+    Fail(ERROR_PATH_NOT_FOUND, windowsPath, "no such folder");
+}
+
+}  // namespace
+
+bool FileExists(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (!path) return false;
+  struct stat st;
+  if (::stat(path->c_str(), &st) != 0) {
+    FailMissing(errno, *path, windowsPath);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Fail(ERROR_FILE_NOT_FOUND, windowsPath, "a folder, not a file");
+    return false;
+  }
+  return true;
+}
+
+bool DirectoryExists(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (!path) return false;
+  struct stat st;
+  if (::stat(path->c_str(), &st) != 0) {
+    FailMissing(errno, *path, windowsPath);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    Fail(ERROR_PATH_NOT_FOUND, windowsPath, "a file, not a folder");
+    return false;
+  }
+  return true;
+}
+
+bool DeleteFile(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (!path) return false;
+  if (const auto fault = detail::TakeFault(FileOp::Delete, windowsPath)) {
+    Fail(*fault, windowsPath, "injected fault");
+    return false;
+  }
+  struct stat st;
+  if (::lstat(path->c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      FailMissing(errno, *path, windowsPath);
+    else
+      FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "a folder, not a file");
+    return false;
+  }
+  // A link is removed itself, whatever it points at; its own mode says nothing.
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "the file is read-only");
+    return false;
+  }
+  if (::unlink(path->c_str()) != 0) {
+    FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
+    return false;
+  }
+  SetLastError(ERROR_SUCCESS);
+  detail::Notify(FileEvent::Deleted, windowsPath);
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (!path) return std::nullopt;
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR)
+      FailMissing(err, *path, windowsPath);
+    else
+      FailErrno(err, windowsPath, "cannot open", ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    FailErrno(errno, windowsPath, "cannot read", ERROR_READ_FAULT);
+    return std::nullopt;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "a folder, not a file");
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      FailErrno(errno, windowsPath, "cannot read", ERROR_READ_FAULT);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return bytes;
+}
+
+}  // namespace win

@@ -1,0 +1,31 @@
+// Pieces shared by the files of the Windows layer: the thread's last error, the fault
+// controls and the file observers. Private to platform/win.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "win/Windows.h"
+
+namespace win::detail {
+
+// Records a failure: its code, the Windows path it concerned and what went wrong in words.
+void Fail(std::uint32_t error, std::string_view windowsPath, std::string detail);
+// The error code for an errno value; `fallback` for anything without a closer match.
+std::uint32_t ErrorFromErrno(int err, std::uint32_t fallback);
+// Fail() with the code and the text of an errno value.
+void FailErrno(int err, std::string_view windowsPath, std::string_view what,
+               std::uint32_t fallback);
+
+// ToLinuxPath, with the reason recorded when the path cannot be mapped.
+std::optional<std::filesystem::path> MapPath(std::string_view windowsPath);
+
+// The error of the first fault that applies to this operation (and uses it up), if any.
+std::optional<std::uint32_t> TakeFault(FileOp op, std::string_view windowsPath);
+
+void Notify(FileEvent event, std::string_view windowsPath);
+
+}  // namespace win::detail
