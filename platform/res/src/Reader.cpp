@@ -12,8 +12,9 @@ namespace {
 
 using namespace layout;
 
-// Headers are read through a window, so a file of many small entries costs few reads.
-constexpr std::uint64_t kWindowSize = 64 * 1024;
+// Headers are read through a window, so a file of many small entries costs few reads, while the
+// data of large entries in between is skipped rather than read.
+constexpr std::uint64_t kWindowSize = 4096;
 
 std::string Hex(std::uint64_t v) {
   char buf[32];
