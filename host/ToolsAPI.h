@@ -102,6 +102,7 @@ class TNotifierObject : public rtl::TInterfacedObject<Chain> {
 // ---- Projects and their files -------------------------------------------------------------
 
 struct IOTAProjectOptions : IInterface {
+  using Base = IInterface;
   static constexpr TGUID IID = TGUID::Parse("{F69171AF-93BA-41CF-9296-C74C193984C2}");
   // Full path of the file the project builds, such as C:\Work\Demo\Demo.exe.
   virtual AnsiString GetTargetName() = 0;
@@ -111,6 +112,7 @@ struct IOTAProjectOptions : IInterface {
 };
 
 struct IOTAEditor : IInterface {
+  using Base = IInterface;
   static constexpr TGUID IID = TGUID::Parse("{0C036B63-DFA8-4554-B680-905B6283381D}");
   virtual AnsiString GetFileName() = 0;
 
@@ -119,6 +121,7 @@ struct IOTAEditor : IInterface {
 };
 
 struct IOTAResourceEntry : IInterface {
+  using Base = IInterface;
   static constexpr TGUID IID = TGUID::Parse("{4E1270D2-C63A-4DBE-B2E6-64751F68FF5D}");
   virtual TOTAResourceId GetResourceType() = 0;
   virtual TOTAResourceId GetResourceName() = 0;
@@ -147,6 +150,7 @@ struct IOTAProjectResource : IOTAEditor {
 };
 
 struct IOTAModule : IInterface {
+  using Base = IInterface;
   static constexpr TGUID IID = TGUID::Parse("{BE043262-048F-41FE-A757-5B6A51057EFB}");
   // Full path of the module's file (the .dproj, the .groupproj).
   virtual AnsiString GetFileName() = 0;
@@ -183,6 +187,7 @@ struct IOTAProjectGroup : IOTAModule {
 };
 
 struct IOTAModuleServices : IInterface {
+  using Base = IInterface;
   static constexpr TGUID IID = TGUID::Parse("{55A5E848-27FB-4880-8E7C-7F05A9802482}");
   // The open modules, in the order they were opened.
   virtual int GetModuleCount() = 0;
@@ -194,6 +199,7 @@ struct IOTAModuleServices : IInterface {
 
 // The IDE's service provider; query it for the services (IOTAModuleServices).
 struct IBorlandIDEServices : IInterface {
+  using Base = IInterface;
   static constexpr TGUID IID = TGUID::Parse("{5BCB577C-A7EF-4DDC-A27C-071618E3FBC1}");
 
  protected:

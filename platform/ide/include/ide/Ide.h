@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ToolsAPI.h"
+#include "ide/Project.h"
 #include "rtl/Exception.h"
 
 namespace ide {
@@ -24,8 +25,6 @@ class Error : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 
-class Project;
-class ProjectGroup;
 class Package;
 
 struct RepositoryItem {
@@ -44,6 +43,7 @@ struct CallFault {
 
 class Ide {
  public:
+  struct Impl;
   // Becomes the current IDE, the one the tools interface answers from; one at a time.
   Ide();
   // Unloads every package, then closes every module.
@@ -81,6 +81,10 @@ class Ide {
   std::vector<RepositoryItem> Repository() const;
   // Picks the item with that name or ID string: calls its wizard's Execute. An exception from
   // Execute is reported (error box and log) and the IDE goes on. False when there is no such item.
+  // After Execute the log gets a summary of what changed on disk meanwhile ("Changes on disk:"
+  // and one line per change, or "No changes on disk."), before an exception is reported.
+  // vcl::EInputExhausted is not reported: it leaves RunWizard, so the program can say which
+  // window waited.
   bool RunWizard(const std::string& nameOrId);
   // Called by RegisterPackageWizard.
   void AddWizard(const IPtr<IOTAWizard>& wizard);
@@ -98,19 +102,25 @@ class Ide {
   // ---- Controls for tests ----
   // Saves of that project return false without writing anything.
   void DeclineSaves(Project* project, bool decline);
+  // A group's own active project (nullptr for none), apart from the IDE's.
+  void SetGroupActiveProject(ProjectGroup* group, Project* project);
   // The project's next save moves it to this project file (and folder), as Save As does.
   void MoveOnNextSave(Project* project, const AnsiString& newProjectFile);
   void FailCall(CallFault fault);
   void ClearCallFaults();
   // Raises ide::Error when a fault is set for this call (the stand-in's own objects call this).
   void CheckCall(const std::string& call);
-  // Interface objects the IDE handed out that are still alive.
+  // Interface objects the IDE handed out that are still alive (process-wide, so objects kept
+  // past the IDE's end still count).
   std::int64_t LiveObjects() const;
-  // How often each project was saved through the tools interface.
+
+  // For the IDE's own objects.
+  Impl& State() { return *impl_; }
+  // How often Save was called on each project through the tools interface (declined and failed
+  // saves included).
   int SaveCount(Project* project) const;
 
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,103 @@
+// The IDE's model of an open project and an open project group: the files read from disk, the
+// target name, the module files, the resource file, and saving them back through the Windows
+// layer. The tools interface hands out small objects over these. Uses win/, res/, rtl/.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ide/ProjectFile.h"
+#include "res/ResFile.h"
+#include "rtl/System.h"
+
+namespace ide {
+
+// How a save ended.
+struct SaveResult {
+  enum Kind { Saved, Declined, Failed } kind = Saved;
+  std::string reason;  // for Failed: which file and why
+};
+
+class Project {
+ public:
+  // Reads the .dproj, its main source and the .res beside it (same base name). Throws Error
+  // naming the file and the fault. A .res that cannot be read does not stop the project: it
+  // opens without resources and `warnings` says why.
+  static std::shared_ptr<Project> Open(const AnsiString& fileName,
+                                       std::vector<std::string>* warnings = nullptr);
+  ~Project();
+  Project(const Project&) = delete;
+  Project& operator=(const Project&) = delete;
+
+  const AnsiString& FileName() const;  // the .dproj, full Windows path
+  AnsiString Folder() const;           // its folder, with the trailing "\"
+  ProjectKind Kind() const;
+  const AnsiString& Configuration() const;
+  // Output folder of the active configuration + main source's name + extension.
+  AnsiString TargetName() const;
+  AnsiString MainSourceFile() const;
+  // The main source, each unit's .pas (and .dfm when it has a form), the files added as they
+  // are, then the .res when the project has readable resources.
+  std::vector<AnsiString> ModuleFiles() const;
+  const std::vector<UnitReference>& Units() const;
+
+  // The open resource file (the project's .res), nullptr when the project has none.
+  res::ResFile* Resource();
+  const res::ResFile* Resource() const;
+  AnsiString ResourceFileName() const;  // "" when the project has no resources
+  // Renames an entry of the open resource file; the next Save writes it.
+  bool RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name);
+
+  // Adds a file: a unit (its .pas) when isUnitOrForm, otherwise a file kept as it is. Nothing
+  // happens when the file already belongs to the project.
+  void AddFile(const AnsiString& fileName, bool isUnitOrForm);
+
+  // Writes the .dproj, the main source and the .res: all of them with forceSave, otherwise
+  // only those changed since they were read or last written. A file whose write fails is left
+  // as it was; the others are still written and the result is Failed.
+  SaveResult Save(bool forceSave);
+  bool Modified() const;
+
+  // Controls for tests.
+  void SetDeclineSaves(bool decline);
+  // The next successful save writes every file into newFileName's folder under its base name
+  // (units that live in the project folder are copied along, same names) and the project
+  // answers for the new place from then on.
+  void MoveOnNextSave(const AnsiString& newFileName);
+  int SaveCount() const;  // every call of Save, declined and failed ones included
+
+ private:
+  Project();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class ProjectGroup {
+ public:
+  // Reads the .groupproj; the project files it lists are returned resolved, in order, for the
+  // IDE to open. Throws Error naming the file and the fault.
+  static std::shared_ptr<ProjectGroup> Open(const AnsiString& fileName,
+                                            std::vector<AnsiString>* projectFiles);
+
+  const AnsiString& FileName() const { return fileName_; }
+  const std::vector<std::shared_ptr<Project>>& Projects() const { return projects_; }
+  void AddProject(std::shared_ptr<Project> project);
+  // The group's active project, nullptr for none. Setting one that is not in the group is
+  // ignored.
+  Project* ActiveProject() const { return active_; }
+  void SetActiveProject(Project* project);
+  bool Contains(const Project* project) const;
+  // Writes the .groupproj as it was read.
+  SaveResult Save();
+
+ private:
+  AnsiString fileName_;
+  std::string content_;
+  std::vector<std::shared_ptr<Project>> projects_;
+  Project* active_ = nullptr;
+};
+
+}  // namespace ide

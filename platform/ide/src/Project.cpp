@@ -1,0 +1,444 @@
+// Projects and project groups: read from disk through the Windows layer, written back through
+// its one file writer.
+#include "ide/Project.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+#include "ide/Ide.h"
+#include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
+#include "win/Windows.h"
+
+namespace ide {
+
+namespace {
+
+std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
+  if (!win::ToLinuxPath(fileName)) {
+    throw Error(what + ": not a full Windows path on a mapped drive");
+  }
+  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  if (!bytes) {
+    if (!win::FileExists(fileName)) throw Error(what + ": file not found");
+    throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
+  }
+  return std::string(bytes->begin(), bytes->end());
+}
+
+AnsiString BaseName(std::string_view path) {
+  const AnsiString name = rtl::ExtractFileName(path);
+  return name.substr(0, name.size() - rtl::ExtractFileExt(name).size());
+}
+
+AnsiString ChangeExt(std::string_view path, std::string_view ext) {
+  const AnsiString e = rtl::ExtractFileExt(path);
+  return AnsiString(path.substr(0, path.size() - e.size())) + AnsiString(ext);
+}
+
+AnsiString Join(const AnsiString& folder, const AnsiString& name) {
+  return folder.ends_with('\\') ? folder + name : folder + "\\" + name;
+}
+
+// True for a path that stays inside the folder it is relative to.
+bool InsideFolder(std::string_view relative) {
+  const AnsiString folded = FoldPath(relative);
+  return !folded.empty() && !folded.starts_with("..") && !folded.starts_with('\\') &&
+         !(folded.size() > 1 && folded[1] == ':');
+}
+
+class StringWriter : public pugi::xml_writer {
+ public:
+  std::string out;
+  void write(const void* data, std::size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+// An open .res and the bytes it reads from, kept together so the bytes outlive the reader.
+struct Resources {
+  AnsiString fileName;
+  std::vector<std::uint8_t> bytes;
+  res::ResFile file;
+};
+
+std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string* warning) {
+  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  if (!bytes) {
+    if (warning) *warning = fileName + ": cannot be read (" + win::LastErrorMessage() + ")";
+    return nullptr;
+  }
+  auto r = std::make_unique<Resources>();
+  r->fileName = fileName;
+  r->bytes = std::move(*bytes);
+  try {
+    r->file = res::ResFile::FromBytes(r->bytes);
+  } catch (const res::FormatError& e) {
+    if (warning) *warning = fileName + ": " + e.what();
+    return nullptr;
+  }
+  return r;
+}
+
+}  // namespace
+
+struct Project::Impl {
+  AnsiString fileName;
+  std::string dprojBytes;  // as read or last written
+  bool dprojBom = false;
+  std::unique_ptr<pugi::xml_document> doc;  // parsed on the first change
+  bool dprojModified = false;
+  ProjectFileInfo info;
+  MainSourceInfo main;
+  std::string mainSourceBytes;
+  std::unique_ptr<Resources> resources;
+  bool declineSaves = false;
+  std::optional<AnsiString> moveTo;
+  int saveCount = 0;
+
+  AnsiString Folder() const { return rtl::ExtractFilePath(fileName); }
+  AnsiString MainSourcePath() const { return ResolvePath(Folder(), info.mainSource); }
+
+  pugi::xml_document& Doc() {
+    if (!doc) {
+      doc = std::make_unique<pugi::xml_document>();
+      const unsigned options = pugi::parse_default | pugi::parse_declaration |
+                               pugi::parse_comments | pugi::parse_ws_pcdata | pugi::parse_doctype;
+      // The text parsed when the project was opened, so this cannot fail.
+      doc->load_buffer(dprojBytes.data(), dprojBytes.size(), options);
+    }
+    return *doc;
+  }
+
+  std::string SerializeDoc() {
+    StringWriter writer;
+    unsigned flags = pugi::format_raw | pugi::format_no_declaration;
+    if (dprojBom) flags |= pugi::format_write_bom;
+    Doc().save(writer, "", flags, pugi::encoding_utf8);
+    return writer.out;
+  }
+
+  // Adds an item after the last one of the same kind (or at the end of the first item group),
+  // keeping the file's indentation.
+  pugi::xml_node AddItem(const char* kind, const AnsiString& include) {
+    pugi::xml_node root = Doc().document_element();
+    pugi::xml_node after;
+    for (pugi::xml_node group : root.children("ItemGroup")) {
+      for (pugi::xml_node item : group.children(kind)) after = item;
+    }
+    if (!after) {
+      for (pugi::xml_node group : root.children("ItemGroup")) {
+        for (pugi::xml_node item : group.children()) {
+          if (item.type() == pugi::node_element) after = item;
+        }
+        if (after) break;
+      }
+    }
+    pugi::xml_node node;
+    if (after) {
+      pugi::xml_node group = after.parent();
+      const pugi::xml_node ws = after.previous_sibling();
+      node = group.insert_child_after(kind, after);
+      if (ws.type() == pugi::node_pcdata) group.insert_copy_after(ws, after);
+    } else {
+      node = root.append_child("ItemGroup").append_child(kind);
+    }
+    node.append_attribute("Include") = rtl::AnsiToUtf8(include).c_str();
+    return node;
+  }
+
+  // Item paths in the .dproj rewritten for a project file in another folder.
+  void RebaseItems(const AnsiString& newFolder, const AnsiString& newMainSource) {
+    pugi::xml_node root = Doc().document_element();
+    for (pugi::xml_node group : root.children("PropertyGroup")) {
+      if (pugi::xml_node ms = group.child("MainSource"))
+        ms.text() = rtl::AnsiToUtf8(newMainSource).c_str();
+    }
+    for (pugi::xml_node group : root.children("ItemGroup")) {
+      for (pugi::xml_node item : group.children()) {
+        pugi::xml_attribute include = item.attribute("Include");
+        if (!include) continue;
+        const AnsiString path = rtl::Utf8ToAnsi(include.value());
+        if (std::string_view(item.name()) == "DelphiCompile") {
+          include = rtl::AnsiToUtf8(newMainSource).c_str();
+        } else if (!InsideFolder(path)) {
+          const AnsiString full = ResolvePath(Folder(), path);
+          include = rtl::AnsiToUtf8(RelativeTo(newFolder, full)).c_str();
+        }
+      }
+    }
+  }
+};
+
+Project::Project() : impl_(std::make_unique<Impl>()) {}
+Project::~Project() = default;
+
+std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
+                                       std::vector<std::string>* warnings) {
+  std::shared_ptr<Project> project(new Project());
+  Impl& p = *project->impl_;
+  p.fileName = FoldPath(fileName);
+  p.dprojBytes = ReadWholeFile(p.fileName, p.fileName);
+  p.dprojBom = p.dprojBytes.starts_with("\xEF\xBB\xBF");
+  p.info = ParseProjectFile(p.dprojBytes, p.fileName);
+
+  const AnsiString mainPath = p.MainSourcePath();
+  if (!win::FileExists(mainPath))
+    throw Error(p.fileName + ": main source " + mainPath + " not found");
+  std::optional<std::vector<std::uint8_t>> mainBytes = win::ReadFile(mainPath);
+  if (!mainBytes) {
+    throw Error(p.fileName + ": main source " + mainPath + " cannot be read (" +
+                win::LastErrorMessage() + ")");
+  }
+  p.mainSourceBytes.assign(mainBytes->begin(), mainBytes->end());
+  std::optional<MainSourceInfo> main = ParseMainSource(p.mainSourceBytes);
+  if (!main) {
+    throw Error(p.fileName + ": main source " + mainPath + " is not a program, library or package");
+  }
+  p.main = *main;
+
+  const AnsiString resPath = ChangeExt(p.fileName, ".res");
+  if (win::FileExists(resPath)) {
+    std::string warning;
+    p.resources = LoadResources(resPath, &warning);
+    if (!p.resources && warnings) {
+      warnings->push_back(warning + "; the project opens without its resources");
+    }
+  }
+  return project;
+}
+
+const AnsiString& Project::FileName() const {
+  return impl_->fileName;
+}
+AnsiString Project::Folder() const {
+  return impl_->Folder();
+}
+ProjectKind Project::Kind() const {
+  return impl_->main.kind;
+}
+const AnsiString& Project::Configuration() const {
+  return impl_->info.configuration;
+}
+AnsiString Project::MainSourceFile() const {
+  return impl_->MainSourcePath();
+}
+const std::vector<UnitReference>& Project::Units() const {
+  return impl_->info.units;
+}
+
+AnsiString Project::TargetName() const {
+  const Impl& p = *impl_;
+  const AnsiString& output = p.main.kind == ProjectKind::Package && !p.info.bplOutput.empty()
+                                 ? p.info.bplOutput
+                                 : p.info.exeOutput;
+  const AnsiString folder = output.empty() ? FoldPath(Folder()) : ResolvePath(Folder(), output);
+  AnsiString name = BaseName(p.info.mainSource);
+  if (p.main.kind != ProjectKind::Program) name = p.main.libPrefix + name + p.main.libSuffix;
+  return Join(folder, name + p.main.TargetExtension());
+}
+
+std::vector<AnsiString> Project::ModuleFiles() const {
+  const Impl& p = *impl_;
+  const AnsiString folder = Folder();
+  std::vector<AnsiString> files;
+  files.reserve(2 + p.info.units.size() * 2 + p.info.otherFiles.size());
+  files.push_back(p.MainSourcePath());
+  for (const UnitReference& unit : p.info.units) {
+    files.push_back(ResolvePath(folder, unit.path));
+    if (!unit.form.empty()) files.push_back(ChangeExt(files.back(), ".dfm"));
+  }
+  for (const AnsiString& other : p.info.otherFiles) files.push_back(ResolvePath(folder, other));
+  if (p.resources) files.push_back(p.resources->fileName);
+  return files;
+}
+
+res::ResFile* Project::Resource() {
+  return impl_->resources ? &impl_->resources->file : nullptr;
+}
+const res::ResFile* Project::Resource() const {
+  return impl_->resources ? &impl_->resources->file : nullptr;
+}
+AnsiString Project::ResourceFileName() const {
+  return impl_->resources ? impl_->resources->fileName : AnsiString();
+}
+
+bool Project::RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name) {
+  res::ResFile* file = Resource();
+  if (!file || index >= file->size()) return false;
+  return file->Rename(index, type, name);
+}
+
+void Project::AddFile(const AnsiString& fileName, bool isUnitOrForm) {
+  Impl& p = *impl_;
+  const AnsiString folder = Folder();
+  const AnsiString full = ResolvePath(folder, fileName);
+  if (SamePath(full, p.MainSourcePath())) return;
+  for (const UnitReference& unit : p.info.units)
+    if (SamePath(full, ResolvePath(folder, unit.path))) return;
+  for (const AnsiString& other : p.info.otherFiles)
+    if (SamePath(full, ResolvePath(folder, other))) return;
+  const AnsiString relative = RelativeTo(folder, full);
+  if (isUnitOrForm) {
+    p.AddItem("DCCReference", relative);
+    p.info.units.push_back({relative, ""});
+  } else {
+    p.AddItem("None", relative);
+    p.info.otherFiles.push_back(relative);
+  }
+  p.dprojModified = true;
+}
+
+bool Project::Modified() const {
+  return impl_->dprojModified || (impl_->resources && impl_->resources->file.Modified());
+}
+
+void Project::SetDeclineSaves(bool decline) {
+  impl_->declineSaves = decline;
+}
+void Project::MoveOnNextSave(const AnsiString& newFileName) {
+  impl_->moveTo = FoldPath(newFileName);
+}
+int Project::SaveCount() const {
+  return impl_->saveCount;
+}
+
+SaveResult Project::Save(bool forceSave) {
+  Impl& p = *impl_;
+  ++p.saveCount;
+  if (p.declineSaves) return {SaveResult::Declined, ""};
+
+  const bool moving = p.moveTo.has_value();
+  const AnsiString newFile = moving ? *p.moveTo : p.fileName;
+  const AnsiString newFolder = rtl::ExtractFilePath(newFile);
+  const AnsiString mainExt = rtl::ExtractFileExt(p.info.mainSource);
+  const AnsiString newMainSource = moving ? BaseName(newFile) + mainExt : p.info.mainSource;
+  const AnsiString newMainPath = ResolvePath(newFolder, newMainSource);
+  const AnsiString newResPath = ChangeExt(newFile, ".res");
+
+  std::vector<std::string> failures;
+  auto note = [&](bool ok, const AnsiString& path) {
+    if (!ok) {
+      const std::string why = win::LastErrorMessage();
+      failures.push_back(why.empty() ? path + ": write failed" : why);
+    }
+    return ok;
+  };
+
+  // The project file. A move rewrites the item paths; a failed move puts them back.
+  pugi::xml_document beforeMove;
+  if (moving) beforeMove.reset(p.Doc());
+  if (moving || forceSave || p.dprojModified) {
+    if (moving) p.RebaseItems(newFolder, newMainSource);
+    const std::string content = moving || p.dprojModified ? p.SerializeDoc() : p.dprojBytes;
+    if (note(win::WriteFileAtomic(newFile, std::string_view(content)), newFile) && !moving) {
+      p.dprojBytes = content;
+      p.dprojModified = false;
+    }
+    if (moving && failures.empty()) p.dprojBytes = content;
+  }
+
+  // The main source, as it was read.
+  if (moving || forceSave) {
+    note(win::WriteFileAtomic(newMainPath, std::string_view(p.mainSourceBytes)), newMainPath);
+  }
+
+  // The resource file, written from the open copy; untouched entries go across unchanged.
+  bool resWritten = false;
+  if (p.resources && (moving || forceSave || p.resources->file.Modified())) {
+    const res::ResFile& file = p.resources->file;
+    bool ok = false;
+    try {
+      ok = win::WriteFileAtomic(newResPath, [&file](int fd) { file.WriteTo(fd); });
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    resWritten = note(ok, newResPath);
+  }
+
+  // Units that live in the project folder move along with it.
+  if (moving) {
+    const AnsiString oldFolder = p.Folder();
+    for (const AnsiString& file : ModuleFiles()) {
+      const AnsiString relative = RelativeTo(oldFolder, file);
+      if (SamePath(file, p.MainSourcePath()) ||
+          (p.resources && SamePath(file, p.resources->fileName)))
+        continue;
+      if (!InsideFolder(relative) || !win::FileExists(file)) continue;
+      std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file);
+      const AnsiString target = ResolvePath(newFolder, relative);
+      if (!bytes) {
+        note(false, file);
+        continue;
+      }
+      note(win::WriteFileAtomic(target, std::span<const std::uint8_t>(*bytes)), target);
+    }
+  }
+
+  if (moving && failures.empty()) {
+    // From now on the project answers for its new place.
+    const AnsiString oldFolder = p.Folder();
+    for (UnitReference& unit : p.info.units) {
+      if (!InsideFolder(unit.path))
+        unit.path = RelativeTo(newFolder, ResolvePath(oldFolder, unit.path));
+    }
+    for (AnsiString& other : p.info.otherFiles) {
+      if (!InsideFolder(other)) other = RelativeTo(newFolder, ResolvePath(oldFolder, other));
+    }
+    p.fileName = newFile;
+    p.info.mainSource = newMainSource;
+    p.moveTo.reset();
+    p.dprojModified = false;
+  }
+  if (moving && !failures.empty()) p.Doc().reset(beforeMove);
+  if (resWritten && (!moving || failures.empty())) {
+    // Reread what was written so the open copy reads from the file on disk again.
+    if (std::unique_ptr<Resources> fresh = LoadResources(newResPath, nullptr))
+      p.resources = std::move(fresh);
+  }
+
+  if (!failures.empty()) {
+    std::string reason = failures.front();
+    for (std::size_t i = 1; i < failures.size(); ++i) reason += "; " + failures[i];
+    return {SaveResult::Failed, reason};
+  }
+  return {SaveResult::Saved, ""};
+}
+
+// ---- Project groups ----------------------------------------------------------------------
+
+std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
+                                                 std::vector<AnsiString>* projectFiles) {
+  auto group = std::make_shared<ProjectGroup>();
+  group->fileName_ = FoldPath(fileName);
+  group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
+  const std::vector<AnsiString> listed = ParseGroupFile(group->content_, group->fileName_);
+  if (projectFiles) {
+    const AnsiString folder = rtl::ExtractFilePath(group->fileName_);
+    for (const AnsiString& file : listed) projectFiles->push_back(ResolvePath(folder, file));
+  }
+  return group;
+}
+
+void ProjectGroup::AddProject(std::shared_ptr<Project> project) {
+  if (Contains(project.get())) return;
+  projects_.push_back(std::move(project));
+  if (!active_) active_ = projects_.back().get();
+}
+
+void ProjectGroup::SetActiveProject(Project* project) {
+  if (!project || Contains(project)) active_ = project;
+}
+
+bool ProjectGroup::Contains(const Project* project) const {
+  return std::any_of(projects_.begin(), projects_.end(),
+                     [&](const auto& p) { return p.get() == project; });
+}
+
+SaveResult ProjectGroup::Save() {
+  if (win::WriteFileAtomic(fileName_, std::string_view(content_))) return {};
+  return {SaveResult::Failed, win::LastErrorMessage()};
+}
+
+}  // namespace ide
