@@ -1,15 +1,27 @@
-// A grid of styled character cells that windows are drawn into; it knows nothing of the
-// terminal. Uses only the standard library.
+// A grid of styled character cells that windows are drawn into, and the drawing of the open
+// modal windows into it; the grid knows nothing of the terminal. Uses rtl/.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl {
 
 enum class CellColor : std::uint8_t {
-  Default, Black, White, Gray, LightGray, DarkGray, Blue, DarkBlue, Red, Green, Yellow, Cyan
+  Default,
+  Black,
+  White,
+  Gray,
+  LightGray,
+  DarkGray,
+  Blue,
+  DarkBlue,
+  Red,
+  Green,
+  Yellow,
+  Cyan
 };
 
 struct Cell {
@@ -23,29 +35,53 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// How a character is shown: `ch` is what goes into the cell (a visible symbol in place of a
+// control or non-printable character), `width` the columns it takes (0 for characters that
+// only modify the one before, such as combining marks; those are dropped).
+struct DisplayChar {
+  char32_t ch;
+  int width;
+};
+DisplayChar ToDisplay(char32_t ch);
+
+// Decodes one UTF-8 character at text[i] and advances i; an invalid or truncated sequence
+// gives U+FFFD and consumes one byte.
+char32_t DecodeUtf8(std::string_view text, std::size_t& i);
+
 class Grid {
  public:
   Grid(int columns, int rows);
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
+  // At throws std::out_of_range outside the grid.
   Cell& At(int x, int y);
   const Cell& At(int x, int y) const;
   bool Contains(int x, int y) const;
-  // Writes UTF-8 text from (x, y), clipped at `maxX` (exclusive); control characters become
-  // visible symbols. Returns the column after the text.
+  // Writes UTF-8 text from (x, y), clipped at the grid and at `maxX` (exclusive, -1 for the
+  // grid's edge); control characters become visible symbols, invalid UTF-8 becomes U+FFFD. A
+  // double-width character that does not fit before the clip is not written. Returns the
+  // column after the text (as if unclipped, so callers can measure).
   int Put(int x, int y, std::string_view utf8, const Cell& style, int maxX = -1);
+  // Writes one character (already decoded) with the style; returns its width in columns.
+  int PutChar(int x, int y, char32_t ch, const Cell& style, int maxX = -1);
+  // Fills a rectangle (clipped) with the style, its `ch` included.
   void Fill(int x, int y, int w, int h, const Cell& style);
-  // The picture as UTF-8 lines (trailing blanks kept), one per row.
+  // The picture as UTF-8, one line per row, each ended by "\n"; blanks at the end of a row are
+  // trimmed so pictures compare the same whatever the grid's width beyond the drawing.
   std::string ToText() const;
 
  private:
+  // Stores a cell, blanking the other half of any double-width character it overwrites.
+  void Set(int x, int y, const Cell& cell);
   int columns_, rows_;
   std::vector<Cell> cells_;
 };
 
-// Draws the open modal windows (ActiveForm on top) into the grid, centred, with title bars,
-// close boxes, the focus and the caret. Throws rtl::Exception when the grid is too small for
-// the front window, naming the size needed.
+// Draws the desktop, then the open modal windows bottom to top (ActiveForm on top), centred,
+// with title bars, close boxes, the focus and the caret. The memos drawn get their TopLine,
+// LeftColumn, VisibleLines and VisibleColumns set to what is shown (and list boxes their
+// TopIndex), so the caret stays in view and paging uses the real page size. Throws
+// rtl::Exception when the grid is too small for a window, naming the size needed.
 class TCustomForm;
 void DrawScreen(Grid& grid);
 // Where the caret is after DrawScreen (x, y), or -1 when it is not shown.
@@ -54,7 +90,8 @@ struct CaretPosition {
 };
 CaretPosition LastCaret();
 // Maps a cell of the last DrawScreen back to the front window's client pixels, for mouse
-// clicks; false when the cell is outside it. *closeBox is set for the title bar's close box.
+// clicks; false when the cell is outside it. *closeBox is set for the title bar's close box
+// (and true is returned with x, y unchanged).
 bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox);
 
 }  // namespace vcl
