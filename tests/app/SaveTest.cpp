@@ -1,0 +1,132 @@
+// The road of one save through the built program: pick the item in the New Items window, save
+// the default manifest, and check the files on disk, the resource file and the messages log.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "Harness.h"
+#include "res/ResFile.h"
+
+namespace apptest {
+namespace {
+
+class DemoSave : public ::testing::Test {
+ protected:
+  void SetUp() override { CopyTree(DemoSource(), project()); }
+  fs::path project() const { return dir.path() / "Work" / "Demo"; }
+  RunResult Run(const std::string& keys, std::vector<std::string> extra = {}) {
+    WriteBytes(dir.path() / "keys.txt", keys);
+    std::vector<std::string> args{"--drive", "C:=" + dir.path().string(), "--keys",
+                                  (dir.path() / "keys.txt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (extra.empty()) args.push_back((project() / "Demo.dproj").string());
+    return RunIde(args);
+  }
+  TempDir dir;
+};
+
+std::optional<std::size_t> FindEntry(const res::ResFile& file, const res::ResId& type,
+                                     const res::ResId& name) {
+  for (std::size_t i = 0; i < file.size(); ++i)
+    if (file.entry(i).type == type && file.entry(i).name == name) return i;
+  return std::nullopt;
+}
+
+TEST_F(DemoSave, DefaultTemplateIsWrittenAndTheEmbeddedManifestRenamed) {
+  WriteBytes(project() / "ApplicationManifest.rc", "1 24 \"ApplicationManifest.manifest\"\r\n");
+  const res::ResFile before = res::ResFile::Open(DemoSource() / "Demo.res");
+
+  // Pick the item, look at the dialog, Tab Tab Enter presses Save, Esc leaves New Items.
+  const RunResult r = Run("~{SNAPSHOT}{TAB 2}~{ESC}");
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  EXPECT_EQ(ReadBytes(project() / "Demo.exe.manifest"), ManifestTemplate());
+  EXPECT_EQ(ManifestTemplate().size(), 1358u);
+  EXPECT_FALSE(fs::exists(project() / "ApplicationManifest.rc"));
+
+  const res::ResFile after = res::ResFile::Open(project() / "Demo.res");
+  ASSERT_EQ(after.size(), before.size());
+  const auto old = FindEntry(before, res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+  ASSERT_TRUE(old);
+  EXPECT_FALSE(FindEntry(after, res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
+  const auto renamed = FindEntry(after, res::ResId::Ordinal(24), res::ResId::Name(u"2"));
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(after.Data(*renamed), before.Data(*old));
+  EXPECT_EQ(after.Data(*renamed), std::vector<std::uint8_t>(
+                                      ReadBytes(DemoSource() / "Demo.manifest").begin(),
+                                      ReadBytes(DemoSource() / "Demo.manifest").end()));
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (i == *old) continue;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(after.entry(i).type, before.entry(i).type);
+    EXPECT_EQ(after.entry(i).name, before.entry(i).name);
+    EXPECT_EQ(after.entry(i).languageId, before.entry(i).languageId);
+    EXPECT_EQ(after.Data(i), before.Data(i));
+  }
+
+  // The dialog named the file it was about to write.
+  EXPECT_NE(r.out.find("Demo.exe.manifest"), std::string::npos) << r.out;
+  for (const char* line : {
+           R"(Opened project C:\Work\Demo\Demo.dproj (target C:\Work\Demo\Demo.exe))",
+           "Form shown: New Items",
+           "Form shown: Application Manifest",
+           R"(Saved project C:\Work\Demo\Demo.dproj)",
+           "Changes on disk:",
+           R"(  written C:\Work\Demo\Demo.exe.manifest)",
+           R"(  deleted C:\Work\Demo\ApplicationManifest.rc)",
+           R"(  renamed resource in C:\Work\Demo\Demo.res: type 24, name 1 -> "2")",
+       })
+    EXPECT_TRUE(r.ErrHas(line)) << "missing log line: " << line << "\n" << r.err;
+  EXPECT_EQ(r.err.find("key script steps were not used"), std::string::npos) << r.err;
+}
+
+TEST_F(DemoSave, AltSSavesTheEditedTextOverAnOldManifest) {
+  WriteBytes(project() / "Demo.exe.manifest", "old manifest\r\n");
+  // Ctrl+End puts the caret after the last line break; the added text has none after it.
+  const RunResult r = Run("~^{END}<!-- edited -->%s{ESC}",
+                          {R"(C:\Work\Demo\Demo.dproj)"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(project() / "Demo.exe.manifest"), ManifestTemplate() + "<!-- edited -->");
+  EXPECT_TRUE(r.ErrHas(R"(  replaced C:\Work\Demo\Demo.exe.manifest)")) << r.err;
+}
+
+TEST_F(DemoSave, ScriptThatRunsOutWhileTheDialogWaitsFailsAndWritesNothing) {
+  WriteBytes(dir.path() / "keys.txt", "~abc");
+  const auto tree = Tree(dir.path());
+  const RunResult r = Run("~abc");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.LastErrLine(),
+            "ranvik-ide: the key script ran out while the window \"Application Manifest\" was "
+            "waiting");
+  EXPECT_EQ(Tree(dir.path()), tree);
+}
+
+TEST_F(DemoSave, UnusedStepsAreLoggedButAreNoFailure) {
+  // Esc leaves at once; the rest of the script is never read.
+  const RunResult r = Run("{ESC}ab{TAB}");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.ErrHas("3 key script steps were not used")) << r.err;
+  EXPECT_FALSE(fs::exists(project() / "Demo.exe.manifest"));
+}
+
+TEST(Demo, CopiesTheDemoIntoAScratchFolderAndSavesThere) {
+  TempDir tmp;
+  WriteBytes(tmp.path() / "keys.txt", "~{TAB 2}~q");
+  const RunResult r = RunIde({"--demo", "--keys", (tmp.path() / "keys.txt").string()},
+                             {.env = {{"TMPDIR", tmp.path().string()}}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::optional<fs::path> scratch;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().filename().string().rfind("ranvik-demo-", 0) == 0) scratch = e.path();
+  ASSERT_TRUE(scratch) << r.err;
+  const fs::path demo = *scratch / "Work" / "Demo";
+  EXPECT_NE(r.err.find(demo.string()), std::string::npos) << "the log names the scratch folder\n"
+                                                          << r.err;
+  EXPECT_TRUE(r.ErrHas(R"(Opened project C:\Work\Demo\Demo.dproj (target C:\Work\Demo\Demo.exe))"))
+      << r.err;
+  EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), ManifestTemplate());
+  EXPECT_FALSE(fs::exists(DemoSource() / "Demo.exe.manifest"));
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,113 @@
+// The terminal front end of the built program under tmux: start the demo, pick the item, type
+// into the editor, Tab Tab Enter, and check the screen and the files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "Harness.h"
+
+namespace apptest {
+namespace {
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+// A tmux server of our own (its own socket), killed on every path.
+class TmuxSession {
+ public:
+  explicit TmuxSession(const std::string& command)
+      : socket_("ranvik-app-" + std::to_string(getpid())) {
+    const std::string start = "tmux -L " + socket_ + " new-session -d -s ide -x 120 -y 40 " +
+                              Quoted(command) + " 2>&1";
+    started_ = std::system(start.c_str()) == 0;
+  }
+  ~TmuxSession() { std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str()); }
+  bool started() const { return started_; }
+  std::string Screen() const {
+    return Capture("tmux -L " + socket_ + " capture-pane -p -t ide 2>/dev/null");
+  }
+  void Keys(const std::string& keys, bool literal = false) const {
+    std::system(("tmux -L " + socket_ + " send-keys -t ide " + (literal ? "-l " : "") + keys)
+                    .c_str());
+  }
+  // Polls the screen until it shows the text (bounded).
+  bool WaitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+  bool started_ = false;
+};
+
+bool WaitForFile(const fs::path& file, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (fs::exists(file)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(Terminal, PickTypeAndSaveInTheDemo) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) + " " +
+                              Quoted(ProgramPath().string()) + " --demo 2>" +
+                              Quoted(log.string()) + "; echo $? >" + Quoted(status.string());
+  TmuxSession tmux(command);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("New Items")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("Demo.dproj (active)")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
+
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  tmux.Keys("'<!-- typed in tmux -->'", true);
+  ASSERT_TRUE(tmux.WaitFor("<!-- typed in tmux -->")) << tmux.Screen();
+  tmux.Keys("Tab Tab Enter");
+  ASSERT_TRUE(tmux.WaitFor("written C:\\Work\\Demo\\Demo.exe.manifest")) << tmux.Screen();
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+
+  fs::path demo;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().filename().string().rfind("ranvik-demo-", 0) == 0)
+      demo = e.path() / "Work" / "Demo";
+  ASSERT_FALSE(demo.empty());
+  // The caret starts at the top of the editor, so the text went in before the template.
+  EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), "<!-- typed in tmux -->" + ManifestTemplate());
+  const std::string logText = ReadBytes(log);
+  EXPECT_NE(logText.find("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""),
+            std::string::npos)
+      << logText;
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,11 @@
+program App2;
+
+uses
+  Forms;
+
+{$R *.res}
+
+begin
+  Application.Initialize;
+  Application.Run;
+end.

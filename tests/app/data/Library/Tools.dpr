@@ -1,0 +1,9 @@
+library Tools;
+
+uses
+  SysUtils;
+
+{$R *.res}
+
+begin
+end.

@@ -1,0 +1,13 @@
+program Upper;
+
+{$E EXE}
+
+uses
+  Forms;
+
+{$R *.res}
+
+begin
+  Application.Initialize;
+  Application.Run;
+end.
