@@ -101,11 +101,10 @@ class IPtr {
   IPtr(const IPtr& o) : IPtr(o.p_) {}
   IPtr(IPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   template <class U>
-    requires std::derived_from<U, T>
-  IPtr(const IPtr<U>& o) : IPtr(static_cast<T*>(o.get())) {}
+  requires std::derived_from<U, T> IPtr(const IPtr<U>& o) : IPtr(static_cast<T*>(o.get())) {}
   template <class U>
-    requires std::derived_from<U, T>
-  IPtr(IPtr<U>&& o) noexcept : p_(o.release()) {}
+  requires std::derived_from<U, T> IPtr(IPtr<U>&& o)
+  noexcept : p_(o.release()) {}
   IPtr& operator=(IPtr o) noexcept {
     std::swap(p_, o.p_);
     return *this;
@@ -191,14 +190,14 @@ class Set {
 
 namespace detail {
 // Walks an interface chain (each interface names the one it extends as `Base`) to see whether
-// iid is one of its identifiers.
+// iid is one of its identifiers. Every chain ends in IInterface, named or not.
 template <class I>
 constexpr bool ChainHas(const TGUID& iid) {
   if (I::IID == iid) return true;
   if constexpr (requires { typename I::Base; }) {
     return ChainHas<typename I::Base>(iid);
   } else {
-    return false;
+    return IInterface::IID == iid;
   }
 }
 // Counts every live TInterfacedObject, for tests that prove everything was released.
@@ -220,8 +219,7 @@ class TInterfacedObject : public Chains... {
   HRESULT QueryInterface(const TGUID& iid, void** obj) override {
     if (!obj) return E_POINTER;
     *obj = nullptr;
-    (void)((detail::ChainHas<Chains>(iid) &&
-            (*obj = static_cast<Chains*>(this), true)) || ...);
+    (void)((detail::ChainHas<Chains>(iid) && (*obj = static_cast<Chains*>(this), true)) || ...);
     if (!*obj) return E_NOINTERFACE;
     _AddRef();
     return S_OK;

@@ -1,0 +1,116 @@
+#include "rtl/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include "CodePageGuard.h"
+
+namespace {
+
+TEST(CodePageTest, DefaultIs1252AndEveryDoubleByteCodePageIsAvailable) {
+  EXPECT_EQ(rtl::GetACP(), 1252);
+  for (int cp : {1252, 932, 936, 949, 950}) {
+    CodePageGuard guard(cp);
+    EXPECT_EQ(rtl::GetACP(), cp);
+    EXPECT_EQ(rtl::IsDoubleByteCodePage(cp), cp != 1252);
+  }
+  EXPECT_EQ(rtl::GetACP(), 1252);
+}
+
+TEST(CodePageTest, UnknownCodePageIsRefusedAndKeepsTheSetting) {
+  for (int cp : {0, -1, 12345}) {
+    EXPECT_THROW(rtl::SetSystemCodePage(cp), rtl::EConvertError) << cp;
+    EXPECT_EQ(rtl::GetACP(), 1252);
+  }
+}
+
+TEST(CodePageTest, LeadBytesOfEachDoubleByteCodePage) {
+  struct Row {
+    int cp;
+    unsigned char b;
+    bool lead;
+  };
+  const Row rows[] = {
+      {932, 0x80, false},  {932, 0x81, true},  {932, 0x9F, true},  {932, 0xA0, false},
+      {932, 0xDF, false},  {932, 0xE0, true},  {932, 0xFC, true},  {932, 0xFD, false},
+      {932, 0x5C, false},  {936, 0x80, false}, {936, 0x81, true},  {936, 0xFE, true},
+      {936, 0xFF, false},  {949, 0x81, true},  {949, 0xFE, true},  {949, 0x7F, false},
+      {950, 0x81, true},   {950, 0xFE, true},  {950, 0xFF, false}, {1252, 0x81, false},
+      {1252, 0xE0, false},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(rtl::IsDBCSLeadByteEx(r.cp, r.b), r.lead)
+        << "code page " << r.cp << " byte 0x" << std::hex << int(r.b);
+
+  CodePageGuard guard(932);
+  EXPECT_TRUE(rtl::IsDBCSLeadByte(0x95));
+  EXPECT_EQ(rtl::CharLength("\x95\x5C"
+                            "a",
+                            0),
+            2u);
+  EXPECT_EQ(rtl::CharLength("\x95\x5C"
+                            "a",
+                            2),
+            1u);
+  EXPECT_EQ(rtl::CharLength("a\x95", 1), 1u);  // a lead byte with nothing after it
+}
+
+TEST(CodePageTest, ConversionsInEachCodePage) {
+  struct Row {
+    int cp;
+    std::string ansi;
+    std::string utf8;
+  };
+  const Row rows[] = {
+      {1252, "Caf\xE9 \x80", "Caf\u00E9 \u20AC"}, {932, "\x95\x5C\x8E\xA6", "\u8868\u793A"},
+      {932, "C:\\\x95\x5C\\a", "C:\\\u8868\\a"},  {936, "\xD6\xD0\xCE\xC4", "\u4E2D\u6587"},
+      {949, "\xC7\xD1\xB1\xDB", "\uD55C\uAE00"},  {950, "\xA4\xA4\xA4\xE5", "\u4E2D\u6587"},
+  };
+  for (const Row& r : rows) {
+    CodePageGuard guard(r.cp);
+    EXPECT_EQ(rtl::AnsiToUtf8(r.ansi), r.utf8) << r.cp;
+    EXPECT_EQ(rtl::Utf8ToAnsi(r.utf8), r.ansi) << r.cp;
+    EXPECT_EQ(rtl::Utf16ToAnsi(rtl::AnsiToUtf16(r.ansi)), r.ansi) << r.cp;
+    EXPECT_EQ(rtl::Utf16ToUtf8(rtl::Utf8ToUtf16(r.utf8)), r.utf8) << r.cp;
+  }
+}
+
+TEST(CodePageTest, WhatCannotBeConvertedBecomesAQuestionMarkOrReplacementCharacter) {
+  {
+    CodePageGuard guard(1252);
+    EXPECT_EQ(rtl::Utf8ToAnsi("a\u8868b\u00E9"), "a?b\xE9");  // missing from the code page
+    EXPECT_EQ(rtl::Utf8ToAnsi("a\xFF"
+                              "b\xC3"),
+              "a?b?");                                  // not UTF-8
+    EXPECT_EQ(rtl::Utf8ToAnsi("\xED\xA0\x80"), "???");  // an encoded surrogate
+    EXPECT_EQ(rtl::Utf8ToAnsi("\U0001F600!"), "?!");    // one character, one "?"
+    EXPECT_EQ(rtl::AnsiToUtf8("a\x81"
+                              "b"),
+              "a\uFFFD"
+              "b");                                   // a byte 1252 leaves unused
+    EXPECT_EQ(rtl::Utf16ToAnsi(u"x\xD800y"), "x?y");  // an unpaired surrogate
+    EXPECT_EQ(rtl::Utf16ToUtf8(std::u16string(u"\xDC00") + u"z"), "\uFFFDz");
+    EXPECT_EQ(rtl::Utf8ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");  // cut short
+    EXPECT_EQ(rtl::AnsiToUtf8(""), "");
+    EXPECT_EQ(rtl::Utf8ToAnsi(""), "");
+  }
+  {
+    CodePageGuard guard(932);
+    EXPECT_EQ(rtl::Utf8ToAnsi("\u00E9\u8868"), "?\x95\x5C");
+    EXPECT_EQ(rtl::AnsiToUtf8("a\x95"), "a\uFFFD");  // a lead byte at the very end
+  }
+}
+
+TEST(CodePageTest, LongTextConvertsWhole) {
+  std::string utf8;
+  for (int i = 0; i < 5000; ++i)
+    utf8 +=
+        "\u00E9\u20AC"
+        "ab";
+  CodePageGuard guard(1252);
+  const std::string ansi = rtl::Utf8ToAnsi(utf8);
+  EXPECT_EQ(ansi.size(), 5000u * 4);
+  EXPECT_EQ(rtl::AnsiToUtf8(ansi), utf8);
+  EXPECT_EQ(rtl::Utf16ToUtf8(rtl::Utf8ToUtf16(utf8)), utf8);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include "CodePageGuard.h"
+
+namespace {
+
+struct PartsRow {
+  std::string path, ext, name, folder, dir;
+};
+
+void CheckParts(const PartsRow& r) {
+  SCOPED_TRACE("path '" + r.path + "' in code page " + std::to_string(rtl::GetACP()));
+  EXPECT_EQ(rtl::ExtractFileExt(r.path), r.ext);
+  EXPECT_EQ(rtl::ExtractFileName(r.path), r.name);
+  EXPECT_EQ(rtl::ExtractFilePath(r.path), r.folder);
+  EXPECT_EQ(rtl::ExtractFileDir(r.path), r.dir);
+}
+
+// Paths that read the same in every code page.
+const PartsRow kCommonRows[] = {
+    // path                  ext      name        folder            dir
+    {"C:\\Out\\App.exe", ".exe", "App.exe", "C:\\Out\\", "C:\\Out"},
+    {"C:\\Out\\App.EXE", ".EXE", "App.EXE", "C:\\Out\\", "C:\\Out"},
+    {"C:\\Out\\App", "", "App", "C:\\Out\\", "C:\\Out"},
+    {"C:\\Out\\Rel.2\\App", "", "App", "C:\\Out\\Rel.2\\", "C:\\Out\\Rel.2"},
+    {"C:App.exe", ".exe", "App.exe", "C:", "C:"},
+    {"C:\\", "", "", "C:\\", "C:\\"},
+    {"", "", "", "", ""},
+    {"C:\\Out\\App.", ".", "App.", "C:\\Out\\", "C:\\Out"},
+    {"C:\\Out\\App.tar.gz", ".gz", "App.tar.gz", "C:\\Out\\", "C:\\Out"},
+    {"C:\\Out\\.hidden", ".hidden", ".hidden", "C:\\Out\\", "C:\\Out"},
+    {"C:\\Out\\", "", "", "C:\\Out\\", "C:\\Out"},
+    {"App.exe", ".exe", "App.exe", "", ""},
+    {"\\App.exe", ".exe", "App.exe", "\\", "\\"},
+    {"\\\\server\\share\\App.exe", ".exe", "App.exe", "\\\\server\\share\\", "\\\\server\\share"},
+};
+
+TEST(FileNamePartsTest, TableInCodePage1252) {
+  CodePageGuard guard(1252);
+  for (const PartsRow& r : kCommonRows) CheckParts(r);
+  // Single-byte code page: 0x95 is a character of its own, so 0x5C after it is a separator.
+  CheckParts({"C:\\A\x95\\b.x", ".x", "b.x", "C:\\A\x95\\", "C:\\A\x95"});
+  CheckParts({"C:\\Out\\A\x95\\", "", "", "C:\\Out\\A\x95\\", "C:\\Out\\A\x95"});
+}
+
+TEST(FileNamePartsTest, TableInCodePage932) {
+  CodePageGuard guard(932);
+  for (const PartsRow& r : kCommonRows) CheckParts(r);
+  // 0x95 0x5C is one character whose trail byte is the backslash's code.
+  const PartsRow rows[] = {
+      // a folder holding the character
+      {"C:\\\x95\x5C\\App.exe", ".exe", "App.exe", "C:\\\x95\x5C\\", "C:\\\x95\x5C"},
+      // a file named with it, at the very end of the path
+      {"C:\\Out\\App\x95\x5C", "", "App\x95\x5C", "C:\\Out\\", "C:\\Out"},
+      {"C:\\Out\\\x95\x5C", "", "\x95\x5C", "C:\\Out\\", "C:\\Out"},
+      // both, and an extension before it
+      {"C:\\\x95\x5C\\A.\x95\x5C", ".\x95\x5C", "A.\x95\x5C", "C:\\\x95\x5C\\", "C:\\\x95\x5C"},
+      // the folder directly after the drive, ended by its separator
+      {"C:\x95\x5C\\", "", "", "C:\x95\x5C\\", "C:\x95\x5C"},
+      // another character with that trail byte, before the extension
+      {"C:\\\x83\x5C.txt", ".txt", "\x83\x5C.txt", "C:\\", "C:\\"},
+      // a lone lead byte at the end is a character of its own
+      {"C:\\Out\\a\x95", "", "a\x95", "C:\\Out\\", "C:\\Out"},
+  };
+  for (const PartsRow& r : rows) CheckParts(r);
+}
+
+TEST(FileNamePartsTest, LastDelimiter) {
+  CodePageGuard guard(932);
+  EXPECT_EQ(rtl::LastDelimiter("\\:", "C:\\a\\b"), 4u);
+  EXPECT_EQ(rtl::LastDelimiter("\\:", "C:ab"), 1u);
+  EXPECT_EQ(rtl::LastDelimiter("\\", "ab"), std::string_view::npos);
+  EXPECT_EQ(rtl::LastDelimiter("\\", "a\\\x95\x5C"), 1u);
+  EXPECT_EQ(rtl::LastDelimiter("", "a\\b"), std::string_view::npos);
+}
+
+TEST(FormatTest, FillsSpecifiersInOrder) {
+  EXPECT_EQ(rtl::Format("The manifest will be saved as %s.", {"Demo.exe.manifest"}),
+            "The manifest will be saved as Demo.exe.manifest.");
+  EXPECT_EQ(rtl::Format("%d%% of %s, %d", {50, std::string("all"), -7}), "50% of all, -7");
+  EXPECT_EQ(rtl::Format("%s%s", {"", "x"}), "x");
+  EXPECT_EQ(rtl::Format("none", {}), "none");
+  EXPECT_EQ(rtl::Format("%s", {"100%"}), "100%");  // arguments are not formats
+  EXPECT_EQ(rtl::Format("extra %s", {"a", "b"}), "extra a");
+  EXPECT_EQ(rtl::Format("%d", {4294967295u}), "4294967295");
+  CodePageGuard guard(932);
+  EXPECT_EQ(rtl::Format("\x95\x5C%s", {"!"}), "\x95\x5C!");
+}
+
+TEST(FormatTest, FaultsThrowNamingTheFormat) {
+  struct Row {
+    std::string format;
+    std::vector<rtl::FormatArg> args;
+    std::string why;
+  };
+  const Row rows[] = {
+      {"%s and %s", {"one"}, "specifier %s has no argument (1 given)"},
+      {"%d", {}, "specifier %d has no argument (0 given)"},
+      {"%d", {"text"}, "argument 0 for %d is not a whole number"},
+      {"%s %s", {"a", 5}, "argument 1 for %s is not text"},
+      {"%x", {5}, "unknown specifier %x (only %s, %d and %% are supported)"},
+      {"%5d", {5}, "unknown specifier %5 (only %s, %d and %% are supported)"},
+      {"%-s", {"a"}, "unknown specifier %- (only %s, %d and %% are supported)"},
+      {"100%", {}, "'%' at the end of the format has no specifier"},
+      {std::string("%\x01", 2), {}, "unknown specifier %\\x01 (only %s, %d and %% are supported)"},
+  };
+  for (const Row& r : rows) {
+    // Format takes an initializer list; rebuild one of the row's size.
+    const auto call = [&] {
+      switch (r.args.size()) {
+        case 0:
+          return rtl::Format(r.format, {});
+        case 1:
+          return rtl::Format(r.format, {r.args[0]});
+        default:
+          return rtl::Format(r.format, {r.args[0], r.args[1]});
+      }
+    };
+    try {
+      call();
+      ADD_FAILURE() << "accepted: " << r.format;
+    } catch (const rtl::EConvertError& e) {
+      EXPECT_EQ(e.Message(),
+                "Format '" + r.format + "' invalid or incompatible with argument: " + r.why);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <csignal>
+
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+class AtomicWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    id_ = win::AddFileObserver(
+        [this](win::FileEvent e, const std::string& path) { events_.emplace_back(e, path); });
+  }
+  void TearDown() override { win::RemoveFileObserver(id_); }
+  TempDir dir_;
+  int id_ = 0;
+  std::vector<std::pair<win::FileEvent, std::string>> events_;
+};
+
+TEST_F(AtomicWriteTest, WritesANewFileAndReplacesAnOldOne) {
+  dir_.MakeDir("Demo");
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.exe.manifest", std::string_view("<xml/>")));
+  const auto file = dir_.path() / "Demo/Demo.exe.manifest";
+  EXPECT_EQ(TempDir::Read(file), "<xml/>");
+  EXPECT_EQ(ModeOf(file), 0644u);
+
+  ::chmod(file.c_str(), 0600);
+  const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\DEMO\\demo.EXE.manifest", bytes));  // matched by case
+  EXPECT_EQ(TempDir::Read(file), "new");
+  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(dir_.EntryCount("Demo"), 1u);
+
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\empty", std::string_view()));
+  EXPECT_EQ(TempDir::Read(dir_.path() / "Demo/empty"), "");
+
+  const decltype(events_) expected{{win::FileEvent::Written, "C:\\Demo\\Demo.exe.manifest"},
+                                   {win::FileEvent::Replaced, "C:\\DEMO\\demo.EXE.manifest"},
+                                   {win::FileEvent::Written, "C:\\Demo\\empty"}};
+  EXPECT_EQ(events_, expected);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
+}
+
+TEST_F(AtomicWriteTest, LargeContentFromAFillFunction) {
+  std::string big(3 << 20, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\big.res", [&](int fd) {
+    win::WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(big.data()), big.size()));
+  }));
+  EXPECT_EQ(TempDir::Read(dir_.path() / "big.res"), big);
+}
+
+// Every way a write can fail leaves the old content and no temporary file.
+TEST_F(AtomicWriteTest, FailuresLeaveTheOriginalAndNoTemporaryFile) {
+  const auto target = dir_.Write("Demo/Demo.res", "original", 0640);
+  dir_.MakeDir("Demo/Folder");
+  struct Row {
+    std::string name;
+    std::function<void()> arrange;
+    std::string path;
+    std::function<void(int)> fill;
+    std::uint32_t error;
+  };
+  const auto writeNew = [](int fd) {
+    win::WriteAll(fd,
+                  std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("new!"), 4));
+  };
+  const Row rows[] = {
+      {"fault creating the temporary file",
+       [] {
+         win::InjectFault({win::FileOp::CreateTemp, "demo.res", 1});
+       },
+       "C:\\Demo\\Demo.res", writeNew, win::ERROR_ACCESS_DENIED},
+      {"fault writing the temporary file",
+       [] {
+         win::InjectFault({win::FileOp::WriteTemp, "", 1, win::ERROR_DISK_FULL});
+       },
+       "C:\\Demo\\Demo.res", writeNew, win::ERROR_DISK_FULL},
+      {"fault renaming the temporary file",
+       [] {
+         win::InjectFault({win::FileOp::RenameTemp, "\\Demo\\", 1, win::ERROR_WRITE_FAULT});
+       },
+       "C:\\Demo\\Demo.res", writeNew, win::ERROR_WRITE_FAULT},
+      {"fill throws a system error", [] {}, "C:\\Demo\\Demo.res",
+       [](int fd) {
+         win::WriteAll(
+             fd, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("ha"), 2));
+         throw std::system_error(ENOSPC, std::generic_category(), "write");
+       },
+       win::ERROR_DISK_FULL},
+      {"fill throws something else", [] {}, "C:\\Demo\\Demo.res",
+       [](int) { throw std::runtime_error("resource file cut short"); }, win::ERROR_WRITE_FAULT},
+      {"fill throws no exception class", [] {}, "C:\\Demo\\Demo.res", [](int) { throw 42; },
+       win::ERROR_WRITE_FAULT},
+      {"fill writes to a closed descriptor", [] {}, "C:\\Demo\\Demo.res",
+       [](int fd) {
+         const int copy = ::dup(fd);
+         ::close(copy);
+         win::WriteAll(
+             copy, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("x"), 1));
+       },
+       win::ERROR_WRITE_FAULT},
+      {"a folder of that name", [] {}, "C:\\Demo\\Folder", writeNew, win::ERROR_ACCESS_DENIED},
+      {"a missing folder", [] {}, "C:\\Demo\\Nope\\Demo.res", writeNew, win::ERROR_PATH_NOT_FOUND},
+      {"not on a drive", [] {}, "Demo\\Demo.res", writeNew, win::ERROR_INVALID_NAME},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.arrange();
+    events_.clear();
+    EXPECT_FALSE(win::WriteFileAtomic(r.path, r.fill));
+    EXPECT_EQ(win::GetLastError(), r.error) << win::LastErrorMessage();
+    EXPECT_NE(win::LastErrorMessage().find(r.path), std::string::npos) << win::LastErrorMessage();
+    EXPECT_EQ(TempDir::Read(target), "original");
+    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_EQ(dir_.EntryCount("Demo"), 2u);  // Demo.res and Folder only
+    EXPECT_TRUE(events_.empty());
+    win::ClearFaults();
+  }
+  // Each fault was used up by its row: the same write now succeeds.
+  EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new!")));
+  EXPECT_EQ(TempDir::Read(target), "new!");
+}
+
+TEST_F(AtomicWriteTest, AFaultWithACountFailsThatManyWrites) {
+  dir_.MakeDir("Demo");
+  win::InjectFault({win::FileOp::RenameTemp, "manifest", 2});
+  win::InjectFault({win::FileOp::CreateTemp, "manifest", 0});  // adds nothing
+  EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo\\a.manifest", std::string_view("1")));
+  EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\a.res", std::string_view("1")));
+  EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo\\A.MANIFEST", std::string_view("2")));
+  EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\a.manifest", std::string_view("3")));
+  EXPECT_EQ(TempDir::Read(dir_.path() / "Demo/a.manifest"), "3");
+  EXPECT_EQ(dir_.EntryCount("Demo"), 2u);
+}
+
+TEST_F(AtomicWriteTest, AReadOnlyFileIsNotReplaced) {
+  const auto target = dir_.Write("Demo.exe.manifest", "old", 0444);
+  EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo.exe.manifest", std::string_view("new")));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(win::LastErrorMessage(),
+            "C:\\Demo.exe.manifest: Access is denied (the file is read-only).");
+  EXPECT_EQ(TempDir::Read(target), "old");
+  EXPECT_EQ(dir_.EntryCount(), 1u);
+  EXPECT_TRUE(events_.empty());
+}
+
+// A write cut short by the file size limit fails cleanly instead of leaving half a file.
+TEST_F(AtomicWriteTest, FileSizeLimitFailsCleanly) {
+  const auto target = dir_.Write("Demo.res", "original");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    const std::string big(64 * 1024, 'x');
+    const bool ok = win::WriteFileAtomic("C:\\Demo.res", std::string_view(big));
+    if (ok) ::_exit(11);
+    ::_exit(win::GetLastError() == win::ERROR_DISK_FULL ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 11: reported success, 12: wrong reason";
+  EXPECT_EQ(TempDir::Read(target), "original");
+  EXPECT_EQ(dir_.EntryCount(), 1u);
+}
+
+}  // namespace

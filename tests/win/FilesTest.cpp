@@ -1,0 +1,164 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FilesTest, ExistenceOfFilesAndFolders) {
+  TempDir dir;
+  dir.Write("Out/App.exe", "MZ");
+  EXPECT_TRUE(win::FileExists("C:\\Out\\App.exe"));
+  EXPECT_TRUE(win::FileExists("C:\\out\\app.EXE"));
+  EXPECT_FALSE(win::FileExists("C:\\Out"));
+  EXPECT_FALSE(win::FileExists("C:\\Out\\Nope.exe"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(win::FileExists("C:\\Nope\\App.exe"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(win::FileExists("Out\\App.exe"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_NAME);
+  EXPECT_FALSE(win::FileExists("Q:\\Out\\App.exe"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+
+  EXPECT_TRUE(win::DirectoryExists("C:\\Out"));
+  EXPECT_TRUE(win::DirectoryExists("C:\\OUT\\"));
+  EXPECT_TRUE(win::DirectoryExists("C:\\"));
+  EXPECT_FALSE(win::DirectoryExists("C:\\Out\\App.exe"));
+  EXPECT_FALSE(win::DirectoryExists("C:\\Nope"));
+}
+
+TEST(FilesTest, ReadFileGivesTheBytesOrTheReason) {
+  TempDir dir;
+  const std::string content("bin\0ary\xFF", 8);
+  dir.Write("a.bin", content);
+  dir.Write("locked.bin", content, 0444);
+  const auto bytes = win::ReadFile("C:\\A.BIN");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
+  EXPECT_TRUE(win::ReadFile("C:\\locked.bin"));  // read-only files can be read
+
+  dir.Write("empty", "");
+  ASSERT_TRUE(win::ReadFile("C:\\empty"));
+  EXPECT_TRUE(win::ReadFile("C:\\empty")->empty());
+
+  EXPECT_FALSE(win::ReadFile("C:\\missing.bin"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(win::ReadFile("C:\\"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+}
+
+TEST(DeleteFileTest, DeletesAndReportsIt) {
+  TempDir dir;
+  const auto file = dir.Write("Demo/ApplicationManifest.rc", "1 24 \"x\"");
+  std::vector<std::pair<win::FileEvent, std::string>> events;
+  const int id = win::AddFileObserver(
+      [&](win::FileEvent e, const std::string& path) { events.emplace_back(e, path); });
+  EXPECT_TRUE(win::DeleteFile("C:\\demo\\applicationmanifest.RC"));
+  win::RemoveFileObserver(id);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, win::FileEvent::Deleted);
+  EXPECT_EQ(events[0].second, "C:\\demo\\applicationmanifest.RC");
+}
+
+TEST(DeleteFileTest, RefusalsKeepTheirReason) {
+  TempDir dir;
+  const auto readOnly = dir.Write("Demo/ro.rc", "keep", 0444);
+  const auto other = dir.Write("Demo/other.rc", "keep");
+  dir.MakeDir("Demo/Folder.rc");
+  int events = 0;
+  const int id = win::AddFileObserver([&](win::FileEvent, const std::string&) { ++events; });
+
+  struct Row {
+    std::string path;
+    std::uint32_t error;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"C:\\Demo\\ro.rc", win::ERROR_ACCESS_DENIED,
+       "C:\\Demo\\ro.rc: Access is denied (the file is read-only)."},
+      {"C:\\Demo\\missing.rc", win::ERROR_FILE_NOT_FOUND,
+       "C:\\Demo\\missing.rc: The system cannot find the file specified (no such file)."},
+      {"C:\\Nope\\x.rc", win::ERROR_PATH_NOT_FOUND,
+       "C:\\Nope\\x.rc: The system cannot find the path specified (no such folder)."},
+      {"C:\\Demo\\ro.rc\\x", win::ERROR_PATH_NOT_FOUND,
+       "C:\\Demo\\ro.rc\\x: The system cannot find the path specified (no such folder)."},
+      {"C:\\Demo\\Folder.rc", win::ERROR_ACCESS_DENIED,
+       "C:\\Demo\\Folder.rc: Access is denied (a folder, not a file)."},
+      {"Demo\\other.rc", win::ERROR_INVALID_NAME,
+       "Demo\\other.rc: The filename, directory name, or volume label syntax is incorrect (not "
+       "an absolute path with a drive letter)."},
+  };
+  for (const Row& r : rows) {
+    EXPECT_FALSE(win::DeleteFile(r.path)) << r.path;
+    EXPECT_EQ(win::GetLastError(), r.error) << r.path;
+    EXPECT_EQ(win::LastErrorMessage(), r.message);
+  }
+  // Any write bit makes a file deletable again.
+  for (mode_t mode : {0400, 0000}) {
+    ::chmod(readOnly.c_str(), mode);
+    EXPECT_FALSE(win::DeleteFile("C:\\Demo\\ro.rc"));
+  }
+  ::chmod(readOnly.c_str(), 0200);
+  EXPECT_TRUE(win::DeleteFile("C:\\Demo\\ro.rc"));
+  EXPECT_TRUE(fs::exists(dir.path() / "Demo/Folder.rc"));
+  EXPECT_EQ(TempDir::Read(other), "keep");
+  EXPECT_EQ(events, 1);
+  win::RemoveFileObserver(id);
+}
+
+TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
+  TempDir dir;
+  dir.Write("Demo/a.rc", "a");
+  dir.Write("Demo/b.rc", "b");
+  win::InjectFault({win::FileOp::Delete, "A.RC", 2, win::ERROR_WRITE_FAULT});
+  EXPECT_TRUE(win::DeleteFile("C:\\Demo\\b.rc"));  // another path: not affected
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(win::DeleteFile("C:\\Demo\\a.rc"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_FAULT);
+    EXPECT_TRUE(fs::exists(dir.path() / "Demo/a.rc"));
+  }
+  EXPECT_TRUE(win::DeleteFile("C:\\Demo\\a.rc"));  // used up
+
+  dir.Write("Demo/c.rc", "c");
+  win::InjectFault({win::FileOp::Delete, "", -1});
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(win::DeleteFile("C:\\Demo\\c.rc"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+  win::ClearFaults();
+  EXPECT_TRUE(win::DeleteFile("C:\\Demo\\c.rc"));
+}
+
+// Without the rights to the folder the file cannot go; tried as an ordinary user, since the
+// tests run as root.
+TEST(DeleteFileTest, NoRightsToTheFolder) {
+  TempDir dir;
+  const auto file = dir.Write("Locked/x.rc", "x");
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod((dir.path() / "Locked").c_str(), 0755);
+  if (::geteuid() != 0) {
+    ::chmod((dir.path() / "Locked").c_str(), 0555);
+    EXPECT_FALSE(win::DeleteFile("C:\\Locked\\x.rc"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    ::chmod((dir.path() / "Locked").c_str(), 0755);
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    const bool deleted = win::DeleteFile("C:\\Locked\\x.rc");
+    ::_exit(deleted ? 11 : win::GetLastError() == win::ERROR_ACCESS_DENIED ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not drop rights, 11: deleted, 12: other reason";
+  EXPECT_TRUE(fs::exists(file));
+}
+
+}  // namespace
