@@ -1,0 +1,606 @@
+// Drawing the modal windows into the cell grid. A window's pixel layout is mapped onto cells of
+// a fixed pixel size (8x16 at 96 pixels per inch, in proportion at other densities), grown
+// uniformly when the window would not fit, so the dialog keeps its proportions.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "rtl/CodePage.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+#include "vcl/Grid.h"
+#include "vcl/StdCtrls.h"
+
+namespace vcl {
+namespace {
+
+constexpr double kCellWidth96 = 8.0;
+constexpr double kCellHeight96 = 16.0;
+// Cells may grow to this many times their size before text becomes too cramped to read.
+constexpr double kMaxShrink = 1.5;
+constexpr double kShrinkStep = 1.0 / 16;
+
+// A rectangle of cells.
+struct CellRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Contains(int cx, int cy) const { return cx >= x && cy >= y && cx < x + w && cy < y + h; }
+  int Right() const { return x + w; }
+  int Bottom() const { return y + h; }
+};
+
+CellRect Intersect(const CellRect& a, const CellRect& b) {
+  const int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  const int r = std::min(a.Right(), b.Right()), bt = std::min(a.Bottom(), b.Bottom());
+  return {x, y, std::max(r - x, 0), std::max(bt - y, 0)};
+}
+
+// Cells of a drawn control that a click maps back onto the control's own pixels, spread
+// evenly, as the controls map pixels to their rows and columns.
+struct HitRegion {
+  CellRect cells;
+  const TControl* control;
+};
+
+struct WindowLayout {
+  const TCustomForm* form = nullptr;
+  CellRect client;  // the client area on the grid
+  CellRect closeBox;
+  double cellW = kCellWidth96, cellH = kCellHeight96;  // pixels per cell
+  std::vector<HitRegion> regions;                      // in drawing order
+};
+
+struct ScreenState {
+  WindowLayout front;
+  CaretPosition caret;
+};
+
+ScreenState& State() {
+  static ScreenState state;
+  return state;
+}
+
+CellColor ToCellColor(TColor color) {
+  struct Entry {
+    CellColor cell;
+    int r, g, b;
+  };
+  static constexpr Entry palette[] = {
+      {CellColor::Black, 0, 0, 0},       {CellColor::White, 255, 255, 255},
+      {CellColor::Gray, 128, 128, 128},  {CellColor::LightGray, 200, 200, 200},
+      {CellColor::DarkGray, 64, 64, 64}, {CellColor::Blue, 0, 96, 224},
+      {CellColor::DarkBlue, 0, 0, 128},  {CellColor::Red, 224, 0, 0},
+      {CellColor::Green, 0, 160, 0},     {CellColor::Yellow, 224, 224, 0},
+      {CellColor::Cyan, 0, 200, 200},
+  };
+  if (color == clNone || color == clDefault) return CellColor::Default;
+  const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color));
+  const int r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+  CellColor best = CellColor::Default;
+  long bestDistance = -1;
+  for (const Entry& e : palette) {
+    const long d = static_cast<long>(r - e.r) * (r - e.r) + static_cast<long>(g - e.g) * (g - e.g) +
+                   static_cast<long>(b - e.b) * (b - e.b);
+    if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = e.cell;
+  }
+  return best;
+}
+
+// One code-page character as the terminal shows it.
+struct ShownChar {
+  char32_t ch;
+  int width;  // columns on screen
+};
+
+ShownChar DecodeAnsiChar(std::string_view bytes) {
+  if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80) {
+    const DisplayChar d = ToDisplay(static_cast<unsigned char>(bytes[0]));
+    return {d.ch, d.width};
+  }
+  const std::string utf8 = rtl::AnsiToUtf8(bytes);
+  std::size_t i = 0;
+  const char32_t ch = utf8.empty() ? U'\uFFFD' : DecodeUtf8(utf8, i);
+  const DisplayChar d = ToDisplay(ch);
+  return {d.ch, d.width};
+}
+
+// Draws a code-page character into exactly `columns` cells (the editor's count: one per byte),
+// so what is shown lines up with the caret whatever width the terminal gives the character.
+void PutAnsiChar(Grid& grid, int x, int y, std::string_view bytes, int columns, const Cell& style,
+                 int minX, int maxX) {
+  ShownChar shown = DecodeAnsiChar(bytes);
+  if (shown.width == 0 || shown.width > columns) shown = {U'\uFFFD', 1};
+  Cell blank = style;
+  blank.ch = U' ';
+  if (x >= minX && x + shown.width <= maxX) {
+    grid.PutChar(x, y, shown.ch, style, maxX);
+  } else {
+    for (int k = 0; k < shown.width; ++k)
+      if (x + k >= minX && x + k < maxX) grid.PutChar(x + k, y, U' ', blank, maxX);
+  }
+  for (int k = shown.width; k < columns; ++k)
+    if (x + k >= minX && x + k < maxX) grid.PutChar(x + k, y, U' ', blank, maxX);
+}
+
+// A caption without its accelerator marks; `underline` is the character index to underline.
+struct Accel {
+  std::vector<std::string> chars;  // code-page characters
+  int underline = -1;
+};
+
+Accel StripAccelerator(std::string_view caption) {
+  Accel out;
+  for (std::size_t i = 0; i < caption.size();) {
+    if (caption[i] == '&' && i + 1 < caption.size()) {
+      if (caption[i + 1] == '&') {
+        out.chars.emplace_back("&");
+        i += 2;
+        continue;
+      }
+      if (out.underline < 0) out.underline = static_cast<int>(out.chars.size());
+      ++i;
+      continue;
+    }
+    const std::size_t n = rtl::CharLength(caption, i);
+    out.chars.emplace_back(caption.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// Writes a run of code-page characters; returns the column after it.
+int PutAccel(Grid& grid, int x, int y, const Accel& text, const Cell& style, int maxX) {
+  for (std::size_t k = 0; k < text.chars.size(); ++k) {
+    Cell s = style;
+    if (static_cast<int>(k) == text.underline) s.underline = true;
+    const int columns = static_cast<int>(text.chars[k].size());
+    PutAnsiChar(grid, x, y, text.chars[k], columns, s, x, maxX);
+    x += columns;
+  }
+  return x;
+}
+
+int Columns(const Accel& text) {
+  int n = 0;
+  for (const std::string& c : text.chars) n += static_cast<int>(c.size());
+  return n;
+}
+
+class WindowPainter {
+ public:
+  WindowPainter(Grid& grid, WindowLayout& layout, bool active)
+      : grid_(grid), layout_(layout), active_(active) {}
+
+  void Paint(const TCustomForm& form, bool framed) {
+    if (framed) PaintFrame(form);
+    Cell face;
+    face.bg = ToCellColor(form.Color);
+    face.fg = ToCellColor(form.Font.Color);
+    grid_.Fill(layout_.client.x, layout_.client.y, layout_.client.w, layout_.client.h, face);
+    PaintChildren(form, layout_.client, face);
+  }
+
+ private:
+  // The cells a control covers: its pixel edges mapped down to cell edges, at least one cell.
+  CellRect CellsOf(const TControl& c) const {
+    const int left = c.ClientOriginX(), top = c.ClientOriginY();
+    const int x0 = static_cast<int>(std::floor(left / layout_.cellW));
+    const int y0 = static_cast<int>(std::floor(top / layout_.cellH));
+    const int x1 = static_cast<int>(std::floor((left + c.Width) / layout_.cellW));
+    const int y1 = static_cast<int>(std::floor((top + c.Height) / layout_.cellH));
+    return {layout_.client.x + x0, layout_.client.y + y0, std::max(x1 - x0, 1),
+            std::max(y1 - y0, 1)};
+  }
+
+  void PaintFrame(const TCustomForm& form) {
+    const CellRect& c = layout_.client;
+    const int x = c.x - 1, y = c.y - 1, w = c.w + 2, h = c.h + 2;
+    Cell border;
+    border.fg = active_ ? CellColor::White : CellColor::Gray;
+    border.bg = active_ ? CellColor::DarkBlue : CellColor::DarkGray;
+    Cell title = border;
+    title.bold = active_;
+    for (int k = 1; k < w - 1; ++k) {
+      grid_.PutChar(x + k, y, U'─', border);
+      grid_.PutChar(x + k, y + h - 1, U'─', border);
+    }
+    for (int k = 1; k < h - 1; ++k) {
+      grid_.PutChar(x, y + k, U'│', border);
+      grid_.PutChar(x + w - 1, y + k, U'│', border);
+    }
+    grid_.PutChar(x, y, U'┌', border);
+    grid_.PutChar(x + w - 1, y, U'┐', border);
+    grid_.PutChar(x, y + h - 1, U'└', border);
+    grid_.PutChar(x + w - 1, y + h - 1, U'┘', border);
+
+    int captionEnd = x + w - 1;
+    layout_.closeBox = {};
+    if (form.BorderIcons.Contains(biSystemMenu) && w >= 6) {
+      layout_.closeBox = {x + w - 4, y, 3, 1};
+      grid_.Put(x + w - 4, y, "[X]", title);
+      captionEnd = x + w - 5;
+    }
+    const std::string caption = " " + rtl::AnsiToUtf8(form.Caption()) + " ";
+    grid_.Put(x + 2, y, caption, title, captionEnd);
+  }
+
+  void PaintChildren(const TWinControl& parent, const CellRect& clip, const Cell& face) {
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+      const TControl* control = parent.Controls(i);
+      if (!control->Visible) continue;
+      PaintControl(*control, clip, face);
+    }
+  }
+
+  void PaintControl(const TControl& control, const CellRect& clip, const Cell& face) {
+    const CellRect cells = CellsOf(control);
+    if (auto* box = dynamic_cast<const TMessageForm*>(control.Owner());
+        box && &control == box->Icon) {
+      PaintIcon(*box, Intersect(cells, clip), face);
+    } else if (auto* memo = dynamic_cast<const TMemo*>(&control)) {
+      PaintMemo(const_cast<TMemo&>(*memo), cells, clip);
+    } else if (auto* button = dynamic_cast<const TButton*>(&control)) {
+      PaintButton(*button, Intersect(cells, clip), face);
+    } else if (auto* list = dynamic_cast<const TListBox*>(&control)) {
+      PaintListBox(const_cast<TListBox&>(*list), Intersect(cells, clip));
+    } else if (auto* label = dynamic_cast<const TLabel*>(&control)) {
+      PaintLabel(*label, cells, clip, face);
+    } else if (auto* win = dynamic_cast<const TWinControl*>(&control)) {
+      Cell inner = face;
+      inner.bg = ToCellColor(win->Color);
+      const CellRect area = Intersect(cells, clip);
+      grid_.Fill(area.x, area.y, area.w, area.h, inner);
+      AddRegion(area, control);
+      PaintChildren(*win, area, inner);
+    }
+  }
+
+  void AddRegion(const CellRect& cells, const TControl& control) {
+    if (cells.w > 0 && cells.h > 0) layout_.regions.push_back({cells, &control});
+  }
+
+  Cell TextStyle(const TControl& control, const Cell& face) const {
+    Cell s = face;
+    s.fg = control.Enabled ? ToCellColor(control.Font.Color) : CellColor::Gray;
+    s.underline = control.Font.Style.Contains(fsUnderline);
+    s.bold = control.Font.Style.Contains(fsBold);
+    return s;
+  }
+
+  void PaintLabel(const TLabel& label, const CellRect& cells, const CellRect& clip,
+                  const Cell& face) {
+    Cell style = TextStyle(label, face);
+    if (!label.Transparent) style.bg = label.Color == clNone ? face.bg : ToCellColor(label.Color);
+    const std::vector<AnsiString> lines = label.WrappedLines(label.WordWrap ? cells.w : 0);
+    // A label sized to its caption shows all of it; the cells only say where it starts.
+    CellRect area = cells;
+    if (label.AutoSize) {
+      int widest = 1;
+      for (const AnsiString& line : lines)
+        widest = std::max(widest, Columns(StripAccelerator(line)));
+      if (!label.WordWrap) area.w = widest;
+      area.h = std::max(static_cast<int>(lines.size()), 1);
+    }
+    area = Intersect(area, clip);
+    if (!label.Transparent) grid_.Fill(area.x, area.y, area.w, area.h, style);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const int y = cells.y + static_cast<int>(k);
+      if (y < area.y || y >= area.Bottom()) continue;
+      PutClipped(cells.x, y, StripAccelerator(lines[k]), style, area);
+    }
+    AddRegion(area, label);
+  }
+
+  void PutClipped(int x, int y, const Accel& text, const Cell& style, const CellRect& area) {
+    for (std::size_t k = 0; k < text.chars.size(); ++k) {
+      Cell s = style;
+      if (static_cast<int>(k) == text.underline) s.underline = true;
+      const int columns = static_cast<int>(text.chars[k].size());
+      PutAnsiChar(grid_, x, y, text.chars[k], columns, s, area.x, area.Right());
+      x += columns;
+      if (x >= area.Right()) break;
+    }
+  }
+
+  void PaintButton(const TButton& button, const CellRect& area, const Cell& face) {
+    if (area.w <= 0 || area.h <= 0) return;
+    Cell style = TextStyle(button, face);
+    style.underline = false;
+    const bool focused = button.Focused() && active_;
+    if (focused) style.reverse = true, style.bold = true;
+    grid_.Fill(area.x, area.y, area.w, area.h, style);
+    const Accel text = StripAccelerator(button.Caption());
+    const int textColumns = Columns(text);
+    // "[ Save ]" where it fits, "[Save]" where it is tight, the bare caption otherwise.
+    const int pad = area.w >= textColumns + 4 ? 2 : area.w >= textColumns + 2 ? 1 : 0;
+    const int total = textColumns + 2 * pad;
+    const int x = area.x + std::max((area.w - total) / 2, 0);
+    const int y = area.y + (area.h - 1) / 2;
+    const std::string open = pad == 2 ? "[ " : pad == 1 ? "[" : "";
+    const std::string close = pad == 2 ? " ]" : pad == 1 ? "]" : "";
+    int col = grid_.Put(x, y, open, style, area.Right());
+    Cell textStyle = style;
+    textStyle.bold = focused;
+    if (button.Enabled) {
+      col = PutAccel(grid_, col, y, text, textStyle, area.Right());
+    } else {
+      Accel plain = text;
+      plain.underline = -1;
+      col = PutAccel(grid_, col, y, plain, textStyle, area.Right());
+    }
+    grid_.Put(col, y, close, style, area.Right());
+    AddRegion(area, button);
+  }
+
+  // The message box's icon: its symbol in a ring, coloured for the kind.
+  void PaintIcon(const TMessageForm& box, const CellRect& area, const Cell& face) {
+    Cell style = face;
+    style.bold = true;
+    style.fg = box.DlgType == mtError     ? CellColor::Red
+               : box.DlgType == mtWarning ? CellColor::Yellow
+                                          : CellColor::Blue;
+    grid_.Fill(area.x, area.y, area.w, area.h, face);
+    std::string symbol = box.Icon->Caption();
+    if (symbol == "X") symbol = "x";
+    grid_.Put(area.x, area.y + (area.h - 1) / 2, "(" + rtl::AnsiToUtf8(symbol) + ")", style,
+              area.Right());
+    AddRegion(area, *box.Icon);
+  }
+
+  void PaintListBox(TListBox& list, const CellRect& area) {
+    if (area.w <= 0 || area.h <= 0) return;
+    Cell style;
+    style.bg = ToCellColor(list.Color);
+    style.fg = list.Enabled ? ToCellColor(list.Font.Color) : CellColor::Gray;
+    grid_.Fill(area.x, area.y, area.w, area.h, style);
+    const int count = list.Items.Count();
+    list.VisibleItems = area.h;
+    if (list.ItemIndex >= 0 && list.ItemIndex < list.TopIndex) list.TopIndex = list.ItemIndex;
+    if (list.ItemIndex >= list.TopIndex + area.h) list.TopIndex = list.ItemIndex - area.h + 1;
+    list.TopIndex = std::clamp(list.TopIndex, 0, std::max(count - area.h, 0));
+    for (int row = 0; row < area.h && list.TopIndex + row < count; ++row) {
+      const int index = list.TopIndex + row;
+      Cell s = style;
+      if (index == list.ItemIndex) {
+        s.reverse = true;
+        grid_.Fill(area.x, area.y + row, area.w, 1, s);
+      }
+      Accel text;
+      const std::string item = list.Items.Get(index);
+      for (std::size_t i = 0; i < item.size();) {
+        const std::size_t n = rtl::CharLength(item, i);
+        text.chars.emplace_back(item.substr(i, n));
+        i += n;
+      }
+      PutClipped(area.x, area.y + row, text, s, area);
+    }
+    AddRegion(area, list);
+  }
+
+  void PaintMemo(TMemo& memo, const CellRect& cells, const CellRect& clip) {
+    const bool vbar = (memo.ScrollBars == ssVertical || memo.ScrollBars == ssBoth) && cells.w >= 2;
+    const bool hbar =
+        (memo.ScrollBars == ssHorizontal || memo.ScrollBars == ssBoth) && cells.h >= 2;
+    const CellRect text{cells.x, cells.y, cells.w - (vbar ? 1 : 0), cells.h - (hbar ? 1 : 0)};
+    const int lineCount = memo.LineCount();
+
+    // The view follows the caret, so what is shown and what the editor pages by agree.
+    memo.VisibleLines = text.h;
+    memo.VisibleColumns = text.w;
+    const int caretLine = memo.CaretLine();
+    const int caretColumn = memo.DisplayColumn(caretLine, memo.CaretColumn());
+    if (caretLine < memo.TopLine) memo.TopLine = caretLine;
+    if (caretLine >= memo.TopLine + text.h) memo.TopLine = caretLine - text.h + 1;
+    memo.TopLine = std::clamp(memo.TopLine, 0, std::max(lineCount - 1, 0));
+    if (caretColumn < memo.LeftColumn) memo.LeftColumn = caretColumn;
+    if (caretColumn >= memo.LeftColumn + text.w) memo.LeftColumn = caretColumn - text.w + 1;
+    memo.LeftColumn = std::max(memo.LeftColumn, 0);
+
+    const CellRect shown = Intersect(text, clip);
+    Cell style;
+    style.bg = ToCellColor(memo.Color);
+    style.fg = memo.Enabled ? ToCellColor(memo.Font.Color) : CellColor::Gray;
+    grid_.Fill(shown.x, shown.y, shown.w, shown.h, style);
+
+    const bool focused = memo.Focused() && active_;
+    const std::size_t selStart = memo.SelStart(), selEnd = selStart + memo.SelLength();
+    const bool showSelection = focused && selEnd > selStart;
+    Cell selected = style;
+    selected.reverse = true;
+
+    for (int row = 0; row < text.h && memo.TopLine + row < lineCount; ++row) {
+      const int line = memo.TopLine + row;
+      const int y = text.y + row;
+      if (y < shown.y || y >= shown.Bottom()) continue;
+      const std::string_view bytes = memo.LineText(line);
+      const std::size_t start = memo.LineStart(line);
+      int col = 0;
+      for (std::size_t i = 0; i < bytes.size();) {
+        if (col - memo.LeftColumn >= text.w) break;
+        const bool isTab = bytes[i] == '\t';
+        const std::size_t n = isTab ? 1 : rtl::CharLength(bytes, i);
+        const int columns = isTab ? 8 - col % 8 : static_cast<int>(n);
+        const bool sel = showSelection && start + i >= selStart && start + i < selEnd;
+        const Cell& s = sel ? selected : style;
+        const int x = text.x + col - memo.LeftColumn;
+        if (isTab) {
+          for (int k = 0; k < columns; ++k)
+            if (x + k >= shown.x && x + k < shown.Right()) grid_.PutChar(x + k, y, U' ', s);
+        } else if (x + columns > shown.x) {
+          PutAnsiChar(grid_, x, y, bytes.substr(i, n), columns, s, shown.x, shown.Right());
+        }
+        col += columns;
+        i += n;
+      }
+      // A selected line break shows as one reversed cell after the line.
+      const std::size_t breakAt = start + bytes.size();
+      const int x = text.x + col - memo.LeftColumn;
+      if (showSelection && line + 1 < lineCount && breakAt >= selStart && breakAt < selEnd &&
+          x >= shown.x && x < shown.Right())
+        grid_.PutChar(x, y, U' ', selected);
+    }
+
+    if (vbar) PaintVerticalBar(memo, {text.Right(), text.y, 1, text.h}, clip, style);
+    if (hbar) PaintHorizontalBar(memo, {text.x, text.Bottom(), text.w, 1}, clip, style);
+    if (vbar && hbar) {
+      const CellRect corner = Intersect({text.Right(), text.Bottom(), 1, 1}, clip);
+      Cell face = style;
+      face.bg = CellColor::LightGray;
+      grid_.Fill(corner.x, corner.y, corner.w, corner.h, face);
+    }
+
+    if (focused) {
+      const int cx = text.x + caretColumn - memo.LeftColumn;
+      const int cy = text.y + caretLine - memo.TopLine;
+      if (shown.Contains(cx, cy)) State().caret = {cx, cy};
+    }
+    AddRegion(Intersect(text, clip), memo);
+  }
+
+  // Track cells from `first` to `first + length`, with the thumb over the part in view.
+  struct Thumb {
+    int start, length;
+  };
+  static Thumb ThumbOf(int track, int total, int page, int offset) {
+    if (track <= 0) return {0, 0};
+    if (total <= page) return {0, track};
+    const int length =
+        std::clamp(static_cast<int>(static_cast<long>(track) * page / total), 1, track);
+    const int range = total - page;
+    const int start =
+        static_cast<int>(static_cast<long>(track - length) * std::clamp(offset, 0, range) / range);
+    return {start, length};
+  }
+
+  void PaintBar(const CellRect& bar, const CellRect& clip, const Cell& style, bool vertical,
+                int total, int page, int offset) {
+    Cell s = style;
+    s.bg = CellColor::LightGray;
+    s.fg = CellColor::DarkGray;
+    const int length = vertical ? bar.h : bar.w;
+    auto put = [&](int k, char32_t ch) {
+      const int x = vertical ? bar.x : bar.x + k, y = vertical ? bar.y + k : bar.y;
+      if (clip.Contains(x, y)) grid_.PutChar(x, y, ch, s);
+    };
+    int trackStart = 0, trackLength = length;
+    if (length >= 3) {
+      put(0, vertical ? U'▲' : U'◄');
+      put(length - 1, vertical ? U'▼' : U'►');
+      trackStart = 1, trackLength = length - 2;
+    }
+    const Thumb thumb = ThumbOf(trackLength, total, page, offset);
+    for (int k = 0; k < trackLength; ++k)
+      put(trackStart + k, k >= thumb.start && k < thumb.start + thumb.length ? U'█' : U'░');
+  }
+
+  void PaintVerticalBar(const TMemo& memo, const CellRect& bar, const CellRect& clip,
+                        const Cell& style) {
+    PaintBar(bar, clip, style, true, memo.LineCount(), bar.h, memo.TopLine);
+  }
+
+  void PaintHorizontalBar(const TMemo& memo, const CellRect& bar, const CellRect& clip,
+                          const Cell& style) {
+    int widest = 0;
+    for (int line = 0; line < memo.LineCount(); ++line)
+      widest = std::max(widest, memo.DisplayColumn(line, memo.LineText(line).size()));
+    // Room for the caret after the longest line.
+    PaintBar(bar, clip, style, false, widest + 1, bar.w, memo.LeftColumn);
+  }
+
+  Grid& grid_;
+  WindowLayout& layout_;
+  bool active_;
+};
+
+bool Framed(const TCustomForm& form) {
+  return form.BorderStyle != bsNone;
+}
+
+// The client size of a form in cells at the given cell size.
+void ClientCells(const TCustomForm& form, double cellW, double cellH, int& cols, int& rows) {
+  cols = std::max(static_cast<int>(std::ceil(form.ClientWidth() / cellW - 1e-9)), 1);
+  rows = std::max(static_cast<int>(std::ceil(form.ClientHeight() / cellH - 1e-9)), 1);
+}
+
+// Chooses the cell size for a window: the natural one, or uniformly larger (so the window
+// smaller on screen) up to the legible limit. False when even that does not fit.
+bool FitWindow(const TCustomForm& form, const Grid& grid, WindowLayout& layout) {
+  const int ppi = Screen && Screen->PixelsPerInch > 0 ? Screen->PixelsPerInch : 96;
+  const double baseW = kCellWidth96 * ppi / 96, baseH = kCellHeight96 * ppi / 96;
+  const int frame = Framed(form) ? 2 : 0;
+  bool fits = false;
+  for (double scale = 1.0; scale <= kMaxShrink + 1e-9; scale += kShrinkStep) {
+    layout.cellW = baseW * scale;
+    layout.cellH = baseH * scale;
+    int cols, rows;
+    ClientCells(form, layout.cellW, layout.cellH, cols, rows);
+    layout.client = {(grid.Columns() - cols - frame) / 2 + frame / 2,
+                     (grid.Rows() - rows - frame) / 2 + frame / 2, cols, rows};
+    if (cols + frame <= grid.Columns() && rows + frame <= grid.Rows()) {
+      fits = true;
+      break;
+    }
+  }
+  layout.form = &form;
+  return fits;
+}
+
+}  // namespace
+
+void DrawScreen(Grid& grid) {
+  ScreenState& state = State();
+  state.front = {};
+  state.caret = {};
+  Cell desktop;
+  desktop.bg = CellColor::DarkBlue;
+  grid.Fill(0, 0, grid.Columns(), grid.Rows(), desktop);
+  if (!Screen) return;
+  const std::vector<TCustomForm*>& stack = Screen->ModalStack();
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    const TCustomForm& form = *stack[i];
+    const bool front = i + 1 == stack.size();
+    WindowLayout layout;
+    if (!FitWindow(form, grid, layout) && front) {
+      const int frame = Framed(form) ? 2 : 0;
+      int cols, rows;
+      ClientCells(form, layout.cellW, layout.cellH, cols, rows);
+      throw rtl::Exception("terminal too small: the window \"" + form.Caption() +
+                           "\" needs at least " + std::to_string(cols + frame) + "x" +
+                           std::to_string(rows + frame) + " cells");
+    }
+    WindowPainter painter(grid, layout, front);
+    painter.Paint(form, Framed(form));
+    if (front) state.front = std::move(layout);
+  }
+}
+
+CaretPosition LastCaret() {
+  return State().caret;
+}
+
+bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox) {
+  const WindowLayout& layout = State().front;
+  if (closeBox) *closeBox = false;
+  if (!layout.form) return false;
+  if (layout.closeBox.Contains(cellX, cellY)) {
+    if (closeBox) *closeBox = true;
+    return true;
+  }
+  if (!layout.client.Contains(cellX, cellY)) return false;
+  for (auto it = layout.regions.rbegin(); it != layout.regions.rend(); ++it) {
+    if (!it->cells.Contains(cellX, cellY)) continue;
+    // The middle of the cell's share of the control, so the control maps it back to this cell.
+    const TControl& c = *it->control;
+    const int w = std::max(c.Width, 1), h = std::max(c.Height, 1);
+    x = c.ClientOriginX() + (2 * (cellX - it->cells.x) + 1) * w / (2 * it->cells.w);
+    y = c.ClientOriginY() + (2 * (cellY - it->cells.y) + 1) * h / (2 * it->cells.h);
+    return true;
+  }
+  x = static_cast<int>((cellX - layout.client.x + 0.5) * layout.cellW);
+  y = static_cast<int>((cellY - layout.client.y + 0.5) * layout.cellH);
+  x = std::min(x, std::max(layout.form->ClientWidth() - 1, 0));
+  y = std::min(y, std::max(layout.form->ClientHeight() - 1, 0));
+  return true;
+}
+
+}  // namespace vcl
