@@ -30,16 +30,11 @@ constexpr std::array<TPackageUnit, 4> kUnits = {{
 
 extern "C" __attribute__((visibility("default"))) const TPackageInfo* GetPackageInfo() {
   static const TPackageInfo info = {
-      kPackageInfoVersion,
-      pfDesignOnly,
-      "RanvikD2007",
-      "Application Manifest Add-In by Velmor Drask",
-      kRequires.data(),
-      kRequires.size(),
-      kUnits.data(),
-      kUnits.size(),
-      RanvikD2007_res,
-      RanvikD2007_res_size,
+      kPackageInfoVersion, pfDesignOnly,
+      "RanvikD2007",       "Application Manifest Add-In by Velmor Drask",
+      kRequires.data(),    kRequires.size(),
+      kUnits.data(),       kUnits.size(),
+      RanvikD2007_res,     RanvikD2007_res_size,
       &HInstance,
   };
   return &info;

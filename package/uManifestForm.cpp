@@ -20,7 +20,9 @@ constexpr const char* kManifestScript = "ApplicationManifest.rc";
 
 }  // namespace
 
-AnsiString LoadMessage(std::uint32_t message) { return rtl::LoadResString(HInstance, message); }
+AnsiString LoadMessage(std::uint32_t message) {
+  return rtl::LoadResString(HInstance, message);
+}
 
 void ShowMessageBox(const AnsiString& text, vcl::TMsgDlgType kind) {
   vcl::MessageDlg(text, kind, {vcl::mbOK}, 0);
@@ -29,10 +31,8 @@ void ShowMessageBox(const AnsiString& text, vcl::TMsgDlgType kind) {
 TfrmManifestForm::TfrmManifestForm(vcl::TComponent* owner) : vcl::TForm(owner) {
   vcl::FormBindings bindings;
   bindings.fields = {
-      vcl::FieldOf("txtManifest", txtManifest),
-      vcl::FieldOf("btnCancel", btnCancel),
-      vcl::FieldOf("btnSave", btnSave),
-      vcl::FieldOf("lbWarningMessage", lbWarningMessage),
+      vcl::FieldOf("txtManifest", txtManifest), vcl::FieldOf("btnCancel", btnCancel),
+      vcl::FieldOf("btnSave", btnSave),         vcl::FieldOf("lbWarningMessage", lbWarningMessage),
       vcl::FieldOf("lbLink", lbLink),
   };
   bindings.handlers = {
@@ -51,7 +51,9 @@ TfrmManifestForm::~TfrmManifestForm() {
   if (frmManifestForm == this) frmManifestForm = nullptr;
 }
 
-void TfrmManifestForm::btnCancelClick(vcl::TObject*) { Close(); }
+void TfrmManifestForm::btnCancelClick(vcl::TObject*) {
+  Close();
+}
 
 void TfrmManifestForm::FormClose(vcl::TObject*, vcl::TCloseAction& action) {
   action = vcl::caFree;

@@ -26,15 +26,25 @@ AnsiString TargetName(const IPtr<IOTAProject>& project) {
 
 }  // namespace
 
-AnsiString TVistaManifest::GetIDString() { return kIDString; }
-AnsiString TVistaManifest::GetName() { return kName; }
-TWizardState TVistaManifest::GetState() { return {}; }
+AnsiString TVistaManifest::GetIDString() {
+  return kIDString;
+}
+AnsiString TVistaManifest::GetName() {
+  return kName;
+}
+TWizardState TVistaManifest::GetState() {
+  return {};
+}
 
 AnsiString TVistaManifest::GetAuthor() {
   return std::string(kMaker) + " (" + std::string(kMakerWebAddress) + ")";
 }
-AnsiString TVistaManifest::GetComment() { return kComment; }
-AnsiString TVistaManifest::GetPage() { return kPage; }
+AnsiString TVistaManifest::GetComment() {
+  return kComment;
+}
+AnsiString TVistaManifest::GetPage() {
+  return kPage;
+}
 HICON TVistaManifest::GetGlyph() {
   return rtl::LoadIcon(HInstance, res::ResId::FromAscii(kGlyphName));
 }
@@ -57,4 +67,6 @@ void TVistaManifest::Execute() {
   frmManifestForm->ShowModal();
 }
 
-void FinalizeVistaManifest() { delete std::exchange(frmManifestForm, nullptr); }
+void FinalizeVistaManifest() {
+  delete std::exchange(frmManifestForm, nullptr);
+}

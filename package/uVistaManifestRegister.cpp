@@ -3,4 +3,6 @@
 #include "ToolsAPI.h"
 #include "uVistaManifest.h"
 
-void Register() { RegisterPackageWizard(IPtr<IOTAWizard>(new TVistaManifest)); }
+void Register() {
+  RegisterPackageWizard(IPtr<IOTAWizard>(new TVistaManifest));
+}

@@ -1,0 +1,10 @@
+library Tool;
+
+uses
+  SysUtils,
+  Classes;
+
+{$R *.res}
+
+begin
+end.

@@ -1,0 +1,11 @@
+program App;
+{$E EXE}
+uses
+  Forms;
+
+{$R *.res}
+
+begin
+  Application.Initialize;
+  Application.Run;
+end.
