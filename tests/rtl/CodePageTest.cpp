@@ -17,7 +17,7 @@ TEST(CodePageTest, DefaultIs1252AndEveryDoubleByteCodePageIsAvailable) {
 }
 
 TEST(CodePageTest, UnknownCodePageIsRefusedAndKeepsTheSetting) {
-  for (int cp : {0, -1, 12345}) {
+  for (int cp : {0, -1, 37, 437, 12345}) {
     EXPECT_THROW(rtl::SetSystemCodePage(cp), rtl::EConvertError) << cp;
     EXPECT_EQ(rtl::GetACP(), 1252);
   }

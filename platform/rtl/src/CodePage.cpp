@@ -19,6 +19,19 @@ constexpr char kUtf16[] = "UTF-16LE";
 constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 constexpr std::string_view kUtf16Replacement = "\xFD\xFF";
 
+// The code pages Windows uses as a system ANSI code page; every one of them keeps ASCII as it
+// is, which lets plain ASCII text skip the conversion.
+bool IsAnsiCodePage(int codePage) {
+  return codePage == 874 || codePage == 932 || codePage == 936 || codePage == 949 ||
+         codePage == 950 || (codePage >= 1250 && codePage <= 1258) || codePage == 65001;
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string IconvName(int codePage) {
   if (codePage == 65001) return kUtf8;
   return "CP" + std::to_string(codePage);
@@ -97,6 +110,7 @@ std::size_t SourceCharLength(Encoding from, std::string_view text, std::size_t i
 // becomes `replacement`, so the result always covers the whole input.
 std::string Convert(std::string_view input, Encoding from, const std::string& fromName,
                     const std::string& toName, std::string_view replacement) {
+  if (from != Encoding::Utf16 && toName != kUtf16 && IsAscii(input)) return std::string(input);
   Iconv cd(toName, fromName);
   if (!cd.ok())
     throw EConvertError("No conversion from " + fromName + " to " + toName + " on this system");
@@ -152,7 +166,7 @@ int GetACP() {
 void SetSystemCodePage(int codePage) {
   const std::string name = IconvName(codePage);
   Iconv toUtf8(kUtf8, name), fromUtf8(name, kUtf8);
-  if (codePage <= 0 || !toUtf8.ok() || !fromUtf8.ok())
+  if (!IsAnsiCodePage(codePage) || !toUtf8.ok() || !fromUtf8.ok())
     throw EConvertError("Code page " + std::to_string(codePage) +
                         " is not supported on this system");
   systemCodePage.store(codePage);

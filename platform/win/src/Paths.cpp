@@ -41,6 +41,14 @@ fs::path Normalized(const fs::path& p) {
 // name comparison does, with the full Unicode tables of the C.UTF-8 locale.
 std::u16string FoldCase(const std::string& utf8) {
   static const locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  bool ascii = true;
+  for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    std::u16string text(utf8.begin(), utf8.end());
+    for (char16_t& c : text)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return text;
+  }
   std::u16string text = rtl::Utf8ToUtf16(utf8);
   for (char16_t& c : text) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;

@@ -11,8 +11,9 @@
 
 namespace rtl {
 
-// The process's ANSI code page. SetSystemCodePage throws EConvertError for a code page the
-// machine cannot convert.
+// The process's ANSI code page. SetSystemCodePage takes the code pages Windows uses as ANSI
+// code pages (874, 932, 936, 949, 950, 1250-1258, 65001) and throws EConvertError for another
+// one or one the machine cannot convert.
 int GetACP();
 void SetSystemCodePage(int codePage);
 bool IsDoubleByteCodePage(int codePage);
