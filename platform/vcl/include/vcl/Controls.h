@@ -32,8 +32,18 @@ inline constexpr TVirtualKey VK_INSERT = 0x2D;
 inline constexpr TVirtualKey VK_DELETE = 0x2E;
 inline constexpr TVirtualKey VK_F1 = 0x70;
 
+// a * b / c rounded half away from zero, as the platform's MulDiv rounds; 0 for c == 0.
+int MulDiv(int a, int b, int c);
+
 enum TModalResult : int {
-  mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7
 };
 
 // A control at a position in its parent's client area, in pixels.
@@ -47,6 +57,9 @@ class TControl : public TComponent {
   void SetParent(TWinControl* parent);
 
   int Left = 0, Top = 0, Width = 0, Height = 0;
+  void SetBounds(int left, int top, int width, int height) {
+    Left = left, Top = top, Width = width, Height = height;
+  }
   bool Visible = true;
   bool Enabled = true;
   TCursor Cursor = crDefault;
@@ -72,6 +85,9 @@ class TControl : public TComponent {
   virtual void MouseDown(int x, int y, bool doubleClick);
   // Scaling by m/d (positions, sizes, font heights).
   virtual void ChangeScale(int m, int d);
+  // Visible and enabled, and so are all its parents.
+  bool IsShowing() const;
+  bool IsEnabledInParents() const;
   // Label, memo and button handle these; the form routes keys to the focused control.
   virtual bool CanFocus() const { return false; }
 
@@ -100,6 +116,8 @@ class TWinControl : public TControl {
   std::vector<TWinControl*> TabList() const;
 
   bool CanFocus() const override;
+  // Scales itself, then its children.
+  void ChangeScale(int m, int d) override;
   bool Focused() const;
   void SetFocus();
 
@@ -115,7 +133,9 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
-  std::vector<TControl*> controls_;
+  void RenumberTabs();
+  std::vector<TControl*> controls_;    // z-order, bottom first
+  std::vector<TWinControl*> tabList_;  // the windowed children in tab order
   int tabOrder_ = -1;
 };
 

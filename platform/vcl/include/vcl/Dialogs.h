@@ -10,6 +10,23 @@ enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom }
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbHelp };
 using TMsgDlgButtons = rtl::Set<TMsgDlgBtn>;
 
+// The box itself, built in code: a TLabel "Icon" whose caption is the kind's symbol ("i", "X",
+// "!", "?"), a TLabel "Message" with the text, and the buttons named after their kind ("OK",
+// "Cancel", "Yes", ...). Drawing code may look at DlgType.
+class TMessageForm : public TForm {
+ public:
+  TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+  AnsiString ClassName() const override { return "TMessageForm"; }
+  TMsgDlgType DlgType;
+  TLabel* Icon = nullptr;
+  TLabel* Message = nullptr;
+  // "Box shown: <Caption>: <text>", line breaks of the text shown as " / ".
+  std::string ShownLogLine() const override;
+};
+
+// The caption of a box of that kind ("Information"; the application's title for mtCustom).
+AnsiString MessageDlgCaption(TMsgDlgType type);
+
 // Shows the box modally and returns the modal result of the button pressed (mrOk for OK;
 // Enter, Space or Esc close a box with only OK). Caption "Information", "Error", "Warning",
 // "Confirmation" by kind.

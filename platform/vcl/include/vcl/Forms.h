@@ -40,6 +40,28 @@ struct FormBindings {
 template <class T>
 FormBindings::Field FieldOf(std::string name, T*& field);
 
+// Input to the front window.
+struct KeyInput {
+  TVirtualKey key;
+  TShiftState shift;
+};
+struct CharInput {
+  AnsiString ch;  // one code-page character
+};
+struct PasteInput {
+  AnsiString text;  // code-page bytes
+};
+struct ClickControlInput {
+  std::string name;
+};
+struct ClickInput {
+  int x, y;  // client pixels of the front window
+  bool doubleClick = false;
+};
+struct CloseBoxInput {};
+using InputEvent =
+    std::variant<KeyInput, CharInput, PasteInput, ClickControlInput, ClickInput, CloseBoxInput>;
+
 class TCustomForm : public TWinControl {
  public:
   explicit TCustomForm(TComponent* owner);
@@ -85,6 +107,10 @@ class TCustomForm : public TWinControl {
   void HandleCloseBox();
   // The control at a client position (the topmost), or nullptr.
   TControl* ControlAt(int x, int y) const;
+  // A control of the form by name (any depth), or nullptr.
+  TControl* FindControl(std::string_view name) const;
+  // The line the messages log gets when the modal loop starts ("Form shown: <caption>").
+  virtual std::string ShownLogLine() const;
 
  protected:
   // Reads the description RT_RCDATA named after the class in upper case from the module,
@@ -98,6 +124,11 @@ class TCustomForm : public TWinControl {
   bool modal_ = false;
   bool freeOnClose_ = false;
   TWinControl* active_ = nullptr;
+  // Runs OnClose for a ModalResult that became non-zero; false when it keeps the form open.
+  bool CloseModal();
+  void Dispatch(const InputEvent& event);
+  bool PressAccelerator(char letter);
+  TButton* FindButton(bool cancel) const;
 };
 
 class TForm : public TCustomForm {
@@ -116,28 +147,6 @@ class EInputExhausted : public rtl::Exception {
  public:
   using rtl::Exception::Exception;
 };
-
-// Input to the front window.
-struct KeyInput {
-  TVirtualKey key;
-  TShiftState shift;
-};
-struct CharInput {
-  AnsiString ch;  // one code-page character
-};
-struct PasteInput {
-  AnsiString text;  // code-page bytes
-};
-struct ClickControlInput {
-  std::string name;
-};
-struct ClickInput {
-  int x, y;  // client pixels of the front window
-  bool doubleClick = false;
-};
-struct CloseBoxInput {};
-using InputEvent =
-    std::variant<KeyInput, CharInput, PasteInput, ClickControlInput, ClickInput, CloseBoxInput>;
 
 // Where input comes from and where windows are drawn: the key script or the terminal.
 class FrontEnd {

@@ -22,7 +22,15 @@ class TLabel : public TControl {
   // A control the label's accelerator gives the focus to.
   TWinControl* FocusControl = nullptr;
   void SetCaption(const AnsiString& caption) override;
+  // Sizes the label to its caption (with WordWrap, only the height, for the width it has).
   void AdjustSize();
+  // Characters are Font.CharHeight() / 2 pixels wide (rounded up), lines CharHeight() tall;
+  // double-byte characters count twice.
+  int CharWidth() const { return (Font.CharHeight() + 1) / 2; }
+  // The caption as lines: broken at line feeds and, with WordWrap, at blanks to fit `columns`.
+  std::vector<AnsiString> WrappedLines(int columns) const;
+  // Clicking runs OnClick (unless disabled).
+  void MouseDown(int x, int y, bool doubleClick) override;
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -77,6 +85,16 @@ class TMemo : public TWinControl {
   // Line and byte column of the caret.
   int CaretLine() const;
   int CaretColumn() const;
+  // The text as the editor shows it: lines end at LF (a CR just before it belongs to the
+  // break); the text after the last break is a line too, so "a\r\n" has lines "a" and "".
+  int LineCount() const { return static_cast<int>(lineStarts_.size()); }
+  std::size_t LineStart(int line) const { return lineStarts_.at(line); }
+  std::string_view LineText(int line) const;
+  int LineOf(std::size_t pos) const;
+  // Display column of a byte column in a line (tabs to 8-column stops, a double-byte
+  // character two columns, anything else one) and back (the character boundary at or before).
+  int DisplayColumn(int line, std::size_t byteColumn) const;
+  std::size_t ByteColumnAt(int line, int displayColumn) const;
   // First line and first display column shown (kept so the caret stays visible when drawn).
   int TopLine = 0;
   int LeftColumn = 0;
@@ -90,6 +108,8 @@ class TMemo : public TWinControl {
   bool KeyDown(TVirtualKey key, TShiftState shift) override;
   bool KeyPress(std::string_view ch) override;
   void PasteText(std::string_view text) override;
+  // (x, y) in the memo maps onto VisibleLines rows and VisibleColumns columns spread evenly
+  // over Width and Height, from TopLine and LeftColumn.
   void MouseDown(int x, int y, bool doubleClick) override;
   // Places the caret at a line and display column (tabs to 8-column stops).
   void MoveCaretTo(int line, int displayColumn, bool extendSelection);
@@ -99,7 +119,18 @@ class TMemo : public TWinControl {
  private:
   friend class TMemoStrings;
   void ReplaceSelection(std::string_view text);
+  // Replaces [pos, pos + length) and keeps the line index; the caret goes after the new text.
+  void ReplaceRange(std::size_t pos, std::size_t length, std::string_view text);
+  void SetCaret(std::size_t pos, bool extendSelection);
+  void ScrollToCaret();
+  bool CanEdit() const;
+  std::size_t CharBoundary(std::size_t pos) const;  // the boundary at or before pos
+  std::size_t NextChar(std::size_t pos) const;
+  std::size_t PrevChar(std::size_t pos) const;
+  std::size_t LineEnd(int line) const;  // before the line's break
+  void Changed();
   AnsiString text_;
+  std::vector<std::size_t> lineStarts_{0};
   std::size_t caret_ = 0, anchor_ = 0;
   int wantedColumn_ = -1;
   TMemoStrings lines_{*this};
@@ -126,7 +157,11 @@ class TListBox : public TWinControl {
   TStringList Items;
   int ItemIndex = -1;
   int TopIndex = 0;
+  // How many items the front end shows, for PgUp/PgDn, scrolling and clicks (rows spread
+  // evenly over Height).
+  int VisibleItems = 10;
   TNotifyEvent OnDblClick;
+  bool WantsReturn() const override { return true; }
   bool KeyDown(TVirtualKey key, TShiftState shift) override;
   void MouseDown(int x, int y, bool doubleClick) override;
 };

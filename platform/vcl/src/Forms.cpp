@@ -1,0 +1,325 @@
+#include "vcl/Forms.h"
+
+#include <algorithm>
+
+#include "vcl/Dialogs.h"
+
+namespace vcl {
+
+namespace {
+TApplication theApplication;
+TScreen theScreen;
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+bool Usable(const TControl* c) {
+  return c->IsShowing() && c->IsEnabledInParents();
+}
+
+TControl* FindIn(const TWinControl& parent, std::string_view name) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* c = parent.Controls(i);
+    if (SameText(c->Name(), name)) return c;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (TControl* inner = FindIn(*w, name)) return inner;
+  }
+  return nullptr;
+}
+
+template <class F>
+void ForEachControl(const TWinControl& parent, F&& f) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* c = parent.Controls(i);
+    f(c);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) ForEachControl(*w, f);
+  }
+}
+
+TControl* HitTest(const TWinControl& parent, int x, int y) {
+  for (int i = parent.ControlCount() - 1; i >= 0; --i) {
+    TControl* c = parent.Controls(i);
+    if (!c->Visible) continue;
+    if (x < c->Left || y < c->Top || x >= c->Left + c->Width || y >= c->Top + c->Height) continue;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (TControl* inner = HitTest(*w, x - c->Left, y - c->Top)) return inner;
+    return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+TApplication* Application = &theApplication;
+TScreen* Screen = &theScreen;
+
+// ---- The form -------------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+  Visible = false;
+  Width = 320;
+  Height = 240;
+}
+
+TCustomForm::~TCustomForm() {
+  std::erase(Screen->modal_, this);
+  active_ = nullptr;
+}
+
+std::string TCustomForm::ShownLogLine() const {
+  return "Form shown: " + Caption();
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (control == active_) return;
+  if (control && (control->ParentForm() != this || control == this || !control->CanFocus()))
+    throw rtl::Exception("Cannot focus a disabled or invisible window");
+  active_ = control;
+}
+
+void TCustomForm::SelectNext(bool forward) {
+  const std::vector<TWinControl*> list = TabList();
+  if (list.empty()) return;
+  const auto it = std::find(list.begin(), list.end(), active_);
+  const std::size_t n = list.size();
+  std::size_t next;
+  if (it == list.end())
+    next = forward ? 0 : n - 1;
+  else
+    next = (static_cast<std::size_t>(it - list.begin()) + (forward ? 1 : n - 1)) % n;
+  active_ = list[next];
+}
+
+TControl* TCustomForm::ControlAt(int x, int y) const {
+  return HitTest(*this, x, y);
+}
+
+TControl* TCustomForm::FindControl(std::string_view name) const {
+  return FindIn(*this, name);
+}
+
+TButton* TCustomForm::FindButton(bool cancel) const {
+  TButton* found = nullptr;
+  ForEachControl(*this, [&](TControl* c) {
+    auto* b = dynamic_cast<TButton*>(c);
+    if (!found && b && (cancel ? b->Cancel : b->Default) && Usable(b)) found = b;
+  });
+  return found;
+}
+
+bool TCustomForm::PressAccelerator(char letter) {
+  const char wanted = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
+  TControl* target = nullptr;
+  ForEachControl(*this, [&](TControl* c) {
+    if (!target && Usable(c) && c->Accelerator() == wanted) target = c;
+  });
+  if (!target) return false;
+  if (auto* label = dynamic_cast<TLabel*>(target)) {
+    if (label->FocusControl && label->FocusControl->CanFocus())
+      SetActiveControl(label->FocusControl);
+  } else if (dynamic_cast<TButton*>(target)) {
+    target->Click();
+  } else if (auto* w = dynamic_cast<TWinControl*>(target); w && w->CanFocus()) {
+    SetActiveControl(w);
+  }
+  return true;
+}
+
+void TCustomForm::HandleKey(TVirtualKey key, TShiftState shift) {
+  TWinControl* focused = active_;
+  const bool alt = shift.Contains(ssAlt), ctrl = shift.Contains(ssCtrl);
+  const bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  if (alt && !ctrl) {
+    if (letterOrDigit) PressAccelerator(static_cast<char>(key));
+    return;
+  }
+  switch (key) {
+    case VK_TAB:
+      if (!ctrl && focused && focused->WantsTab() && focused->KeyDown(key, shift)) return;
+      SelectNext(!shift.Contains(ssShift));
+      return;
+    case VK_RETURN:
+      if (focused && focused->WantsReturn() && focused->KeyDown(key, shift)) return;
+      if (dynamic_cast<TButton*>(focused)) {
+        focused->KeyDown(key, shift);
+        return;
+      }
+      if (TButton* b = FindButton(false)) b->Click();
+      return;
+    case VK_ESCAPE:
+      if (dynamic_cast<TButton*>(focused))
+        if (TButton* b = FindButton(true)) b->Click();
+      return;
+    default:
+      break;
+  }
+  if (focused && focused->KeyDown(key, shift)) return;
+  // Keys nobody took that stand for a character are typed, as the platform translates them.
+  if (ctrl || alt) return;
+  if (key == VK_SPACE) {
+    HandleChar(" ");
+  } else if (letterOrDigit) {
+    const bool upper = shift.Contains(ssShift);
+    char c = static_cast<char>(key);
+    if (key >= 'A' && key <= 'Z' && !upper) c = static_cast<char>(key - 'A' + 'a');
+    HandleChar(std::string(1, c));
+  }
+}
+
+void TCustomForm::HandleChar(std::string_view ch) {
+  if (ch == "\t") return HandleKey(VK_TAB, {});
+  if (ch == "\r" || ch == "\n") return HandleKey(VK_RETURN, {});
+  if (ch == "\x1b") return HandleKey(VK_ESCAPE, {});
+  if (ch == "\b" || ch == "\x7f") return HandleKey(VK_BACK, {});
+  if (active_) active_->KeyPress(ch);
+}
+
+void TCustomForm::HandlePaste(std::string_view text) {
+  if (active_) active_->PasteText(text);
+}
+
+void TCustomForm::HandleClick(int x, int y, bool doubleClick) {
+  TControl* c = ControlAt(x, y);
+  if (!c || !Usable(c)) return;
+  if (auto* w = dynamic_cast<TWinControl*>(c); w && w->TabStop && w->CanFocus())
+    SetActiveControl(w);
+  c->MouseDown(x - c->ClientOriginX(), y - c->ClientOriginY(), doubleClick);
+}
+
+bool TCustomForm::ClickControl(std::string_view name) {
+  TControl* c = FindControl(name);
+  if (!c) return false;
+  if (!Usable(c)) return true;
+  if (auto* w = dynamic_cast<TWinControl*>(c); w && w->TabStop && w->CanFocus())
+    SetActiveControl(w);
+  c->Click();
+  return true;
+}
+
+void TCustomForm::HandleCloseBox() {
+  if (BorderIcons.Contains(biSystemMenu)) Close();
+}
+
+void TCustomForm::Close() {
+  if (modal_) {
+    ModalResult = mrCancel;
+    return;
+  }
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action != caNone) Visible = false;
+}
+
+bool TCustomForm::CloseModal() {
+  TCloseAction action = caHide;
+  try {
+    if (OnClose) OnClose(this, action);
+  } catch (const EInputExhausted&) {
+    throw;
+  } catch (const std::exception& e) {
+    ModalResult = mrNone;
+    Application->ShowException(e);
+    return false;
+  }
+  if (action == caNone) {
+    ModalResult = mrNone;
+    return false;
+  }
+  if (action == caFree) freeOnClose_ = true;
+  return true;
+}
+
+void TCustomForm::Dispatch(const InputEvent& event) {
+  if (active_ && !active_->CanFocus()) {
+    const std::vector<TWinControl*> list = TabList();
+    active_ = list.empty() ? nullptr : list.front();
+  }
+  std::visit(
+      [this](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, KeyInput>) {
+          HandleKey(e.key, e.shift);
+        } else if constexpr (std::is_same_v<E, CharInput>) {
+          HandleChar(e.ch);
+        } else if constexpr (std::is_same_v<E, PasteInput>) {
+          HandlePaste(e.text);
+        } else if constexpr (std::is_same_v<E, ClickControlInput>) {
+          if (!ClickControl(e.name))
+            throw rtl::Exception("The window \"" + Caption() + "\" has no control named " + e.name);
+        } else if constexpr (std::is_same_v<E, ClickInput>) {
+          HandleClick(e.x, e.y, e.doubleClick);
+        } else {
+          HandleCloseBox();
+        }
+      },
+      event);
+}
+
+int TCustomForm::ShowModal() {
+  if (modal_) throw rtl::Exception("Cannot make a visible window modal");
+  FrontEnd* frontEnd = Application->GetFrontEnd();
+  if (!frontEnd) throw EInputExhausted("there is no input for the window \"" + Caption() + "\"");
+  modal_ = true;
+  freeOnClose_ = false;
+  ModalResult = mrNone;
+  Visible = true;
+  Screen->modal_.push_back(this);
+  // Leaves the screen's stack on every way out; the form itself stays alive when an
+  // exception passes.
+  struct EndModal {
+    TCustomForm* form;
+    ~EndModal() {
+      std::erase(Screen->modal_, form);
+      form->modal_ = false;
+      form->Visible = false;
+    }
+  };
+  int result;
+  {
+    EndModal end{this};
+    if (!active_ || !active_->CanFocus()) {
+      const std::vector<TWinControl*> list = TabList();
+      active_ = list.empty() ? nullptr : list.front();
+    }
+    Application->Log(ShownLogLine());
+    if (OnShow) OnShow(this);
+    frontEnd->Invalidate();
+    while (ModalResult == mrNone || !CloseModal()) {
+      std::optional<InputEvent> event = frontEnd->NextEvent(*this);
+      if (!event)
+        throw EInputExhausted("the key script ran out while the window \"" + Caption() +
+                              "\" was waiting");
+      try {
+        Dispatch(*event);
+      } catch (const EInputExhausted&) {
+        throw;
+      } catch (const std::exception& e) {
+        Application->ShowException(e);
+      }
+      frontEnd->Invalidate();
+    }
+    result = ModalResult;
+  }
+  frontEnd->Invalidate();
+  if (freeOnClose_) delete this;
+  return result;
+}
+
+// ---- The application --------------------------------------------------------------------------
+
+void TApplication::Log(const std::string& line) {
+  if (OnLog) OnLog(line);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  const std::string message = e.what();
+  Log("Error: " + message);
+  // Without a front end there is nobody to show a box to; the log line is the report.
+  if (!frontEnd_) return;
+  MessageDlg(message, mtError, {mbOK}, 0);
+}
+
+}  // namespace vcl

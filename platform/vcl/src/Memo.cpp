@@ -1,0 +1,434 @@
+#include <algorithm>
+
+#include "rtl/CodePage.h"
+#include "vcl/StdCtrls.h"
+
+namespace vcl {
+
+namespace {
+constexpr int kTabStop = 8;
+
+AnsiString WithCrLfBreaks(std::string_view text) {
+  AnsiString out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+// ---- The lines view --------------------------------------------------------------------------
+
+int TMemoStrings::Count() const {
+  const int n = memo_.LineCount();
+  return memo_.LineText(n - 1).empty() ? n - 1 : n;
+}
+
+AnsiString TMemoStrings::Get(int index) const {
+  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds");
+  return AnsiString(memo_.LineText(index));
+}
+
+void TMemoStrings::Put(int index, const AnsiString& s) {
+  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds");
+  const std::size_t start = memo_.LineStart(index);
+  memo_.ReplaceRange(start, memo_.LineEnd(index) - start, s);
+  memo_.SetCaret(memo_.caret_, false);
+  memo_.Changed();
+}
+
+void TMemoStrings::Insert(int index, const AnsiString& s) {
+  const int count = Count();
+  if (index < 0 || index > count) throw std::out_of_range("List index out of bounds");
+  if (index < count) {
+    memo_.ReplaceRange(memo_.LineStart(index), 0, s + "\r\n");
+  } else {
+    const AnsiString& text = memo_.text_;
+    const bool needBreak = !text.empty() && text.back() != '\n';
+    memo_.ReplaceRange(text.size(), 0, (needBreak ? "\r\n" : "") + s + "\r\n");
+  }
+  memo_.SetCaret(memo_.caret_, false);
+  memo_.Changed();
+}
+
+void TMemoStrings::Delete(int index) {
+  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds");
+  const std::size_t start = memo_.LineStart(index);
+  const std::size_t end =
+      index + 1 < memo_.LineCount() ? memo_.LineStart(index + 1) : memo_.text_.size();
+  memo_.ReplaceRange(start, end - start, "");
+  memo_.SetCaret(std::min(memo_.caret_, memo_.text_.size()), false);
+  memo_.Changed();
+}
+
+void TMemoStrings::Clear() {
+  memo_.SetText("");
+}
+
+AnsiString TMemoStrings::Text() const {
+  return memo_.Text();
+}
+
+void TMemoStrings::SetText(std::string_view text) {
+  memo_.SetText(WithCrLfBreaks(text));
+}
+
+// ---- The editor ------------------------------------------------------------------------------
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
+  TabStop = true;
+  Color = clWindow;
+  Width = 185;
+  Height = 89;
+}
+
+TMemo::~TMemo() = default;
+
+void TMemo::SetText(std::string_view text) {
+  text_.assign(text);
+  lineStarts_.assign(1, 0);
+  for (std::size_t i = 0; i < text_.size(); ++i)
+    if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+  caret_ = anchor_ = 0;
+  TopLine = LeftColumn = 0;
+  wantedColumn_ = -1;
+  Changed();
+}
+
+std::size_t TMemo::SelStart() const {
+  return std::min(caret_, anchor_);
+}
+std::size_t TMemo::SelLength() const {
+  return caret_ > anchor_ ? caret_ - anchor_ : anchor_ - caret_;
+}
+
+void TMemo::SetSelStart(std::size_t pos) {
+  caret_ = anchor_ = CharBoundary(pos);
+  wantedColumn_ = -1;
+  ScrollToCaret();
+}
+
+void TMemo::SetSelLength(std::size_t length) {
+  const std::size_t start = SelStart();
+  anchor_ = start;
+  caret_ = CharBoundary(start + std::min(length, text_.size() - start));
+  wantedColumn_ = -1;
+  ScrollToCaret();
+}
+
+AnsiString TMemo::SelText() const {
+  return text_.substr(SelStart(), SelLength());
+}
+
+void TMemo::SelectAll() {
+  anchor_ = 0;
+  caret_ = text_.size();
+  wantedColumn_ = -1;
+  ScrollToCaret();
+}
+
+int TMemo::LineOf(std::size_t pos) const {
+  auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
+  return static_cast<int>(it - lineStarts_.begin()) - 1;
+}
+
+int TMemo::CaretLine() const {
+  return LineOf(caret_);
+}
+int TMemo::CaretColumn() const {
+  return static_cast<int>(caret_ - LineStart(CaretLine()));
+}
+
+std::size_t TMemo::LineEnd(int line) const {
+  if (line + 1 >= LineCount()) return text_.size();
+  std::size_t end = lineStarts_[line + 1] - 1;  // the LF
+  if (end > lineStarts_[line] && text_[end - 1] == '\r') --end;
+  return end;
+}
+
+std::string_view TMemo::LineText(int line) const {
+  const std::size_t start = LineStart(line);
+  return std::string_view(text_).substr(start, LineEnd(line) - start);
+}
+
+namespace {
+// A lead byte before a line break or at the end stands alone, so a break is never hidden.
+std::size_t CharLen(std::string_view s, std::size_t i) {
+  if (i + 1 < s.size() && rtl::IsDBCSLeadByte(static_cast<unsigned char>(s[i])) &&
+      s[i + 1] != '\r' && s[i + 1] != '\n')
+    return 2;
+  return 1;
+}
+}  // namespace
+
+std::size_t TMemo::CharBoundary(std::size_t pos) const {
+  pos = std::min(pos, text_.size());
+  const int line = LineOf(pos);
+  const std::size_t end = LineEnd(line);
+  if (pos > end) return end;  // inside the CR LF
+  std::size_t i = LineStart(line);
+  while (i < pos) {
+    const std::size_t next = i + CharLen(text_, i);
+    if (next > pos) break;
+    i = next;
+  }
+  return i;
+}
+
+std::size_t TMemo::NextChar(std::size_t pos) const {
+  if (pos >= text_.size()) return text_.size();
+  const int line = LineOf(pos);
+  if (pos == LineEnd(line)) return line + 1 < LineCount() ? LineStart(line + 1) : text_.size();
+  return pos + CharLen(text_, pos);
+}
+
+std::size_t TMemo::PrevChar(std::size_t pos) const {
+  if (pos == 0) return 0;
+  const int line = LineOf(pos);
+  if (pos == LineStart(line)) return LineEnd(line - 1);
+  return CharBoundary(pos - 1);
+}
+
+int TMemo::DisplayColumn(int line, std::size_t byteColumn) const {
+  const std::string_view text = LineText(line);
+  int col = 0;
+  for (std::size_t i = 0; i < text.size() && i < byteColumn;) {
+    if (text[i] == '\t') {
+      col = (col / kTabStop + 1) * kTabStop;
+      ++i;
+    } else {
+      const std::size_t n = CharLen(text, i);
+      col += static_cast<int>(n);
+      i += n;
+    }
+  }
+  return col;
+}
+
+std::size_t TMemo::ByteColumnAt(int line, int displayColumn) const {
+  const std::string_view text = LineText(line);
+  int col = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t n = text[i] == '\t' ? 1 : CharLen(text, i);
+    const int next = text[i] == '\t' ? (col / kTabStop + 1) * kTabStop : col + static_cast<int>(n);
+    if (next > displayColumn) break;
+    col = next;
+    i += n;
+  }
+  return i;
+}
+
+void TMemo::ReplaceRange(std::size_t pos, std::size_t length, std::string_view text) {
+  text_.replace(pos, length, text);
+  // Starts after an LF in the replaced range go; later ones move; the new text's LFs add some.
+  auto first = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
+  auto last = std::upper_bound(first, lineStarts_.end(), pos + length);
+  const std::ptrdiff_t delta =
+      static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(length);
+  for (auto it = last; it != lineStarts_.end(); ++it)
+    *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + delta);
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') added.push_back(pos + i + 1);
+  if (added.size() == static_cast<std::size_t>(last - first)) {
+    std::copy(added.begin(), added.end(), first);
+  } else {
+    const std::ptrdiff_t at = first - lineStarts_.begin();
+    lineStarts_.erase(first, last);
+    lineStarts_.insert(lineStarts_.begin() + at, added.begin(), added.end());
+  }
+}
+
+bool TMemo::CanEdit() const {
+  return !ReadOnly;
+}
+
+void TMemo::ReplaceSelection(std::string_view text) {
+  if (!CanEdit()) return;
+  const std::size_t start = SelStart(), length = SelLength();
+  if (MaxLength > 0) {
+    const std::size_t kept = text_.size() - length;
+    const std::size_t room = kept >= static_cast<std::size_t>(MaxLength)
+                                 ? 0
+                                 : static_cast<std::size_t>(MaxLength) - kept;
+    if (text.size() > room) {
+      // Cut at a character boundary, never inside a CR LF.
+      std::size_t cut = 0;
+      while (cut < text.size()) {
+        std::size_t n = CharLen(text, cut);
+        if (text[cut] == '\r' && cut + 1 < text.size() && text[cut + 1] == '\n') n = 2;
+        if (cut + n > room) break;
+        cut += n;
+      }
+      text = text.substr(0, cut);
+      if (text.empty() && length == 0) return;
+    }
+  }
+  ReplaceRange(start, length, text);
+  caret_ = anchor_ = CharBoundary(start + text.size());
+  wantedColumn_ = -1;
+  ScrollToCaret();
+  Changed();
+}
+
+void TMemo::SetCaret(std::size_t pos, bool extendSelection) {
+  caret_ = CharBoundary(pos);
+  if (!extendSelection) anchor_ = caret_;
+  anchor_ = CharBoundary(anchor_);
+  ScrollToCaret();
+}
+
+void TMemo::ScrollToCaret() {
+  const int line = CaretLine();
+  const int rows = std::max(VisibleLines, 1);
+  if (line < TopLine) TopLine = line;
+  if (line >= TopLine + rows) TopLine = line - rows + 1;
+  TopLine = std::clamp(TopLine, 0, std::max(LineCount() - 1, 0));
+  const int col = DisplayColumn(line, caret_ - LineStart(line));
+  const int cols = std::max(VisibleColumns, 1);
+  if (col < LeftColumn) LeftColumn = col;
+  if (col >= LeftColumn + cols) LeftColumn = col - cols + 1;
+}
+
+void TMemo::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TMemo::MoveCaretTo(int line, int displayColumn, bool extendSelection) {
+  line = std::clamp(line, 0, LineCount() - 1);
+  SetCaret(LineStart(line) + ByteColumnAt(line, std::max(displayColumn, 0)), extendSelection);
+  wantedColumn_ = -1;
+}
+
+bool TMemo::KeyDown(TVirtualKey key, TShiftState shift) {
+  if (shift.Contains(ssAlt)) return false;
+  const bool extend = shift.Contains(ssShift);
+  const bool ctrl = shift.Contains(ssCtrl);
+  const bool selected = caret_ != anchor_;
+  auto verticalMove = [&](int lines) {
+    const int line = CaretLine();
+    if (wantedColumn_ < 0) wantedColumn_ = DisplayColumn(line, caret_ - LineStart(line));
+    const int target = std::clamp(line + lines, 0, LineCount() - 1);
+    const int wanted = wantedColumn_;
+    SetCaret(LineStart(target) + ByteColumnAt(target, wanted), extend);
+    wantedColumn_ = wanted;
+  };
+  switch (key) {
+    case VK_LEFT:
+      if (selected && !extend)
+        SetCaret(SelStart(), false);
+      else
+        SetCaret(PrevChar(caret_), extend);
+      wantedColumn_ = -1;
+      return true;
+    case VK_RIGHT:
+      if (selected && !extend)
+        SetCaret(SelStart() + SelLength(), false);
+      else
+        SetCaret(NextChar(caret_), extend);
+      wantedColumn_ = -1;
+      return true;
+    case VK_UP:
+      verticalMove(-1);
+      return true;
+    case VK_DOWN:
+      verticalMove(1);
+      return true;
+    case VK_PRIOR:
+    case VK_NEXT: {
+      const int page = std::max(VisibleLines, 1);
+      const int step = key == VK_PRIOR ? -page : page;
+      verticalMove(step);
+      TopLine = std::clamp(TopLine + step, 0, std::max(LineCount() - page, 0));
+      ScrollToCaret();
+      return true;
+    }
+    case VK_HOME:
+      SetCaret(ctrl ? 0 : LineStart(CaretLine()), extend);
+      wantedColumn_ = -1;
+      return true;
+    case VK_END:
+      SetCaret(ctrl ? text_.size() : LineEnd(CaretLine()), extend);
+      wantedColumn_ = -1;
+      return true;
+    case VK_BACK:
+      if (!CanEdit()) return true;
+      if (!selected) {
+        if (caret_ == 0) return true;
+        anchor_ = PrevChar(caret_);
+      }
+      ReplaceSelection("");
+      return true;
+    case VK_DELETE:
+      if (!CanEdit()) return true;
+      if (!selected) {
+        if (caret_ >= text_.size()) return true;
+        anchor_ = NextChar(caret_);
+      }
+      ReplaceSelection("");
+      return true;
+    case VK_RETURN:
+      if (!WantReturns && !ctrl) return false;
+      ReplaceSelection("\r\n");
+      return true;
+    case VK_TAB:
+      if (!WantTabs || ctrl) return false;
+      ReplaceSelection("\t");
+      return true;
+    case 'A':
+      if (!ctrl) return false;
+      SelectAll();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TMemo::KeyPress(std::string_view ch) {
+  if (ch.empty()) return false;
+  const unsigned char first = static_cast<unsigned char>(ch[0]);
+  if (first < 0x20 || first == 0x7F) {
+    switch (first) {
+      case '\t':
+        return KeyDown(VK_TAB, {});
+      case '\r':
+      case '\n':
+        return KeyDown(VK_RETURN, {});
+      case '\b':
+      case 0x7F:
+        return KeyDown(VK_BACK, {});
+      default:
+        return false;
+    }
+  }
+  ReplaceSelection(ch);
+  return true;
+}
+
+void TMemo::PasteText(std::string_view text) {
+  // Pasted line breaks of any convention become the editor's own CR LF.
+  ReplaceSelection(WithCrLfBreaks(text));
+}
+
+void TMemo::MouseDown(int x, int y, bool) {
+  const int rows = std::max(VisibleLines, 1), cols = std::max(VisibleColumns, 1);
+  const int line = TopLine + (Height > 0 ? std::max(y, 0) * rows / Height : 0);
+  const int col = LeftColumn + (Width > 0 ? std::max(x, 0) * cols / Width : 0);
+  MoveCaretTo(line, col, false);
+}
+
+void TMemo::ChangeScale(int m, int d) {
+  TWinControl::ChangeScale(m, d);
+}
+
+}  // namespace vcl

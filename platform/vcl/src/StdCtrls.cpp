@@ -1,0 +1,166 @@
+#include "vcl/StdCtrls.h"
+
+#include <algorithm>
+
+#include "rtl/CodePage.h"
+#include "vcl/Forms.h"
+
+namespace vcl {
+
+namespace {
+// Byte length of the character at s[i]; a lead byte before a line break stands alone.
+std::size_t CharLen(std::string_view s, std::size_t i) {
+  if (i + 1 < s.size() && rtl::IsDBCSLeadByte(static_cast<unsigned char>(s[i])) &&
+      s[i + 1] != '\r' && s[i + 1] != '\n')
+    return 2;
+  return 1;
+}
+
+void WrapParagraph(std::string_view text, int columns, std::vector<AnsiString>& out) {
+  const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
+  while (text.size() > width) {
+    // The last blank that keeps the line within the width; else a hard break at a
+    // character boundary.
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t i = 0; i <= width && i < text.size(); i += CharLen(text, i))
+      if (text[i] == ' ') cut = i;
+    std::size_t next;
+    if (cut == std::string_view::npos || cut == 0) {
+      std::size_t i = 0;
+      while (i < text.size() && i + CharLen(text, i) <= width) i += CharLen(text, i);
+      if (i == 0) i = CharLen(text, 0);
+      cut = next = i;
+    } else {
+      next = cut;
+      while (next < text.size() && text[next] == ' ') ++next;
+    }
+    out.emplace_back(text.substr(0, cut));
+    text.remove_prefix(next);
+    if (text.empty()) return;
+  }
+  out.emplace_back(text);
+}
+}  // namespace
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {}
+
+void TLabel::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  if (AutoSize) AdjustSize();
+}
+
+std::vector<AnsiString> TLabel::WrappedLines(int columns) const {
+  std::vector<AnsiString> out;
+  std::string_view rest = caption_;
+  while (true) {
+    const std::size_t lf = rest.find('\n');
+    std::string_view para = rest.substr(0, lf);
+    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    if (WordWrap && columns > 0)
+      WrapParagraph(para, columns, out);
+    else
+      out.emplace_back(para);
+    if (lf == std::string_view::npos) break;
+    rest.remove_prefix(lf + 1);
+  }
+  return out;
+}
+
+void TLabel::AdjustSize() {
+  const int cw = CharWidth();
+  if (WordWrap && Width > 0) {
+    Height = static_cast<int>(WrappedLines(Width / std::max(cw, 1)).size()) * Font.CharHeight();
+    return;
+  }
+  std::size_t widest = 0;
+  const std::vector<AnsiString> lines = WrappedLines(0);
+  for (const AnsiString& line : lines) widest = std::max(widest, line.size());
+  Width = static_cast<int>(widest) * cw;
+  Height = static_cast<int>(lines.size()) * Font.CharHeight();
+}
+
+void TLabel::MouseDown(int, int, bool) {
+  if (Enabled) Click();
+}
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
+  TabStop = true;
+  Width = 75;
+  Height = 25;
+}
+
+void TButton::Click() {
+  TControl::Click();
+  if (ModalResult != mrNone)
+    if (TCustomForm* form = ParentForm()) form->ModalResult = ModalResult;
+}
+
+bool TButton::KeyDown(TVirtualKey key, TShiftState shift) {
+  if ((key == VK_RETURN || key == VK_SPACE) && !shift.Contains(ssAlt) && !shift.Contains(ssCtrl)) {
+    Click();
+    return true;
+  }
+  return false;
+}
+
+bool TButton::KeyPress(std::string_view ch) {
+  if (ch == " " || ch == "\r") {
+    Click();
+    return true;
+  }
+  return false;
+}
+
+TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
+  TabStop = true;
+  Color = clWindow;
+}
+
+bool TListBox::KeyDown(TVirtualKey key, TShiftState shift) {
+  if (shift.Contains(ssAlt)) return false;
+  const int count = Items.Count();
+  const int page = std::max(VisibleItems, 1);
+  int index = ItemIndex;
+  switch (key) {
+    case VK_UP:
+      index = index < 0 ? 0 : index - 1;
+      break;
+    case VK_DOWN:
+      index = index + 1;
+      break;
+    case VK_HOME:
+      index = 0;
+      break;
+    case VK_END:
+      index = count - 1;
+      break;
+    case VK_PRIOR:
+      index = index - page;
+      break;
+    case VK_NEXT:
+      index = index < 0 ? page - 1 : index + page;
+      break;
+    case VK_RETURN:
+      if (ItemIndex >= 0 && OnDblClick) OnDblClick(this);
+      return true;
+    default:
+      return false;
+  }
+  if (count == 0) return true;
+  ItemIndex = std::clamp(index, 0, count - 1);
+  if (ItemIndex < TopIndex) TopIndex = ItemIndex;
+  if (ItemIndex >= TopIndex + page) TopIndex = ItemIndex - page + 1;
+  return true;
+}
+
+void TListBox::MouseDown(int, int y, bool doubleClick) {
+  const int rows = std::max(VisibleItems, 1);
+  const int row = Height > 0 ? y * rows / Height : 0;
+  const int index = TopIndex + row;
+  if (y < 0 || index < 0 || index >= Items.Count()) return;
+  ItemIndex = index;
+  Click();
+  if (doubleClick && OnDblClick) OnDblClick(this);
+}
+
+}  // namespace vcl
