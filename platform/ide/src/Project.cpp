@@ -56,6 +56,34 @@ class StringWriter : public pugi::xml_writer {
   }
 };
 
+// The serializer ends empty elements with "/>"; the IDE writes " />". Comments, CDATA and
+// processing instructions are left as they are.
+std::string SpaceEmptyElementEnds(const std::string& xml) {
+  std::string out;
+  out.reserve(xml.size() + xml.size() / 32);
+  std::size_t i = 0;
+  while (i < xml.size()) {
+    const char* close = nullptr;
+    if (xml.compare(i, 4, "<!--") == 0) {
+      close = "-->";
+    } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
+      close = "]]>";
+    } else if (xml.compare(i, 2, "<?") == 0) {
+      close = "?>";
+    }
+    if (close) {
+      std::size_t end = xml.find(close, i);
+      end = end == std::string::npos ? xml.size() : end + std::string_view(close).size();
+      out.append(xml, i, end - i);
+      i = end;
+      continue;
+    }
+    if (xml.compare(i, 2, "/>") == 0 && i > 0 && xml[i - 1] != ' ') out += ' ';
+    out += xml[i++];
+  }
+  return out;
+}
+
 // An open .res and the bytes it reads from, kept together so the bytes outlive the reader.
 struct Resources {
   AnsiString fileName;
@@ -116,7 +144,7 @@ struct Project::Impl {
     unsigned flags = pugi::format_raw | pugi::format_no_declaration;
     if (dprojBom) flags |= pugi::format_write_bom;
     Doc().save(writer, "", flags, pugi::encoding_utf8);
-    return writer.out;
+    return SpaceEmptyElementEnds(writer.out);
   }
 
   // Adds an item after the last one of the same kind (or at the end of the first item group),

@@ -1,0 +1,198 @@
+// Project files read from memory: main source keywords and directives, .dproj evaluation,
+// path arithmetic.
+#include <gtest/gtest.h>
+
+#include "ide/Ide.h"
+#include "ide/ProjectFile.h"
+#include "rtl/CodePage.h"
+
+namespace ide {
+namespace {
+
+TEST(MainSource, KindAndTargetExtension) {
+  struct Row {
+    const char* text;
+    ProjectKind kind;
+    const char* ext;
+    const char* prefix;
+    const char* suffix;
+  };
+  const Row rows[] = {
+      {"program Demo;\r\nbegin end.", ProjectKind::Program, ".exe", "", ""},
+      {"PROGRAM Demo; begin end.", ProjectKind::Program, ".exe", "", ""},
+      {"library Tool; begin end.", ProjectKind::Library, ".dll", "", ""},
+      {"package Tools; end.", ProjectKind::Package, ".bpl", "", ""},
+      // comments and directives before the keyword
+      {"{ header }\r\n// line\r\n(* old style *)\r\n{$R *.res}\r\nlibrary X;", ProjectKind::Library,
+       ".dll", "", ""},
+      {"\xEF\xBB\xBFprogram X;", ProjectKind::Program, ".exe", "", ""},
+      // extension directives
+      {"program X; {$E cpl}", ProjectKind::Program, ".cpl", "", ""},
+      {"library X; {$EXTENSION ocx}", ProjectKind::Library, ".ocx", "", ""},
+      {"library X; (*$E .scr*)", ProjectKind::Library, ".scr", "", ""},
+      {"program X; {$e cpl} {$E scr}", ProjectKind::Program, ".scr", "", ""},
+      {"package X; {$E cpl}", ProjectKind::Package, ".bpl", "", ""},
+      // not directives: in a line comment, in a string, a longer name, a switch
+      {"program X; // {$E cpl}\r\n", ProjectKind::Program, ".exe", "", ""},
+      {"program X; const S = '{$E cpl}';", ProjectKind::Program, ".exe", "", ""},
+      {"program X; {$EXTENDEDSYNTAX ON} {$EXTERNALSYM Foo}", ProjectKind::Program, ".exe", "", ""},
+      {"program X; {$E+}", ProjectKind::Program, ".exe", "", ""},
+      {"program X; { $E cpl }", ProjectKind::Program, ".exe", "", ""},
+      // library prefix and suffix
+      {"package X; {$LIBSUFFIX '100'}", ProjectKind::Package, ".bpl", "", "100"},
+      {"library X; {$LIBPREFIX 'lib'} {$LIBSUFFIX '_d11'}", ProjectKind::Library, ".dll", "lib",
+       "_d11"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::optional<MainSourceInfo> info = ParseMainSource(row.text);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->kind, row.kind);
+    EXPECT_EQ(info->TargetExtension(), row.ext);
+    EXPECT_EQ(info->libPrefix, row.prefix);
+    EXPECT_EQ(info->libSuffix, row.suffix);
+  }
+}
+
+TEST(MainSource, NotAProjectSource) {
+  for (const char* text : {"", "   \r\n", "unit Helper; interface implementation end.",
+                           "{ program X; }", "// program X;", "'program' X;", "{unterminated"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseMainSource(text).has_value());
+  }
+}
+
+TEST(MainSource, DoubleByteTrailBytesNeverEndAComment) {
+  rtl::SetSystemCodePage(932);
+  // 0x83 0x7D is one character in code page 932; its trail byte is "}".
+  const std::string text = "{ \x83\x7D {$E cpl} }\r\nprogram X;\r\n{$E scr}";
+  const std::optional<MainSourceInfo> info = ParseMainSource(text);
+  rtl::SetSystemCodePage(1252);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->TargetExtension(), ".scr");
+}
+
+std::string Dproj(const std::string& firstGroup, const std::string& rest = "") {
+  return "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\n"
+         "  <PropertyGroup>\n" +
+         firstGroup + "  </PropertyGroup>\n" + rest + "</Project>\n";
+}
+
+const char* kDefaults =
+    "    <MainSource>Demo.dpr</MainSource>\n"
+    "    <Configuration Condition=\" '$(Configuration)' == '' \">Debug</Configuration>\n"
+    "    <Platform Condition=\" '$(Platform)' == '' \">AnyCPU</Platform>\n";
+
+TEST(ProjectFile, ActiveConfigurationSelectsItsOutputFolder) {
+  const std::string xml =
+      Dproj(kDefaults,
+            "  <PropertyGroup Condition=\" '$(Configuration)|$(Platform)' == 'Release|AnyCPU' \">\n"
+            "    <DCC_ExeOutput>Rel</DCC_ExeOutput>\n"
+            "  </PropertyGroup>\n"
+            "  <PropertyGroup Condition=\" '$(Configuration)|$(Platform)' == 'Debug|AnyCPU' \">\n"
+            "    <DCC_ExeOutput>Dbg</DCC_ExeOutput>\n"
+            "    <DCC_BplOutput>$(BDSCOMMONDIR)\\Bpl</DCC_BplOutput>\n"
+            "  </PropertyGroup>\n"
+            "  <ItemGroup>\n"
+            "    <DelphiCompile "
+            "Include=\"Demo.dpr\"><MainSource>MainSource</MainSource></DelphiCompile>\n"
+            "    <DCCReference Include=\"rtl.dcp\" />\n"
+            "    <DCCReference Include=\"uMain.pas\"><Form>frmMain</Form></DCCReference>\n"
+            "    <DCCReference Include=\"..\\Common\\uUtil.pas\" />\n"
+            "    <None Include=\"ReadMe.txt\" />\n"
+            "  </ItemGroup>\n");
+  const ProjectFileInfo info = ParseProjectFile(xml, "C:\\Work\\Demo.dproj");
+  EXPECT_EQ(info.mainSource, "Demo.dpr");
+  EXPECT_EQ(info.configuration, "Debug");
+  EXPECT_EQ(info.platform, "AnyCPU");
+  EXPECT_EQ(info.exeOutput, "Dbg");
+  EXPECT_EQ(info.bplOutput, "$(BDSCOMMONDIR)\\Bpl");  // unknown properties stay as written
+  ASSERT_EQ(info.units.size(), 2u);
+  EXPECT_EQ(info.units[0].path, "uMain.pas");
+  EXPECT_EQ(info.units[0].form, "frmMain");
+  EXPECT_EQ(info.units[1].path, "..\\Common\\uUtil.pas");
+  EXPECT_EQ(info.units[1].form, "");
+  EXPECT_EQ(info.otherFiles, std::vector<AnsiString>{"ReadMe.txt"});
+}
+
+TEST(ProjectFile, ExplicitConfigurationAndMainSourceFromCompileItem) {
+  const std::string xml =
+      Dproj("    <Configuration>Release</Configuration>\n",
+            "  <PropertyGroup Condition=\"'$(Configuration)|$(Platform)'=='Release|AnyCPU'\">\n"
+            "    <DCC_ExeOutput>Wrong</DCC_ExeOutput>\n"
+            "  </PropertyGroup>\n"
+            "  <PropertyGroup Condition=\"'$(Configuration)'=='Release'\">\n"
+            "    <DCC_ExeOutput>Rel</DCC_ExeOutput>\n"
+            "  </PropertyGroup>\n"
+            "  <ItemGroup><DelphiCompile Include=\"Other.dpr\" /></ItemGroup>\n");
+  const ProjectFileInfo info = ParseProjectFile(xml, "C:\\Work\\Other.dproj");
+  EXPECT_EQ(info.mainSource, "Other.dpr");
+  EXPECT_EQ(info.configuration, "Release");
+  EXPECT_EQ(info.platform, "");
+  // With no platform the first group's condition reads 'Release|' and does not hold.
+  EXPECT_EQ(info.exeOutput, "Rel");
+}
+
+TEST(ProjectFile, ErrorsNameTheFileAndTheFault) {
+  struct Row {
+    std::string xml;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"<Project><PropertyGroup>", "C:\\Work\\Bad.dproj: XML error at offset "},
+      {"", "C:\\Work\\Bad.dproj: XML error at offset 0: No document element found"},
+      {"<html><body/></html>",
+       "C:\\Work\\Bad.dproj: not a Delphi project (root element <html> instead of <Project>)"},
+      {Dproj("    <Configuration>Debug</Configuration>\n"),
+       "C:\\Work\\Bad.dproj: not a Delphi project (no MainSource)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.xml);
+    try {
+      ParseProjectFile(row.xml, "C:\\Work\\Bad.dproj");
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, row.message.size()), row.message);
+    }
+  }
+}
+
+TEST(GroupFile, ProjectsInOrder) {
+  const std::string xml =
+      "<Project><ItemGroup><Projects Include=\"A\\A.dproj\" /><Projects Include=\"..\\B.dproj\" />"
+      "</ItemGroup><ItemGroup><Projects Include=\"C.dproj\" /></ItemGroup></Project>";
+  EXPECT_EQ(ParseGroupFile(xml, "C:\\G.groupproj"),
+            (std::vector<AnsiString>{"A\\A.dproj", "..\\B.dproj", "C.dproj"}));
+  EXPECT_THROW(ParseGroupFile("<Projects/>", "C:\\G.groupproj"), Error);
+}
+
+TEST(Paths, FoldResolveRelative) {
+  struct Row {
+    const char* folder;
+    const char* path;
+    const char* resolved;
+  };
+  const Row rows[] = {
+      {"C:\\Work\\App\\", "..\\Bin\\Debug\\.", "C:\\Work\\Bin\\Debug"},
+      {"C:\\Work\\App\\", ".\\", "C:\\Work\\App"},
+      {"C:\\Work\\App", "out", "C:\\Work\\App\\out"},
+      {"C:\\Work\\App\\", "D:\\Out\\", "D:\\Out"},
+      {"C:\\Work\\App\\", "d:/out/x", "D:\\out\\x"},
+      {"C:\\Work\\App\\", "\\Out", "C:\\Out"},
+      {"C:\\Work\\", "..\\..\\..\\x", "C:\\x"},  // never above the root
+      {"C:\\", ".", "C:\\"},
+      {"C:\\Work\\", "\\\\server\\share\\bin\\..\\lib", "\\\\server\\share\\lib"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.folder) + " + " + row.path);
+    EXPECT_EQ(ResolvePath(row.folder, row.path), row.resolved);
+  }
+  EXPECT_TRUE(SamePath("c:\\work\\APP.dproj", "C:\\Work\\.\\App.dproj"));
+  EXPECT_FALSE(SamePath("C:\\Work\\App.dproj", "C:\\Work\\App2.dproj"));
+  EXPECT_EQ(RelativeTo("C:\\Work\\App\\", "C:\\work\\app\\Sub\\u.pas"), "Sub\\u.pas");
+  EXPECT_EQ(RelativeTo("C:\\Work\\App\\", "C:\\Work\\AppOther\\u.pas"),
+            "C:\\Work\\AppOther\\u.pas");
+}
+
+}  // namespace
+}  // namespace ide

@@ -1,0 +1,118 @@
+// A small design-time package for the IDE's tests. Its units log their initialization,
+// Register and finalization to the IDE's log so the tests can check the order; its wizards:
+// - "Test Wizard" (a project wizard): renames the active project's embedded manifest and saves
+//   the project; raises when there is no active project;
+// - "Asking Wizard": shows a message box and so waits for input;
+// - a menu wizard that is no repository wizard and must not be listed.
+#include <cstdint>
+
+#include "PackageInfo.h"
+#include "ToolsAPI.h"
+#include "ide/Ide.h"
+#include "vcl/Dialogs.h"
+
+namespace {
+
+rtl::HMODULE instance = 0;
+
+void Log(const std::string& line) {
+  if (ide::Ide* ide = ide::Ide::Current()) ide->Log(line);
+}
+
+class TTestWizard : public TNotifierObject<IOTAProjectWizard> {
+ public:
+  ~TTestWizard() override { Log("Test Wizard destroyed"); }
+  AnsiString GetIDString() override { return "Ranvik.TestWizard"; }
+  AnsiString GetName() override { return "Test Wizard"; }
+  TWizardState GetState() override { return {wsEnabled}; }
+  void Execute() override {
+    IPtr<IOTAProject> project = GetActiveProject();
+    if (!project) throw rtl::Exception("Test Wizard needs an active project");
+    for (int i = 0; i < project->GetModuleFileCount(); ++i) {
+      IPtr<IOTAProjectResource> resource =
+          rtl::Query<IOTAProjectResource>(project->GetModuleFileEditor(i));
+      if (!resource) continue;
+      IPtr<IOTAResourceEntry> entry =
+          resource->FindEntry(TOTAResourceId::FromInt(24), TOTAResourceId::FromInt(1));
+      if (entry) entry->Change(entry->GetResourceType(), TOTAResourceId::FromName("2"));
+      break;
+    }
+    project->Save(false, true);
+  }
+  AnsiString GetAuthor() override { return "Ranvik tests"; }
+  AnsiString GetComment() override { return rtl::LoadResString(instance, 1); }
+  AnsiString GetPage() override { return "Tests"; }
+  HICON GetGlyph() override { return rtl::LoadIcon(instance, res::ResId::FromAscii("NOICON")); }
+};
+
+class TAskingWizard : public TNotifierObject<IOTAProjectWizard> {
+ public:
+  AnsiString GetIDString() override { return "Ranvik.AskingWizard"; }
+  AnsiString GetName() override { return "Asking Wizard"; }
+  TWizardState GetState() override { return {}; }
+  void Execute() override { vcl::ShowMessage("Really?"); }
+  AnsiString GetAuthor() override { return "Ranvik tests"; }
+  AnsiString GetComment() override { return "Waits for an answer"; }
+  AnsiString GetPage() override { return "Other Tests"; }
+  HICON GetGlyph() override { return 0; }
+};
+
+class TMenuWizard : public TNotifierObject<IOTAWizard> {
+ public:
+  AnsiString GetIDString() override { return "Ranvik.MenuWizard"; }
+  AnsiString GetName() override { return "Menu Wizard"; }
+  TWizardState GetState() override { return {}; }
+  void Execute() override {}
+};
+
+void InitFirst() {
+  Log("uFirst initialization, instance set: " + std::to_string(instance != 0));
+}
+void FinFirst() {
+  Log("uFirst finalization");
+}
+void InitSecond() {
+  Log("uSecond initialization");
+}
+void FinSecond() {
+  Log("uSecond finalization");
+}
+void RegisterSecond() {
+  Log("uSecond Register");
+  RegisterPackageWizard(IPtr<IOTAWizard>(new TTestWizard));
+  RegisterPackageWizard(IPtr<IOTAWizard>(new TAskingWizard));
+  RegisterPackageWizard(IPtr<IOTAWizard>(new TMenuWizard));
+}
+
+const TPackageUnit units[] = {
+    {"uFirst", InitFirst, FinFirst, nullptr},
+    {"uSecond", InitSecond, FinSecond, RegisterSecond},
+};
+const char* const required[] = {"rtl100", "designide100"};
+
+}  // namespace
+
+#ifdef TEST_PACKAGE_HAS_RESOURCES
+extern const unsigned char kTestPackageRes[];
+extern const unsigned long kTestPackageRes_size;
+#endif
+
+extern "C" __attribute__((visibility("default"))) const TPackageInfo* GetPackageInfo() {
+  static const TPackageInfo info = {
+      kPackageInfoVersion,
+#ifdef TEST_PACKAGE_RUNTIME_ONLY
+      pfRunOnly,
+#else
+      pfDesignOnly,
+#endif
+      "RanvikTestPackage", "Ranvik test package", required, 2, units, 2,
+#ifdef TEST_PACKAGE_HAS_RESOURCES
+      kTestPackageRes,     kTestPackageRes_size,
+#else
+      nullptr,
+      0,
+#endif
+      &instance,
+  };
+  return &info;
+}

@@ -1,0 +1,7 @@
+unit uData;
+
+interface
+
+implementation
+
+end.

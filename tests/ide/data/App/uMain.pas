@@ -1,0 +1,9 @@
+unit uMain;
+
+interface
+
+implementation
+
+{$R *.dfm}
+
+end.

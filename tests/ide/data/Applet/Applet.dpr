@@ -1,0 +1,6 @@
+program Applet;
+
+{$E cpl}
+
+begin
+end.

@@ -1,0 +1,3 @@
+program BadRes;
+begin
+end.

@@ -1,0 +1,7 @@
+unit Helper;
+
+interface
+
+implementation
+
+end.

@@ -1,0 +1,10 @@
+{ Shared helpers }
+library Tool;
+
+uses
+  SysUtils;
+
+// {$E cpl} in a comment does not count
+
+begin
+end.
