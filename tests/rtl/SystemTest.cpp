@@ -216,7 +216,9 @@ TEST(TGUIDTest, BadFormsAreRefused) {
            "{B75C0CE0EEA6-11D1-9504-00608CCBF153-}",   // dash misplaced
            "{B75C0CE0-EEA6-11D1-9504-00608CCBF15G}",   // not hex
            "{B75C0CE0-EEA6-11D1-9504 00608CCBF153}",   // space for a dash
-           "{ 75C0CE0-EEA6-11D1-9504-00608CCBF153}",   // space for a digit
+           "{ 75C0CE0-EEA6-11D1-9504-00608CCBF153}",
+           "{B75-C0E0-EEA6-11D1-9504-00608CCBF153}",  // an extra dash among the digits   // space
+                                                      // for a digit
        }) {
     try {
       TGUID::Parse(bad);

@@ -80,28 +80,28 @@ AnsiString Format(std::string_view format, std::initializer_list<FormatArg> args
       continue;
     }
     if (i + 1 >= format.size()) throw fail("'%' at the end of the format has no specifier");
-    const char spec = format[i + 1];
+    const char kind = format[i + 1];
     i += 2;
-    if (spec == '%') {
+    if (kind == '%') {
       out += '%';
       continue;
     }
-    if (spec != 's' && spec != 'd') {
-      const unsigned char c = static_cast<unsigned char>(spec);
+    if (kind != 's' && kind != 'd') {
+      const unsigned char c = static_cast<unsigned char>(kind);
       char shown[8];
       if (c >= 0x20 && c < 0x7F)
-        std::snprintf(shown, sizeof shown, "%%%c", spec);
+        std::snprintf(shown, sizeof shown, "%%%c", kind);
       else
         std::snprintf(shown, sizeof shown, "%%\\x%02X", c);
       throw fail("unknown specifier " + std::string(shown) + " (only %s, %d and %% are supported)");
     }
     const std::size_t index = static_cast<std::size_t>(next - args.begin());
     if (next == args.end())
-      throw fail("specifier %" + std::string(1, spec) + " has no argument (" +
+      throw fail("specifier %" + std::string(1, kind) + " has no argument (" +
                  std::to_string(args.size()) + " given)");
     const TVarRec& value = next->value;
     ++next;
-    if (spec == 's') {
+    if (kind == 's') {
       const auto* text = std::get_if<AnsiString>(&value);
       if (!text) throw fail("argument " + std::to_string(index) + " for %s is not text");
       out += *text;
