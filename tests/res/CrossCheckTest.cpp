@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 
 #include "TestFiles.h"
@@ -38,29 +37,36 @@ int RunTool(std::vector<std::string> argv, const std::filesystem::path& outPath)
 
 // "ICON (ID 3)" -> "3", "CUSTOMTYPE" -> "\"CUSTOMTYPE\"", "(ID 1)" -> "1": the ResId notation.
 std::string IdOf(const std::string& listed) {
-  static const std::regex ordinal(R"(.*\(ID (\d+)\)\s*)");
-  std::smatch m;
-  if (std::regex_match(listed, m, ordinal)) return m[1];
+  const auto open = listed.rfind("(ID ");
+  if (open != std::string::npos && listed.back() == ')')
+    return listed.substr(open + 4, listed.size() - open - 5);
   return "\"" + listed + "\"";
+}
+
+// The text between key and a trailing " [" on a line such as "  Type: ICON (ID 3) [".
+bool Field(const std::string& line, const std::string& key, std::string& value) {
+  const auto at = line.find_first_not_of(' ');
+  if (at == std::string::npos || line.compare(at, key.size(), key) != 0) return false;
+  value = line.substr(at + key.size());
+  if (value.size() >= 2 && value.compare(value.size() - 2, 2, " [") == 0)
+    value.resize(value.size() - 2);
+  return true;
 }
 
 // One line per entry, "type name language size", from the tool's tree listing.
 std::vector<std::string> ListedEntries(const std::string& listing) {
-  static const std::regex type(R"(^\s*Type: (.*) \[$)"), name(R"(^\s*Name: (.*) \[$)"),
-      lang(R"(^\s*Language: \(ID (\d+)\) \[$)"), size(R"(^\s*DataSize: (\d+)$)");
   std::vector<std::string> out;
-  std::string t, n, l;
+  std::string t, n, l, value;
   std::istringstream in(listing);
-  std::smatch m;
   for (std::string line; std::getline(in, line);) {
-    if (std::regex_match(line, m, type))
-      t = IdOf(m[1]);
-    else if (std::regex_match(line, m, name))
-      n = IdOf(m[1]);
-    else if (std::regex_match(line, m, lang))
-      l = m[1];
-    else if (std::regex_match(line, m, size))
-      out.push_back(t + " " + n + " " + l + " " + std::string(m[1]));
+    if (Field(line, "Type: ", value))
+      t = IdOf(value);
+    else if (Field(line, "Name: ", value))
+      n = IdOf(value);
+    else if (Field(line, "Language: ", value))
+      l = IdOf(value);
+    else if (Field(line, "DataSize: ", value))
+      out.push_back(t + " " + n + " " + l + " " + value);
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -204,7 +204,8 @@ TEST(ResFileEdit, AddAfterALastEntryWithoutPadding) {
   Entry next = last;
   next.name = ResId::FromAscii("NEXT");
   ASSERT_TRUE(reread.Add(next, Bytes("x")));
-  ResFile again = ResFile::FromBytes(reread.ToBytes());
+  const auto rewritten = reread.ToBytes();
+  ResFile again = ResFile::FromBytes(rewritten);
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again.Data(0), Bytes("abcde"));
   EXPECT_EQ(again.Data(1), Bytes("x"));

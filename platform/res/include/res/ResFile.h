@@ -76,6 +76,8 @@ class ResFile {
   static ResFile Open(const std::filesystem::path& path);
   // Reads bytes in memory, which must outlive the ResFile. Throws FormatError.
   static ResFile FromBytes(std::span<const std::uint8_t> bytes);
+  // A temporary vector would be gone before the entries are read: refused at compile time.
+  static ResFile FromBytes(std::vector<std::uint8_t>&&) = delete;
 
   ResFile(ResFile&&) noexcept;
   ResFile& operator=(ResFile&&) noexcept;
