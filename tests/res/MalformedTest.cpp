@@ -128,9 +128,9 @@ TEST(ResFileMalformed, EveryCutOfARealFile) {
     } catch (const FormatError&) {
     }
   }
-  // The empty entry alone, each entry boundary, and the cuts inside the last padding.
-  EXPECT_GT(accepted, 10u);
-  EXPECT_LT(accepted, whole.size() / 8);
+  // The empty entry alone, the 10 entry boundaries before the end, and the 11 cuts that fall
+  // in the padding after an entry's data.
+  EXPECT_EQ(accepted, 22u);
 }
 
 }  // namespace

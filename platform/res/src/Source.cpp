@@ -132,6 +132,7 @@ std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path) {
     ::close(fd);
     throw IoError(path.string() + ": not a regular file");
   }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // saving reads it front to back
   return std::make_unique<FileSource>(path, fd, static_cast<std::uint64_t>(st.st_size), st.st_dev,
                                       st.st_ino);
 }
