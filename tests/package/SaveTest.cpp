@@ -275,25 +275,26 @@ INSTANTIATE_TEST_SUITE_P(Calls, SaveRaising,
                          [](const auto& info) { return std::string(info.param.call); });
 
 // Failures while renaming the embedded entry are swallowed: the save goes on and closes.
-TEST_F(Save, FailuresOfTheRenameAreSwallowed) {
-  for (const char* call : {"FindEntry", "Change"}) {
-    SCOPED_TRACE(call);
-    s_.Ide().CloseAll();
-    OpenDemo();
-    bool armed = false;
-    s_.Run("%s", [&](vcl::TCustomForm&) {
-      if (!armed) s_.Ide().FailCall({call, 1, "Access violation"});
-      armed = true;
-    });
-    s_.Ide().ClearCallFaults();
-    EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
-    EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
-    EXPECT_EQ(Saves(), 2);
-    EXPECT_TRUE(SavedResources().Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
-    ExpectNothingLeft();
-    fs::remove(s_.Disk().At(kManifest));
-  }
+class SaveRenameFault : public Save, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveRenameFault, IsSwallowedAndTheSaveCompletes) {
+  OpenDemo();
+  bool armed = false;
+  s_.Run("%s", [&](vcl::TCustomForm&) {
+    if (!armed) s_.Ide().FailCall({GetParam(), 1, "Access violation"});
+    armed = true;
+  });
+  s_.Ide().ClearCallFaults();
+  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
+  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  // No save for a rename that did not happen.
+  EXPECT_EQ(Saves(), 2);
+  EXPECT_TRUE(SavedResources().Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
+  ExpectNothingLeft();
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, SaveRenameFault, ::testing::Values("FindEntry", "Change"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // A manifest whose writing fails leaves neither a truncated file nor a temporary one.
 class SaveWriteFault : public Save, public ::testing::WithParamInterface<win::FileOp> {};
