@@ -148,7 +148,9 @@ int Run(const std::vector<std::string>& args) {
   const fs::path package = PackagePath(o);
 
   LogSink sink(stderr);
-  ide::Ide ide;
+  // Held by pointer so the package is unloaded before the program's last word.
+  auto idePtr = std::make_unique<ide::Ide>();
+  ide::Ide& ide = *idePtr;
   ide.OnLog = [&sink](const std::string& line) { sink.Write(line); };
   if (demo)
     ide.Log(rtl::Utf8ToAnsi("Demo project copied to " + (demo->scratch / "Work" / "Demo").string() +
@@ -174,8 +176,8 @@ int Run(const std::vector<std::string>& args) {
     const rtl::AnsiString path = CommandLineFileToWindows(*o.active, "--active");
     ide::Project* project = ide.FindProject(path);
     if (!project)
-      throw UsageError("--active " + *o.active + ": " + rtl::AnsiToUtf8(path) +
-                       " is not an open project (name it on the command line too)");
+      throw UsageError("--active " + *o.active +
+                       ": not an open project (name it on the command line too)");
     ide.SetActiveProject(project);
   }
 
@@ -231,6 +233,7 @@ int Run(const std::vector<std::string>& args) {
   std::cout.flush();
   sink.Release();
   if (unused) ide.Log(std::to_string(unused) + " key script steps were not used");
+  idePtr.reset();
   if (status) std::fprintf(stderr, "ranvik-ide: %s\n", EscapeControls(failure).c_str());
   return status;
 }

@@ -11,9 +11,11 @@ namespace {
 // pixels wide, as the terminal draws them.
 constexpr int kLine = 16;
 constexpr int kMargin = 8;
-constexpr int kWidth = 600;
+constexpr int kCharWidth = 8;
+constexpr int kMinWidth = 600;
+constexpr int kMaxWidth = 720;
 constexpr int kMaxListRows = 10;
-constexpr int kMaxStatusLines = 6;
+constexpr int kMaxStatusLines = 10;
 
 int Scaled(int pixels) {
   const int ppi = vcl::Screen ? vcl::Screen->PixelsPerInch : 96;
@@ -47,18 +49,39 @@ vcl::TLabel* MakeLabel(vcl::TForm& form, const char* name) {
 
 }  // namespace
 
-// The item list: the window's one focusable control. It leaves the window on Esc and q, which
-// a plain list box leaves to the dialog keys, and keeps the comment in step with the selection.
+// The dialog keys press the Cancel button on Esc only while a button has the focus; in this
+// window Esc leaves from the list too, so the window's input passes through here and Esc
+// becomes a press of its Close button. Other windows' input is left alone.
+class EscapeCloses : public vcl::FrontEnd {
+ public:
+  EscapeCloses(vcl::FrontEnd& inner, vcl::TCustomForm& form) : inner_(inner), form_(form) {}
+  std::optional<vcl::InputEvent> NextEvent(vcl::TCustomForm& front) override {
+    auto event = inner_.NextEvent(front);
+    if (event && &front == &form_ && IsEscape(*event))
+      return vcl::InputEvent(vcl::ClickControlInput{"btnClose"});
+    return event;
+  }
+  void Invalidate() override { inner_.Invalidate(); }
+
+ private:
+  static bool IsEscape(const vcl::InputEvent& e) {
+    if (auto* key = std::get_if<vcl::KeyInput>(&e))
+      return key->key == vcl::VK_ESCAPE && key->shift.Empty();
+    if (auto* ch = std::get_if<vcl::CharInput>(&e)) return ch->ch == "\x1b";
+    return false;
+  }
+  vcl::FrontEnd& inner_;
+  vcl::TCustomForm& form_;
+};
+
+// The item list: the window's first focusable control. q leaves the window, and the page and
+// comment follow the selection.
 class NewItemsList : public vcl::TListBox {
  public:
   NewItemsList(vcl::TComponent* owner, NewItemsWindow& window)
       : vcl::TListBox(owner), window_(window) {}
 
   bool KeyDown(vcl::TVirtualKey key, vcl::TShiftState shift) override {
-    if (key == vcl::VK_ESCAPE && shift.Empty()) {
-      window_.form_->Close();
-      return true;
-    }
     const bool handled = vcl::TListBox::KeyDown(key, shift);
     window_.ShowSelection();
     return handled;
@@ -113,22 +136,42 @@ NewItemsWindow::NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLi
   lbStatus_->WordWrap = true;
   lbHelp_ = MakeLabel(form, "lbHelp");
   lbHelp_->SetCaption("Enter: pick the item    Esc or q: leave");
+  btnClose_ = MakeControl<vcl::TButton>(form, "btnClose");
+  btnClose_->SetCaption("&Close");
+  btnClose_->Cancel = true;
+  btnClose_->ModalResult = vcl::mrCancel;
+  btnClose_->TabStop = true;
+  btnClose_->SetTabOrder(1);
 
   Layout();
-  ShowSelection();
-  form.SetActiveControl(lstItems_);
+  ShowSelection();  // the list, first in tab order, has the focus when the window opens
 }
 
 NewItemsWindow::~NewItemsWindow() = default;
 
 int NewItemsWindow::ShowModal() {
+  vcl::FrontEnd* inner = vcl::Application->GetFrontEnd();
+  if (!inner) return form_->ShowModal();  // the modal loop reports the missing input itself
+  EscapeCloses keys(*inner, *form_);
+  vcl::Application->SetFrontEnd(&keys);
+  struct Restore {
+    vcl::FrontEnd* inner;
+    ~Restore() { vcl::Application->SetFrontEnd(inner); }
+  } restore{inner};
   return form_->ShowModal();
 }
 
 void NewItemsWindow::Layout() {
   std::vector<rtl::AnsiString> projectLines{"Projects:"};
   for (auto& line : projects_()) projectLines.push_back("  " + line);
-  const int inner = kWidth - 2 * kMargin;
+  // Wide enough for the longest line of the list or the project manager, within bounds.
+  std::size_t longest = 0;
+  for (const auto& line : projectLines) longest = std::max(longest, line.size());
+  for (int i = 0; i < lstItems_->Items.Count(); ++i)
+    longest = std::max(longest, lstItems_->Items[i].size() + 2);
+  const int width =
+      std::clamp(static_cast<int>(longest) * kCharWidth + 2 * kMargin, kMinWidth, kMaxWidth);
+  const int inner = width - 2 * kMargin;
   auto place = [&](vcl::TControl* control, int top, int lines) {
     control->Left = Scaled(kMargin);
     control->Top = Scaled(top);
@@ -153,9 +196,16 @@ void NewItemsWindow::Layout() {
   lbStatus_->SetCaption(Joined(status));
   lbStatus_->Visible = !status.empty();
   if (!status.empty()) top = place(lbStatus_, top, static_cast<int>(status.size())) + kMargin;
-  top = place(lbHelp_, top, 1) + kMargin;
+  place(lbHelp_, top, 1);
+  // The button sits at the right of the help line, a row and a half tall.
+  lbHelp_->Width = Scaled(inner - 88);
+  btnClose_->Left = Scaled(width - kMargin - 75);
+  btnClose_->Top = Scaled(top - 4);
+  btnClose_->Width = Scaled(75);
+  btnClose_->Height = Scaled(25);
+  top += 25 + kMargin;
 
-  form_->SetClientWidth(Scaled(kWidth));
+  form_->SetClientWidth(Scaled(width));
   form_->SetClientHeight(Scaled(top));
 }
 

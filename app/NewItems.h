@@ -1,7 +1,7 @@
 // The New Items window: the open modules as the project manager shows them, the repository
 // page and its items ("name - author"), the selected item's comment, and what the last pick
-// changed on disk. Enter or a double click picks the selected item; Esc, q or the close box
-// leave. A vcl form built in code. Uses vcl/ and ide/.
+// changed on disk. Enter or a double click picks the selected item; Esc, q, the Close button or
+// the close box leave. A vcl form built in code. Uses vcl/ and ide/.
 #pragma once
 
 #include <functional>
@@ -49,6 +49,7 @@ class NewItemsWindow {
   vcl::TLabel* lbComment_ = nullptr;
   vcl::TLabel* lbStatus_ = nullptr;
   vcl::TLabel* lbHelp_ = nullptr;
+  vcl::TButton* btnClose_ = nullptr;
 };
 
 }  // namespace app

@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
     // The IDE's own copy of the demo is made outside the timing.
     fs::create_directories(rep / "Work");
     fs::copy(demo, rep / "Work" / "Demo", fs::copy_options::recursive);
-    const int status = Spawn({program.string(), "--drive", "C:=" + rep.string(), "--keys",
-                              keys.string(), "--run", "Application Manifest",
-                              (rep / "Work" / "Demo" / "Demo.dproj").string()},
-                             ms);
+    const int status =
+        Spawn({program.string(), "--drive", "C:=" + rep.string(), "--keys", keys.string(), "--run",
+               "Application Manifest", (rep / "Work" / "Demo" / "Demo.dproj").string()},
+              ms);
     if (status != 0 || !fs::exists(rep / "Work" / "Demo" / "Demo.exe.manifest")) {
       std::fprintf(stderr, "ranvik-ide did not save (exit status %d)\n", status);
       return 1;

@@ -15,9 +15,15 @@
 
 namespace apptest {
 
-fs::path ProgramPath() { return fs::path(RANVIK_BINARY_DIR) / "bin" / "ranvik-ide"; }
-fs::path DemoSource() { return fs::path(RANVIK_SOURCE_DIR) / "examples" / "Demo"; }
-fs::path DataDir() { return fs::path(RANVIK_SOURCE_DIR) / "tests" / "app" / "data"; }
+fs::path ProgramPath() {
+  return fs::path(RANVIK_BINARY_DIR) / "bin" / "ranvik-ide";
+}
+fs::path DemoSource() {
+  return fs::path(RANVIK_SOURCE_DIR) / "examples" / "Demo";
+}
+fs::path DataDir() {
+  return fs::path(RANVIK_SOURCE_DIR) / "tests" / "app" / "data";
+}
 
 std::vector<std::string> RunResult::ErrLines() const {
   std::vector<std::string> lines;
@@ -64,8 +70,8 @@ RunResult RunIde(const std::vector<std::string>& args, const RunOptions& options
   close(err[1]);
   signal(SIGPIPE, SIG_IGN);
   // Feed stdin whole first is not safe for large inputs; key scripts are small.
-  if (!options.input.empty())
-    [[maybe_unused]] auto n = write(in[1], options.input.data(), options.input.size());
+  if (!options.input.empty()) [[maybe_unused]]
+    auto n = write(in[1], options.input.data(), options.input.size());
   close(in[1]);
 
   RunResult result;
@@ -151,24 +157,39 @@ std::string ManifestTemplate() {
       "",
       R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)",
       R"(  <assemblyIdentity)",
-      "\t" R"(type="win32")",
-      "\t" R"(name="DelphiApplication")",
-      "\t" R"(version="1.0.0.0")",
-      "\t" R"(processorArchitecture="*"/>)",
+      "\t"
+      R"(type="win32")",
+      "\t"
+      R"(name="DelphiApplication")",
+      "\t"
+      R"(version="1.0.0.0")",
+      "\t"
+      R"(processorArchitecture="*"/>)",
       R"(  <dependency>)",
-      "\t" R"(<dependentAssembly>)",
-      "\t" R"(  <assemblyIdentity)",
-      "\t\t" R"(type="win32")",
-      "\t\t" R"(name="Microsoft.Windows.Common-Controls")",
-      "\t\t" R"(version="6.0.0.0")",
-      "\t\t" R"(publicKeyToken="6595b64144ccf1df")",
-      "\t\t" R"(language="*")",
-      "\t\t" R"(processorArchitecture="*"/>)",
-      "\t" R"(</dependentAssembly>)",
+      "\t"
+      R"(<dependentAssembly>)",
+      "\t"
+      R"(  <assemblyIdentity)",
+      "\t\t"
+      R"(type="win32")",
+      "\t\t"
+      R"(name="Microsoft.Windows.Common-Controls")",
+      "\t\t"
+      R"(version="6.0.0.0")",
+      "\t\t"
+      R"(publicKeyToken="6595b64144ccf1df")",
+      "\t\t"
+      R"(language="*")",
+      "\t\t"
+      R"(processorArchitecture="*"/>)",
+      "\t"
+      R"(</dependentAssembly>)",
       R"(  </dependency>)",
       R"(  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">)",
-      "\t" R"(<security>)",
-      "\t" R"(  <requestedPrivileges>)",
+      "\t"
+      R"(<security>)",
+      "\t"
+      R"(  <requestedPrivileges>)",
       "",
       R"(        <!-- UAC Manifest Options)",
       R"(            If you want to change the Windows User Account Control level replace the )",
@@ -182,9 +203,12 @@ std::string ManifestTemplate() {
       R"(            compatibility then delete the requestedExecutionLevel node.)",
       R"(        -->)",
       "",
-      "\t\t" R"(<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>)",
-      "\t" R"(  </requestedPrivileges>)",
-      "\t" R"(</security>)",
+      "\t\t"
+      R"(<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>)",
+      "\t"
+      R"(  </requestedPrivileges>)",
+      "\t"
+      R"(</security>)",
       R"(  </trustInfo>)",
       R"(</assembly>)",
   };

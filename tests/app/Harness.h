@@ -23,7 +23,7 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string input;                         // fed to stdin
+  std::string input;                                     // fed to stdin
   std::vector<std::pair<std::string, std::string>> env;  // set on top of the environment
   std::chrono::seconds timeout{60};
 };

@@ -10,10 +10,10 @@ namespace {
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeySyntax) {
   const RunResult r = RunIde({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--package FILE", "--drive L:=DIR", "--codepage N", "--ppi N",
-                           "--active PATH", "--list", "--run NAME", "--keys SCRIPT", "--demo",
-                           "--help", "--version", "{TAB 2}", "{CLICK name}", "{CLOSE}",
-                           "{SNAPSHOT}", "%s is Alt+S", "Example:"})
+  for (const char* word :
+       {"--package FILE", "--drive L:=DIR", "--codepage N", "--ppi N", "--active PATH", "--list",
+        "--run NAME", "--keys SCRIPT", "--demo", "--help", "--version", "{TAB 2}", "{CLICK name}",
+        "{CLOSE}", "{SNAPSHOT}", "%s is Alt+S", "Example:"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   const RunResult v = RunIde({"--version"});
   EXPECT_EQ(v.status, 0);
@@ -81,27 +81,50 @@ TEST_P(CommandLineError, ExitsWithStatus2AndOneLineNamingTheFault) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineError,
     ::testing::Values(
-        ErrorCase{"UnknownOption", {"--frobnicate"}, "", "unknown option '--frobnicate' (see --help)"},
+        ErrorCase{
+            "UnknownOption", {"--frobnicate"}, "", "unknown option '--frobnicate' (see --help)"},
         ErrorCase{"UnknownShortOption", {"-x"}, "", "unknown option '-x' (see --help)"},
         ErrorCase{"MissingValue", {"--ppi"}, "", "--ppi needs a value (see --help)"},
         ErrorCase{"BadNumber", {"--ppi", "lots"}, "", "--ppi: 'lots' is not a whole number"},
         ErrorCase{"NumberOutOfRange", {"--ppi=5"}, "", "--ppi: 5 is out of range (24 to 960)"},
-        ErrorCase{"BadDrive", {"--drive", "C=/tmp"}, "", "--drive: 'C=/tmp' is not of the form L:=DIR"},
-        ErrorCase{"MissingDriveFolder", {"--drive", "C:=%T/nowhere"}, "",
+        ErrorCase{
+            "BadDrive", {"--drive", "C=/tmp"}, "", "--drive: 'C=/tmp' is not of the form L:=DIR"},
+        ErrorCase{"MissingDriveFolder",
+                  {"--drive", "C:=%T/nowhere"},
+                  "",
                   "--drive C:=%T/nowhere: no such folder %T/nowhere"},
-        ErrorCase{"MissingProject", {"%T/Missing.dproj"}, "", "project file %T/Missing.dproj: no such file"},
-        ErrorCase{"FolderAsProject", {"%T/Library"}, "", "project file %T/Library: is a folder, not a file"},
-        ErrorCase{"UnmappedDrive", {R"(Q:\Work\X.dproj)"}, "",
+        ErrorCase{"MissingProject",
+                  {"%T/Missing.dproj"},
+                  "",
+                  "project file %T/Missing.dproj: no such file"},
+        ErrorCase{"FolderAsProject",
+                  {"%T/Library"},
+                  "",
+                  "project file %T/Library: is a folder, not a file"},
+        ErrorCase{"UnmappedDrive",
+                  {R"(Q:\Work\X.dproj)"},
+                  "",
                   R"(project file Q:\Work\X.dproj: drive Q: is not mapped)"},
-        ErrorCase{"MissingPackage", {"--package", "%T/none.so"}, "", "package %T/none.so: no such file"},
-        ErrorCase{"ListAndRun", {"--list", "--run", "x"}, "", "--list and --run cannot be used together"},
-        ErrorCase{"UnknownItem", {"--run", "Nothing Like It"}, "",
+        ErrorCase{
+            "MissingPackage", {"--package", "%T/none.so"}, "", "package %T/none.so: no such file"},
+        ErrorCase{
+            "ListAndRun", {"--list", "--run", "x"}, "", "--list and --run cannot be used together"},
+        ErrorCase{"UnknownItem",
+                  {"--run", "Nothing Like It"},
+                  "",
                   "--run Nothing Like It: the repository has no item of that name or ID string"},
-        ErrorCase{"ActiveNotOpen", {"--active", "%T/Library/Tools.dproj"}, "",
+        ErrorCase{"ActiveNotOpen",
+                  {"--active", "%T/Library/Tools.dproj"},
+                  "",
                   "--active %T/Library/Tools.dproj: not an open project (name it on the command "
                   "line too)"},
-        ErrorCase{"KeyScriptMissing", {"--keys", "%T/none.txt"}, "", "key script %T/none.txt: no such file"},
-        ErrorCase{"KeyScriptBad", {"--keys", "@"}, "ab{TABB}",
+        ErrorCase{"KeyScriptMissing",
+                  {"--keys", "%T/none.txt"},
+                  "",
+                  "key script %T/none.txt: no such file"},
+        ErrorCase{"KeyScriptBad",
+                  {"--keys", "@"},
+                  "ab{TABB}",
                   "%T/keys.txt: key script: position 3: unknown key name {TABB}"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -52,9 +52,8 @@ TEST_F(DemoSave, DefaultTemplateIsWrittenAndTheEmbeddedManifestRenamed) {
   const auto renamed = FindEntry(after, res::ResId::Ordinal(24), res::ResId::Name(u"2"));
   ASSERT_TRUE(renamed);
   EXPECT_EQ(after.Data(*renamed), before.Data(*old));
-  EXPECT_EQ(after.Data(*renamed), std::vector<std::uint8_t>(
-                                      ReadBytes(DemoSource() / "Demo.manifest").begin(),
-                                      ReadBytes(DemoSource() / "Demo.manifest").end()));
+  const std::string embedded = ReadBytes(DemoSource() / "Demo.manifest");
+  EXPECT_EQ(after.Data(*renamed), std::vector<std::uint8_t>(embedded.begin(), embedded.end()));
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (i == *old) continue;
     SCOPED_TRACE(i);
@@ -83,11 +82,14 @@ TEST_F(DemoSave, DefaultTemplateIsWrittenAndTheEmbeddedManifestRenamed) {
 TEST_F(DemoSave, AltSSavesTheEditedTextOverAnOldManifest) {
   WriteBytes(project() / "Demo.exe.manifest", "old manifest\r\n");
   // Ctrl+End puts the caret after the last line break; the added text has none after it.
-  const RunResult r = Run("~^{END}<!-- edited -->%s{ESC}",
-                          {R"(C:\Work\Demo\Demo.dproj)"});
+  const RunResult r = Run("~^{END}<!-- edited -->%s{ESC}", {R"(C:\Work\Demo\Demo.dproj)"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(project() / "Demo.exe.manifest"), ManifestTemplate() + "<!-- edited -->");
-  EXPECT_TRUE(r.ErrHas(R"(  replaced C:\Work\Demo\Demo.exe.manifest)")) << r.err;
+  // The old file is deleted first, then the new one written.
+  const std::string changes =
+      "  deleted C:\\Work\\Demo\\Demo.exe.manifest\n"
+      "  written C:\\Work\\Demo\\Demo.exe.manifest\n";
+  EXPECT_NE(r.err.find(changes), std::string::npos) << r.err;
 }
 
 TEST_F(DemoSave, ScriptThatRunsOutWhileTheDialogWaitsFailsAndWritesNothing) {
@@ -113,7 +115,7 @@ TEST(Demo, CopiesTheDemoIntoAScratchFolderAndSavesThere) {
   TempDir tmp;
   WriteBytes(tmp.path() / "keys.txt", "~{TAB 2}~q");
   const RunResult r = RunIde({"--demo", "--keys", (tmp.path() / "keys.txt").string()},
-                             {.env = {{"TMPDIR", tmp.path().string()}}});
+                             {.input = "", .env = {{"TMPDIR", tmp.path().string()}}});
   ASSERT_EQ(r.status, 0) << r.err;
   std::optional<fs::path> scratch;
   for (const auto& e : fs::directory_iterator(tmp.path()))

@@ -29,15 +29,17 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool HaveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 // A tmux server of our own (its own socket), killed on every path.
 class TmuxSession {
  public:
   explicit TmuxSession(const std::string& command)
       : socket_("ranvik-app-" + std::to_string(getpid())) {
-    const std::string start = "tmux -L " + socket_ + " new-session -d -s ide -x 120 -y 40 " +
-                              Quoted(command) + " 2>&1";
+    const std::string start =
+        "tmux -L " + socket_ + " new-session -d -s ide -x 120 -y 40 " + Quoted(command) + " 2>&1";
     started_ = std::system(start.c_str()) == 0;
   }
   ~TmuxSession() { std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str()); }
@@ -46,8 +48,8 @@ class TmuxSession {
     return Capture("tmux -L " + socket_ + " capture-pane -p -t ide 2>/dev/null");
   }
   void Keys(const std::string& keys, bool literal = false) const {
-    std::system(("tmux -L " + socket_ + " send-keys -t ide " + (literal ? "-l " : "") + keys)
-                    .c_str());
+    std::system(
+        ("tmux -L " + socket_ + " send-keys -t ide " + (literal ? "-l " : "") + keys).c_str());
   }
   // Polls the screen until it shows the text (bounded).
   bool WaitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) {
@@ -78,8 +80,8 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
   TempDir tmp;
   const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
   const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) + " " +
-                              Quoted(ProgramPath().string()) + " --demo 2>" +
-                              Quoted(log.string()) + "; echo $? >" + Quoted(status.string());
+                              Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string()) +
+                              "; echo $? >" + Quoted(status.string());
   TmuxSession tmux(command);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("New Items")) << tmux.Screen();
@@ -104,8 +106,9 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
   // The caret starts at the top of the editor, so the text went in before the template.
   EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), "<!-- typed in tmux -->" + ManifestTemplate());
   const std::string logText = ReadBytes(log);
-  EXPECT_NE(logText.find("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""),
-            std::string::npos)
+  EXPECT_NE(
+      logText.find("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""),
+      std::string::npos)
       << logText;
 }
 
