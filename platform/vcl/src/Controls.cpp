@@ -90,7 +90,8 @@ TCustomForm* TControl::ParentForm() const {
 }
 
 bool TControl::IsShowing() const {
-  for (const TControl* c = this; c; c = c->parent_)
+  // A window that is not shown yet still knows which of its controls will be.
+  for (const TControl* c = this; c->parent_; c = c->parent_)
     if (!c->Visible) return false;
   return true;
 }

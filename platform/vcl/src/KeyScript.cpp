@@ -168,6 +168,9 @@ class ScriptParser {
       if (i_ < s_.size() && s_[i_] == ' ') ++i_;
       std::string target = ReadBraceText(open);
       while (!target.empty() && target.back() == ' ') target.pop_back();
+      target.erase(0, target.find_first_not_of(' ') == std::string::npos
+                          ? target.size()
+                          : target.find_first_not_of(' '));
       if (target.empty()) Fail(open, "{CLICK} needs the name of a control");
       out.push_back(InputEvent{ClickControlInput{std::move(target)}});
       return;

@@ -85,7 +85,7 @@ class TControl : public TComponent {
   virtual void MouseDown(int x, int y, bool doubleClick);
   // Scaling by m/d (positions, sizes, font heights).
   virtual void ChangeScale(int m, int d);
-  // Visible and enabled, and so are all its parents.
+  // Visible and enabled, and so are all its parents (the window itself may still be hidden).
   bool IsShowing() const;
   bool IsEnabledInParents() const;
   // Label, memo and button handle these; the form routes keys to the focused control.

@@ -1,0 +1,297 @@
+// The test form: loading from the module's resources, binding, scaling, and how it behaves
+// under the dialog keys in its modal loop.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "vcl/Dialogs.h"
+#include "vcl/Forms.h"
+
+using namespace vcl;
+using namespace vcltest;
+
+namespace {
+
+class TTestForm : public TForm {
+ public:
+  TMemo* txtText = nullptr;
+  TButton* btnCancel = nullptr;
+  TButton* btnSave = nullptr;
+  TLabel* lbMessage = nullptr;
+  TLabel* lbLink = nullptr;
+
+  std::vector<std::string> calls;
+  TCloseAction closeAction = caHide;
+  bool saveRaises = false;
+  bool saveCloses = true;
+
+  explicit TTestForm(TComponent* owner = nullptr) : TForm(owner) {
+    InitFromResource(
+        TestModule(), "TfrmTestForm",
+        {{FieldOf("txtText", txtText), FieldOf("btnCancel", btnCancel), FieldOf("btnSave", btnSave),
+          FieldOf("lbMessage", lbMessage), FieldOf("lbLink", lbLink)},
+         {{"btnSaveClick", TNotifyEvent([this](TObject*) {
+             calls.push_back("btnSaveClick");
+             if (saveRaises) throw rtl::Exception("Disk on fire");
+             if (saveCloses) Close();
+           })},
+          {"btnCancelClick", TNotifyEvent([this](TObject*) {
+             calls.push_back("btnCancelClick");
+             Close();
+           })},
+          {"lbLinkClick", TNotifyEvent([this](TObject*) { calls.push_back("lbLinkClick"); })},
+          {"FormClose", TCloseEvent([this](TObject*, TCloseAction& action) {
+             calls.push_back("FormClose");
+             action = closeAction;
+           })}}});
+  }
+  AnsiString ClassName() const override { return "TfrmTestForm"; }
+};
+
+const char* const kMemoText =
+    "first line\r\n\r\n\ttabbed, with a join across lines\r\nquote ' and code AB\r\n";
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Screen->PixelsPerInch = 96; }
+  void TearDown() override { Screen->PixelsPerInch = 96; }
+};
+
+TEST_F(FormTest, LoadsEverySettingOfTheDescription) {
+  TTestForm form;
+  EXPECT_EQ(form.Name(), "frmTestForm");
+  EXPECT_EQ(form.Caption(), "Test Form");
+  EXPECT_EQ(form.ClientWidth(), 734);
+  EXPECT_EQ(form.ClientHeight(), 452);
+  EXPECT_EQ(form.BorderStyle, bsDialog);
+  EXPECT_EQ(form.Position, poScreenCenter);
+  EXPECT_EQ(form.Color, clBtnFace);
+  EXPECT_EQ(form.Font.Height, -11);
+  ASSERT_TRUE(form.txtText && form.btnCancel && form.btnSave && form.lbMessage && form.lbLink);
+
+  const TMemo& memo = *form.txtText;
+  EXPECT_EQ(memo.Text(), kMemoText);
+  EXPECT_EQ(memo.Lines().Count(), 4);
+  EXPECT_EQ(memo.ScrollBars, ssBoth);
+  EXPECT_FALSE(memo.WordWrap);
+  EXPECT_FALSE(memo.WantTabs);
+  EXPECT_TRUE(memo.WantReturns);
+  EXPECT_EQ(memo.MaxLength, 0);
+  EXPECT_FALSE(memo.ReadOnly);
+  EXPECT_EQ(memo.Font.Height, -16);
+  EXPECT_EQ(memo.Left, 8);
+  EXPECT_EQ(memo.Width, 718);
+  EXPECT_EQ(memo.TabOrder(), 0);
+
+  EXPECT_EQ(form.btnCancel->Caption(), "&Cancel");
+  EXPECT_EQ(form.btnCancel->Accelerator(), 'C');
+  EXPECT_TRUE(form.btnCancel->Cancel);
+  EXPECT_EQ(form.btnCancel->TabOrder(), 1);
+  EXPECT_EQ(form.btnSave->Accelerator(), 'S');
+  EXPECT_FALSE(form.btnSave->Default);
+  EXPECT_EQ(form.btnSave->TabOrder(), 2);
+  // Buttons that set no font take the form's.
+  EXPECT_EQ(form.btnSave->Font.Height, -11);
+
+  EXPECT_FALSE(form.lbMessage->AutoSize);
+  EXPECT_TRUE(form.lbMessage->WordWrap);
+  EXPECT_EQ(form.lbMessage->Width, 714);
+  EXPECT_EQ(form.lbMessage->Height, 55);
+  EXPECT_EQ(form.lbMessage->Font.Height, -13);
+
+  EXPECT_EQ(form.lbLink->Cursor, crHandPoint);
+  EXPECT_EQ(form.lbLink->Font.Color, clHotLight);
+  EXPECT_TRUE(form.lbLink->Font.Style.Contains(fsUnderline));
+  // Sized to its caption: 14 characters of 6 pixels, one line of 11.
+  EXPECT_EQ(form.lbLink->Width, 84);
+  EXPECT_EQ(form.lbLink->Height, 11);
+  ASSERT_TRUE(form.OnClose);
+}
+
+TEST_F(FormTest, ScalesToTheScreensDensity) {
+  struct Row {
+    int ppi;
+    int clientWidth, memoLeft, memoTop, memoWidth, memoHeight, memoFont, formFont, saveLeft;
+  };
+  const Row rows[] = {
+      {96, 734, 8, 64, 718, 353, -16, -11, 570},
+      {120, 918, 10, 80, 898, 441, -20, -14, 713},
+      {144, 1101, 12, 96, 1077, 530, -24, -17, 855},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ppi);
+    Screen->PixelsPerInch = r.ppi;
+    TTestForm form;
+    EXPECT_EQ(form.PixelsPerInch, r.ppi);
+    EXPECT_EQ(form.ClientWidth(), r.clientWidth);
+    EXPECT_EQ(form.txtText->Left, r.memoLeft);
+    EXPECT_EQ(form.txtText->Top, r.memoTop);
+    EXPECT_EQ(form.txtText->Width, r.memoWidth);
+    EXPECT_EQ(form.txtText->Height, r.memoHeight);
+    EXPECT_EQ(form.txtText->Font.Height, r.memoFont);
+    EXPECT_EQ(form.Font.Height, r.formFont);
+    EXPECT_EQ(form.btnSave->Left, r.saveLeft);
+  }
+}
+
+TEST_F(FormTest, TabTabEnterFromTheMemoPressesTheControlWithTabOrderTwo) {
+  TTestForm form;
+  Session s({[&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.txtText); }, Key(VK_TAB),
+             Key(VK_TAB), [&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.btnSave); },
+             Key(VK_RETURN)});
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+  EXPECT_EQ(form.calls, (std::vector<std::string>{"btnSaveClick", "FormClose"}));
+  EXPECT_EQ(s.log, std::vector<std::string>{"Form shown: Test Form"});
+  EXPECT_TRUE(Screen->ModalStack().empty());
+}
+
+TEST_F(FormTest, EnterAndEscInTheMemoAndEscOnAButton) {
+  TTestForm form;
+  Session s({Key(VK_RETURN), Key(VK_ESCAPE), Key(VK_TAB, {ssShift}),
+             [&](TCustomForm& f) {
+               // Enter broke the line; Esc did nothing; Shift+Tab wrapped round to Save.
+               EXPECT_EQ(form.txtText->Text(), std::string("\r\n") + kMemoText);
+               EXPECT_EQ(form.txtText->CaretPos(), 2u);
+               EXPECT_TRUE(form.calls.empty());
+               EXPECT_EQ(f.ActiveControl(), form.btnSave);
+             },
+             Key(VK_ESCAPE)});
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+  EXPECT_EQ(form.calls, (std::vector<std::string>{"btnCancelClick", "FormClose"}));
+}
+
+TEST_F(FormTest, TabIsNeverTypedIntoTheMemo) {
+  TTestForm form;
+  Session s({Char("\t"), [&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.btnCancel); },
+             Key(VK_SPACE)});
+  form.ShowModal();
+  EXPECT_EQ(form.txtText->Text(), kMemoText);
+  EXPECT_EQ(form.calls.front(), "btnCancelClick");
+}
+
+TEST_F(FormTest, AltLetterPressesTheButtonWithThatAcceleratorFromTheMemo) {
+  TTestForm form;
+  Session s({Char("x"), Key('S', {ssAlt})});
+  form.ShowModal();
+  EXPECT_EQ(form.calls, (std::vector<std::string>{"btnSaveClick", "FormClose"}));
+  EXPECT_EQ(form.txtText->Text(), std::string("x") + kMemoText);
+}
+
+TEST_F(FormTest, DisabledOrHiddenControlsTakeNoFocusAndNoClicks) {
+  TTestForm form;
+  form.btnSave->Enabled = false;
+  form.btnCancel->Visible = false;
+  Session s({Key('S', {ssAlt}),
+             {vcl::ClickControlInput{"btnSave"}},
+             Key(VK_TAB),
+             [&](TCustomForm& f) {
+               EXPECT_EQ(f.ActiveControl(), form.txtText);  // the only control left
+               EXPECT_TRUE(form.calls.empty());
+             },
+             {vcl::CloseBoxInput{}}});
+  form.ShowModal();
+  EXPECT_EQ(form.calls, std::vector<std::string>{"FormClose"});
+}
+
+TEST_F(FormTest, ClickingTheLinkRunsItsHandlerAndLeavesTheFormOpen) {
+  TTestForm form;
+  const TLabel& link = *form.lbLink;
+  Session s({{vcl::ClickInput{link.Left + 2, link.Top + 2}},
+             [&](TCustomForm&) {
+               EXPECT_EQ(form.calls, std::vector<std::string>{"lbLinkClick"});
+               EXPECT_TRUE(form.IsModal());
+             },
+             {vcl::ClickInput{1, 1}},  // on nothing
+             {vcl::ClickInput{form.btnCancel->Left + 1, form.btnCancel->Top + 1}}});
+  form.ShowModal();
+  EXPECT_EQ(form.calls, (std::vector<std::string>{"lbLinkClick", "btnCancelClick", "FormClose"}));
+}
+
+TEST_F(FormTest, AHandlerThatRaisesLeavesTheFormOpenAndShowsAnErrorBox) {
+  TTestForm form;
+  form.saveRaises = true;
+  Session s({Key('S', {ssAlt}),
+             [&](TCustomForm& front) {
+               auto* box = dynamic_cast<TMessageForm*>(&front);
+               ASSERT_NE(box, nullptr);
+               EXPECT_EQ(box->Caption(), "Error");
+               EXPECT_EQ(box->DlgType, mtError);
+               EXPECT_EQ(box->Message->Caption(), "Disk on fire");
+               EXPECT_EQ(Screen->ModalStack().size(), 2u);
+             },
+             Key(VK_RETURN),
+             [&](TCustomForm& front) {
+               EXPECT_EQ(&front, &form);
+               EXPECT_EQ(Screen->ModalStack().size(), 1u);
+             },
+             {vcl::CloseBoxInput{}}});
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+  EXPECT_EQ(form.calls, (std::vector<std::string>{"btnSaveClick", "FormClose"}));
+  EXPECT_EQ(s.log, (std::vector<std::string>{"Form shown: Test Form", "Error: Disk on fire",
+                                             "Box shown: Error: Disk on fire"}));
+}
+
+TEST_F(FormTest, CloseActionNoneKeepsTheFormOpen) {
+  TTestForm form;
+  form.closeAction = caNone;
+  Session s({{vcl::CloseBoxInput{}},
+             [&](TCustomForm&) {
+               EXPECT_TRUE(form.IsModal());
+               EXPECT_EQ(form.ModalResult, mrNone);
+               form.closeAction = caHide;
+             },
+             {vcl::CloseBoxInput{}}});
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+  EXPECT_EQ(form.calls, (std::vector<std::string>{"FormClose", "FormClose"}));
+}
+
+TEST_F(FormTest, CloseActionFreeFreesTheFormAfterItsLoop) {
+  const std::int64_t before = LiveComponents();
+  auto* form = new TTestForm;
+  EXPECT_EQ(LiveComponents(), before + 6);  // the form and its five controls
+  form->closeAction = caFree;
+  Session s({Key(VK_TAB), Key(VK_RETURN)});  // Cancel
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(LiveComponents(), before);
+  EXPECT_TRUE(Screen->ModalStack().empty());
+}
+
+TEST_F(FormTest, RunningOutOfInputNamesTheWaitingWindowAndLeavesItAlive) {
+  const std::int64_t before = LiveComponents();
+  auto* form = new TTestForm;
+  form->closeAction = caFree;
+  {
+    Session s({Char("a")});
+    try {
+      form->ShowModal();
+      FAIL() << "ShowModal returned";
+    } catch (const EInputExhausted& e) {
+      EXPECT_STREQ(e.what(), "the key script ran out while the window \"Test Form\" was waiting");
+    }
+  }
+  EXPECT_TRUE(Screen->ModalStack().empty());
+  EXPECT_FALSE(form->IsModal());
+  EXPECT_EQ(form->txtText->Text().substr(0, 1), "a");
+  delete form;
+  EXPECT_EQ(LiveComponents(), before);
+}
+
+TEST_F(FormTest, ShowModalWithoutAFrontEndThrows) {
+  TTestForm form;
+  EXPECT_THROW(form.ShowModal(), EInputExhausted);
+  EXPECT_TRUE(Screen->ModalStack().empty());
+}
+
+TEST_F(FormTest, AMissingDescriptionIsAFilerError) {
+  class TOther : public TForm {
+   public:
+    TOther() : TForm(nullptr) { InitFromResource(TestModule(), "TfrmOther", {}); }
+  };
+  try {
+    TOther other;
+    FAIL();
+  } catch (const EFilerError& e) {
+    EXPECT_STREQ(e.what(), "Form description TFRMOTHER is not among the resources of vcl-tests");
+  }
+}
+
+}  // namespace
