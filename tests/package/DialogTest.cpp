@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,9 @@ struct KeysCase {
   // The editor's text when the dialog is asked for input the second time ("" = not checked).
   std::string afterFirstKey;
 };
+void PrintTo(const KeysCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class DialogKeys : public ::testing::TestWithParam<KeysCase> {};
 

@@ -2,6 +2,7 @@
 // embedded manifest out of play. Runs the package's units against the stand-in IDE directly.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct OrderCase {
   std::vector<std::string> files;
   const char* current;  // "" for none
 };
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class ModuleOrder : public ProjectLookup, public ::testing::WithParamInterface<OrderCase> {};
 

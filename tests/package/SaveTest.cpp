@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ struct TextCase {
   const char* keys;  // typed over the whole template
   std::string written;
 };
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class SaveText : public Save, public ::testing::WithParamInterface<TextCase> {};
 
@@ -158,6 +162,9 @@ struct UndeletableCase {
   const char* box;
   bool oldManifestGone;
 };
+void PrintTo(const UndeletableCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class SaveUndeletable : public Save, public ::testing::WithParamInterface<UndeletableCase> {};
 
@@ -245,6 +252,9 @@ struct RaisingCase {
   int saves;      // saves done before the handler stopped
   bool manifest;  // whether the manifest was written by then
 };
+void PrintTo(const RaisingCase& c, std::ostream* os) {
+  *os << c.call;
+}
 
 class SaveRaising : public Save, public ::testing::WithParamInterface<RaisingCase> {};
 

@@ -1,6 +1,7 @@
 // Picking the repository item: the active project's checks and the dialog it opens.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Harness.h"
@@ -29,6 +30,9 @@ struct RefusalCase {
   // The target has no extension, which the IDE gives only for an empty {$E ''}.
   bool emptyExtension = false;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class ExecuteRefuses : public ::testing::TestWithParam<RefusalCase> {};
 
