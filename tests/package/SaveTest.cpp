@@ -11,6 +11,7 @@
 
 #include "Harness.h"
 #include "res/ResFile.h"
+#include "rtl/CodePage.h"
 #include "vcl/Classes.h"
 #include "win/Windows.h"
 
@@ -327,6 +328,25 @@ TEST_P(SaveWriteFault, LeavesNoFileAndKeepsTheDialog) {
 INSTANTIATE_TEST_SUITE_P(Steps, SaveWriteFault,
                          ::testing::Values(win::FileOp::CreateTemp, win::FileOp::WriteTemp,
                                            win::FileOp::RenameTemp));
+
+// In code page 932 the second byte of "\x83\x5C" is a backslash: it must not be taken for the
+// separator when the manifest is named after the target.
+TEST(SaveDoubleByte, TheManifestIsNamedAfterTheWholeFileName) {
+  struct CodePage932 {
+    CodePage932() { rtl::SetSystemCodePage(932); }
+    ~CodePage932() { rtl::SetSystemCodePage(1252); }
+  } codePage;
+  {
+    Session s;
+    s.Disk().CopyData("DoubleByte", "Work");
+    s.Open("C:\\Work\\\x83\x5C.dproj");
+    Driver& d = s.Run("%s");
+    ASSERT_EQ(d.Windows().size(), 1u);
+    EXPECT_NE(d.Windows()[0].message.find("(\x83\x5C.exe.manifest)"), std::string::npos)
+        << d.Windows()[0].message;
+    EXPECT_EQ(s.Disk().Read("Work\\\u30BD.exe.manifest"), DefaultManifest());
+  }
+}
 
 }  // namespace
 }  // namespace pkgtest
