@@ -10,5 +10,8 @@
 // finalization. Messages and the form description are read from it.
 extern rtl::HMODULE HInstance;
 
+// The manifest file is the target's full name followed by this.
+inline constexpr std::string_view kManifestSuffix = ".manifest";
+
 // Shown in the wizard's author and opened by the dialog's link, so the two never disagree.
 inline constexpr std::string_view kMakerWebAddress = "https://www.example.com/velmor-drask/";

@@ -13,9 +13,8 @@ TfrmManifestForm* frmManifestForm = nullptr;
 
 namespace {
 
-constexpr const char* kManifestSuffix = ".manifest";
-// Left behind by other tools that compile a manifest into the project; it would bring the old
-// manifest back, so Save removes it.
+// A script of this name would compile a manifest back into the project; Save removes one left
+// in the project folder.
 constexpr const char* kManifestScript = "ApplicationManifest.rc";
 
 }  // namespace
@@ -86,7 +85,8 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
 bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
   const IPtr<IOTAProject> project = GetCurrentProject();
   if (!project) return false;
-  const AnsiString manifestFile = project->GetProjectOptions()->GetTargetName() + kManifestSuffix;
+  const AnsiString manifestFile =
+      project->GetProjectOptions()->GetTargetName() + AnsiString(kManifestSuffix);
   const AnsiString scriptFile = projectFolder + kManifestScript;
 
   // The file operations fail quietly, apart from a deletion, which is reported once the guarded

@@ -18,7 +18,6 @@ constexpr const char* kPage = "Other Files";
 constexpr const char* kGlyphName = "MANIFEST";
 // Only executables are given a manifest; compared byte for byte, as the target names it.
 constexpr const char* kExecutableExt = ".exe";
-constexpr const char* kManifestSuffix = ".manifest";
 
 AnsiString TargetName(const IPtr<IOTAProject>& project) {
   return project->GetProjectOptions()->GetTargetName();
@@ -61,7 +60,8 @@ void TVistaManifest::Execute() {
   }
   // A dialog still held (one whose modal loop was cut short) is shown again as it is.
   if (!frmManifestForm) frmManifestForm = new TfrmManifestForm(nullptr);
-  const AnsiString manifestName = rtl::ExtractFileName(TargetName(project)) + kManifestSuffix;
+  const AnsiString manifestName =
+      rtl::ExtractFileName(TargetName(project)) + AnsiString(kManifestSuffix);
   frmManifestForm->lbWarningMessage->SetCaption(
       rtl::Format(LoadMessage(MSGWARNING), {manifestName}));
   frmManifestForm->ShowModal();
