@@ -198,8 +198,7 @@ int Run(const std::vector<std::string>& args) {
     try {
       frontEnd = std::make_unique<vcl::TerminalFrontEnd>();
     } catch (const std::exception& e) {
-      throw UsageError("cannot start the terminal: " + rtl::AnsiToUtf8(e.what()) +
-                       " (use --keys to run without one)");
+      throw UsageError("cannot start the terminal: " + rtl::AnsiToUtf8(e.what()));
     }
     // Lines written while the terminal owns the screen would tear the picture.
     if (isatty(STDERR_FILENO)) sink.Hold();

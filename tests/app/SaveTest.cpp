@@ -132,3 +132,41 @@ TEST(Demo, CopiesTheDemoIntoAScratchFolderAndSavesThere) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+struct CodePageCase {
+  const char* name;
+  const char* codePage;
+  const char* folder;  // UTF-8 on disk
+};
+
+class CodePageSave : public ::testing::TestWithParam<CodePageCase> {};
+
+// Folder names outside ASCII travel as code-page text through the IDE and the add-in and come
+// back as UTF-8 in the log and on disk; in code page 932 the trail byte of 表 is a backslash.
+TEST_P(CodePageSave, SavesBesideATargetInAFolderWithThatName) {
+  const CodePageCase& c = GetParam();
+  TempDir dir;
+  const fs::path project = dir.path() / "Work" / fs::path(c.folder);
+  CopyTree(DemoSource(), project);
+  WriteBytes(dir.path() / "keys.txt", "{TAB 2}~");
+  const RunResult r = RunIde({"--codepage", c.codePage, "--drive", "C:=" + dir.path().string(),
+                              "--keys", (dir.path() / "keys.txt").string(), "--run",
+                              "Application Manifest", (project / "Demo.dproj").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string folder = std::string("C:\\Work\\") + c.folder + "\\";
+  EXPECT_TRUE(r.ErrHas("Opened project " + folder + "Demo.dproj (target " + folder + "Demo.exe)"))
+      << r.err;
+  EXPECT_TRUE(r.ErrHas("  written " + folder + "Demo.exe.manifest")) << r.err;
+  EXPECT_EQ(ReadBytes(project / "Demo.exe.manifest"), ManifestTemplate());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CodePageSave,
+                         ::testing::Values(CodePageCase{"Western", "1252", "B\u00fcro"},
+                                           CodePageCase{"Japanese", "932", "\u8868\u793a"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace apptest
