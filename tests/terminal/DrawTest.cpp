@@ -1,10 +1,12 @@
-// Pictures of windows drawn into the grid, compared as text.
+// Pictures of windows drawn into the grid, compared as text, and the mapping of cells back to
+// the controls' pixels.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "Pictures.h"
+#include "rtl/CodePage.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Grid.h"
 
@@ -15,25 +17,400 @@ using terminal_test::CallbackFrontEnd;
 using terminal_test::FrontEndScope;
 using terminal_test::MakeSmallDialog;
 
-// Shows the form modally, draws the screen once into a grid of the given size, and closes.
-std::string Picture(TForm* form, int columns, int rows, std::function<void(TCustomForm&)> before = {}) {
-  std::string text;
-  CallbackFrontEnd frontEnd([&](TCustomForm& front) -> std::optional<InputEvent> {
-    if (before) before(front);
+// Shows the form modally, lets `check` look at one drawing of the screen, and closes the form.
+void WithScreen(TForm* form, int columns, int rows, const std::function<void(Grid&)>& check) {
+  CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
     Grid grid(columns, rows);
     DrawScreen(grid);
-    text = grid.ToText();
+    check(grid);
     return CloseBoxInput{};
   });
   FrontEndScope scope(&frontEnd);
   form->ShowModal();
+}
+
+std::string Picture(TForm* form, int columns, int rows) {
+  std::string text;
+  WithScreen(form, columns, rows, [&](Grid& grid) { text = grid.ToText(); });
   return text;
 }
 
-TEST(Draw, SmallDialog) {
+std::string RowText(const Grid& grid, int y) {
+  Grid row(grid.Columns(), 1);
+  for (int x = 0; x < grid.Columns(); ++x) row.At(x, 0) = grid.At(x, y);
+  std::string text = row.ToText();
+  text.pop_back();
+  return text;
+}
+
+// As many bytes of `text` as `like` has, to compare the start of a row.
+std::string Prefix(const std::string& text, const std::string& like) {
+  return text.substr(0, like.size());
+}
+
+// The cell where `text` starts on the screen (first match, by rows), or {-1, -1}.
+std::pair<int, int> Find(const Grid& grid, const std::string& text) {
+  for (int y = 0; y < grid.Rows(); ++y) {
+    const std::string row = RowText(grid, y);
+    const std::size_t at = row.find(text);
+    if (at == std::string::npos) continue;
+    // Count columns, not bytes, up to the match.
+    Grid measure(grid.Columns(), 1);
+    return {measure.Put(0, 0, row.substr(0, at), Cell{}), y};
+  }
+  return {-1, -1};
+}
+
+struct CodePageScope {
+  explicit CodePageScope(int cp) : previous(rtl::GetACP()) { rtl::SetSystemCodePage(cp); }
+  ~CodePageScope() { rtl::SetSystemCodePage(previous); }
+  int previous;
+};
+
+TEST(Draw, SmallDialogAtItsNaturalSize) {
   auto d = MakeSmallDialog();
   std::unique_ptr<TForm> owner(d.form);
-  std::cout << Picture(d.form, 44, 14);
+  EXPECT_EQ(Picture(d.form, 56, 18), R"(  ┌─ Small Dialog ────────────────────────────────[X]┐
+  │ this text is wrapped at the width of its label.  │
+  │ second line                                      │
+  │                                                  │
+  │ <root>                                        ▲  │
+  │         <item a="1"/>                         █  │
+  │   x     Y                                     █  │
+  │ </root>                                       █  │
+  │                                               █  │
+  │                                               ▼  │
+  │ ◄████████████████████████████████████████████►   │
+  │                                                  │
+  │                                                  │
+  │ By: Someone            [ Save ]     [ Cancel ]   │
+  │                                                  │
+  │                                                  │
+  └──────────────────────────────────────────────────┘
+
+)");
+}
+
+TEST(Draw, SmallDialogShrunkKeepsItsLayout) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  EXPECT_EQ(Picture(d.form, 44, 14), R"( ┌─ Small Dialog ──────────────────────[X]┐
+ │ this text is wrapped at the width of   │
+ │ its label.                             │
+ │ <root>                              ▲  │
+ │         <item a="1"/>               █  │
+ │   x     Y                           █  │
+ │ </root>                             █  │
+ │                                     ▼  │
+ │ ◄██████████████████████████████████►   │
+ │                                        │
+ │                                        │
+ │ By: Someone       [ Save ] [ Cancel ]  │
+ │                                        │
+ └────────────────────────────────────────┘
+)");
+}
+
+TEST(Draw, TooSmallNamesTheWindowAndTheSizeNeeded) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  std::string message;
+  CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
+    Grid grid(26, 10);
+    try {
+      DrawScreen(grid);
+    } catch (const rtl::Exception& e) {
+      message = e.Message();
+    }
+    Grid enough(27, 10);
+    EXPECT_NO_THROW(DrawScreen(enough));
+    Grid tooShort(27, 9);
+    EXPECT_THROW(DrawScreen(tooShort), rtl::Exception);
+    return CloseBoxInput{};
+  });
+  FrontEndScope scope(&frontEnd);
+  d.form->ShowModal();
+  EXPECT_EQ(message, "terminal too small: the window \"Small Dialog\" needs at least 27x10 cells");
+}
+
+TEST(Draw, MessageBoxOverTheDialog) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  std::string picture;
+  CallbackFrontEnd frontEnd([&](TCustomForm& front) -> std::optional<InputEvent> {
+    if (&front == d.form) {
+      if (picture.empty()) MessageDlg("Cann't Delete file C:\\Work\\A.rc", mtError, {mbOK}, 0);
+      return CloseBoxInput{};
+    }
+    Grid grid(56, 18);
+    DrawScreen(grid);
+    picture = grid.ToText();
+    return KeyInput{VK_ESCAPE, {}};
+  });
+  FrontEndScope scope(&frontEnd);
+  d.form->ShowModal();
+  EXPECT_EQ(picture, R"(  ┌─ Small Dialog ────────────────────────────────[X]┐
+  │ this text is wrapped at the width of its label.  │
+  │ second line                                      │
+  │  ┌─ Error ────────────────────────────────[X]┐   │
+  │ <│                                           │▲  │
+  │  │         Cann't Delete file C:\Work\A.rc   │█  │
+  │  │  (x)                                      │█  │
+  │ <│                                           │█  │
+  │  │                                           │█  │
+  │  │                                           │▼  │
+  │ ◄│                 [ OK ]                    │   │
+  │  │                                           │   │
+  │  │                                           │   │
+  │ B└───────────────────────────────────────────┘   │
+  │                                                  │
+  │                                                  │
+  └──────────────────────────────────────────────────┘
+
+)");
+}
+
+TEST(Draw, InformationBoxGlyphAndFocusedOk) {
+  std::string picture;
+  bool okReversed = false;
+  CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
+    Grid grid(30, 10);
+    DrawScreen(grid);
+    picture = grid.ToText();
+    const auto [x, y] = Find(grid, "[ OK ]");
+    okReversed = x >= 0 && grid.At(x + 2, y).reverse;
+    return KeyInput{VK_RETURN, {}};
+  });
+  FrontEndScope scope(&frontEnd);
+  EXPECT_EQ(MessageDlg("No Active project!", mtInformation, {mbOK}, 0), mrOk);
+  EXPECT_EQ(picture, R"(┌─ Information ───────────[X]┐
+│                            │
+│ (i)    No Active project!  │
+│                            │
+│                            │
+│                            │
+│          [ OK ]            │
+│                            │
+│                            │
+└────────────────────────────┘
+)");
+  EXPECT_TRUE(okReversed);
+}
+
+TEST(Draw, AcceleratorFocusAndLinkStyles) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  d.form->SetActiveControl(d.save);
+  WithScreen(d.form, 56, 18, [&](Grid& grid) {
+    const auto [sx, sy] = Find(grid, "[ Save ]");
+    ASSERT_GE(sx, 0);
+    for (int k = 0; k < 8; ++k) {
+      EXPECT_TRUE(grid.At(sx + k, sy).reverse) << k;          // the focus
+      EXPECT_EQ(grid.At(sx + k, sy).underline, k == 2) << k;  // the S of &Save
+    }
+    const auto [cx, cy] = Find(grid, "[ Cancel ]");
+    EXPECT_FALSE(grid.At(cx + 2, cy).reverse);
+    EXPECT_TRUE(grid.At(cx + 2, cy).underline);
+    EXPECT_FALSE(grid.At(cx + 3, cy).underline);
+
+    const auto [lx, ly] = Find(grid, "By: Someone");
+    for (int k = 0; k < 11; ++k) {
+      EXPECT_TRUE(grid.At(lx + k, ly).underline) << k;
+      EXPECT_EQ(grid.At(lx + k, ly).fg, CellColor::Blue) << k;
+    }
+    // The warning is plain text, and no caret is shown while a button has the focus.
+    const auto [wx, wy] = Find(grid, "this text");
+    EXPECT_FALSE(grid.At(wx, wy).underline);
+    EXPECT_EQ(LastCaret().x, -1);
+  });
+}
+
+TEST(Draw, CaptionsWithAmpersandsAndControlCharacters) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  d.form->SetCaption("Bad\x1b]0;title\x07");
+  d.save->SetCaption("A&&B");
+  d.link->SetCaption("x\ty");
+  WithScreen(d.form, 56, 18, [&](Grid& grid) {
+    EXPECT_GE(Find(grid, "Bad\u241B]0;title\u2407").first, 0);
+    EXPECT_GE(Find(grid, "[ A&B ]").first, 0);
+    EXPECT_GE(Find(grid, "x\u2409y").first, 0);
+    for (int y = 0; y < grid.Rows(); ++y)
+      for (int x = 0; x < grid.Columns(); ++x) EXPECT_GE(grid.At(x, y).ch, U' ');
+  });
+}
+
+// A memo alone on a form, with 30 numbered lines; line 20 is long.
+struct MemoForm {
+  std::unique_ptr<TForm> form;
+  TMemo* memo;
+};
+
+MemoForm MakeMemoForm() {
+  MemoForm m{std::make_unique<TForm>(nullptr), nullptr};
+  m.form->SetCaption("Memo");
+  m.form->SetClientWidth(240);
+  m.form->SetClientHeight(88);
+  m.memo = new TMemo(m.form.get());
+  m.memo->SetParent(m.form.get());
+  m.memo->SetBounds(0, 0, 240, 77);
+  m.memo->ScrollBars = ssBoth;
+  m.memo->WordWrap = false;
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    text += "line " + std::to_string(i);
+    if (i == 20)
+      for (int k = 0; k < 10; ++k) text += " word" + std::to_string(k);
+    text += "\r\n";
+  }
+  m.memo->SetText(text);
+  return m;
+}
+
+TEST(Draw, MemoFollowsTheCaretAndReportsItsPage) {
+  MemoForm m = MakeMemoForm();
+  // Text area: 39 columns and 6 rows (the last column and row hold the scroll bars).
+  m.memo->MoveCaretTo(20, 1000, false);  // the end of the long line
+  WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
+    EXPECT_EQ(m.memo->VisibleLines, 6);
+    EXPECT_EQ(m.memo->VisibleColumns, 39);
+    EXPECT_EQ(m.memo->TopLine, 15);
+    const int lineLength = m.memo->DisplayColumn(20, m.memo->LineText(20).size());
+    EXPECT_EQ(m.memo->LeftColumn, lineLength - 38);
+    const CaretPosition caret = LastCaret();
+    EXPECT_EQ(caret.y, 1 + 20 - 15);
+    EXPECT_EQ(caret.x, 1 + 38);
+    EXPECT_EQ(Prefix(RowText(grid, caret.y), "│d3 word4 word5"), "│d3 word4 word5");
+    // The vertical thumb has left the top of its track, the horizontal one its left end.
+    EXPECT_NE(grid.At(40, 2).ch, U'█');
+    EXPECT_NE(grid.At(2, 7).ch, U'█');
+  });
+
+  // Paging moves by the page drawn.
+  m.memo->MoveCaretTo(0, 0, false);
+  m.memo->TopLine = 0;
+  m.memo->LeftColumn = 0;
+  CallbackFrontEnd frontEnd([&, step = 0](TCustomForm&) mutable -> std::optional<InputEvent> {
+    Grid grid(42, 10);
+    DrawScreen(grid);
+    if (step++ == 0) return KeyInput{VK_NEXT, {}};
+    EXPECT_EQ(m.memo->CaretLine(), 6);
+    EXPECT_EQ(Prefix(RowText(grid, 1), "│line 6 "), "│line 6 ");
+    return CloseBoxInput{};
+  });
+  FrontEndScope scope(&frontEnd);
+  m.form->ShowModal();
+}
+
+TEST(Draw, MemoSelectionIsReversedWhileFocused) {
+  MemoForm m = MakeMemoForm();
+  m.memo->SetSelStart(5);  // "0" of line 0, its line break and "line" of line 1
+  m.memo->SetSelLength(7);
+  WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
+    EXPECT_EQ(Prefix(RowText(grid, 1), "│line 0 "), "│line 0 ");
+    std::string reversed;
+    for (int y = 1; y <= 2; ++y)
+      for (int x = 1; x < 10; ++x)
+        if (grid.At(x, y).reverse) reversed += std::to_string(x) + "," + std::to_string(y) + " ";
+    EXPECT_EQ(reversed, "6,1 7,1 1,2 2,2 3,2 4,2 ");
+  });
+}
+
+TEST(Draw, DoubleByteCharactersTakeTwoColumnsAndKeepTheCaretInStep) {
+  CodePageScope cp(932);
+  MemoForm m = MakeMemoForm();
+  m.memo->SetText(
+      "\x93\xfa\x96\x7b"
+      "a\tb\r\n");         // two kanji, a, tab, b
+  m.memo->SetSelStart(4);  // after the two kanji
+  WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
+    EXPECT_EQ(Prefix(RowText(grid, 1), "│\u65E5\u672Ca   b "), "│\u65E5\u672Ca   b ");
+    EXPECT_TRUE(grid.At(2, 1).wideTail);
+    EXPECT_EQ(grid.At(5, 1).ch, U'a');
+    EXPECT_EQ(grid.At(9, 1).ch, U'b');  // the tab reaches column 8
+    EXPECT_EQ(LastCaret().x, 1 + 4);
+  });
+}
+
+TEST(Draw, ListBoxShowsTheSelectedItem) {
+  TForm form(nullptr);
+  form.SetCaption("List");
+  form.SetClientWidth(120);
+  form.SetClientHeight(44);
+  auto* list = new TListBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(0, 0, 120, 44);
+  for (int i = 0; i < 10; ++i) list->Items.Add("item " + std::to_string(i));
+  list->ItemIndex = 7;
+  WithScreen(&form, 24, 8, [&](Grid& grid) {
+    EXPECT_EQ(list->VisibleItems, 4);
+    EXPECT_EQ(list->TopIndex, 4);
+    EXPECT_EQ(RowText(grid, 2), " │item 4              │");
+    const auto [x, y] = Find(grid, "item 7");
+    EXPECT_TRUE(grid.At(x, y).reverse);
+    EXPECT_TRUE(grid.At(x + 15, y).reverse);  // the whole row
+    EXPECT_FALSE(grid.At(x, y - 1).reverse);
+  });
+}
+
+TEST(Draw, CellsMapBackToTheControlsDrawnThere) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  for (int columns : {56, 44}) {  // natural and shrunk
+    SCOPED_TRACE(columns);
+    WithScreen(d.form, columns, columns == 56 ? 18 : 14, [&](Grid& grid) {
+      struct Case {
+        const char* text;
+        int offset;
+        TControl* control;
+      } cases[] = {
+          {"[ Save ]", 0, d.save},     {"[ Cancel ]", 9, d.cancel}, {"By: Someone", 10, d.link},
+          {"this text", 0, d.warning}, {"<root>", 3, d.memo},
+      };
+      for (const Case& c : cases) {
+        const auto [cx, cy] = Find(grid, c.text);
+        int x = -1, y = -1;
+        bool closeBox = true;
+        ASSERT_TRUE(CellToClient(cx + c.offset, cy, x, y, &closeBox)) << c.text;
+        EXPECT_FALSE(closeBox);
+        EXPECT_EQ(d.form->ControlAt(x, y), c.control) << c.text << " at " << x << "," << y;
+      }
+      const auto [bx, by] = Find(grid, "[X]");
+      int x = 0, y = 0;
+      bool closeBox = false;
+      EXPECT_TRUE(CellToClient(bx + 1, by, x, y, &closeBox));
+      EXPECT_TRUE(closeBox);
+      EXPECT_FALSE(CellToClient(bx - 3, by, x, y, &closeBox));  // the rest of the title bar
+      EXPECT_FALSE(CellToClient(0, 0, x, y, &closeBox));        // the desktop
+    });
+  }
+}
+
+TEST(Draw, ClickInTheMemoPutsTheCaretOnTheCellClicked) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  d.form->SetActiveControl(d.save);
+  int expectedX = 0, expectedY = 0;
+  CallbackFrontEnd frontEnd([&, step = 0](TCustomForm&) mutable -> std::optional<InputEvent> {
+    Grid grid(44, 14);
+    DrawScreen(grid);
+    if (step++ == 0) {
+      // The "Y" after the tab on the third line.
+      const auto [cx, cy] = Find(grid, "Y ");
+      expectedX = cx, expectedY = cy;
+      int x, y;
+      EXPECT_TRUE(CellToClient(cx, cy, x, y, nullptr));
+      return ClickInput{x, y};
+    }
+    EXPECT_TRUE(d.memo->Focused());
+    EXPECT_EQ(d.memo->CaretLine(), 2);
+    EXPECT_EQ(d.memo->CaretColumn(), 4);
+    EXPECT_EQ(LastCaret().x, expectedX);
+    EXPECT_EQ(LastCaret().y, expectedY);
+    return CloseBoxInput{};
+  });
+  FrontEndScope scope(&frontEnd);
+  d.form->ShowModal();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Drawing the modal windows into the cell grid. A window's pixel layout is mapped onto cells of
-// a fixed pixel size (8x16 at 96 pixels per inch, in proportion at other densities), grown
-// uniformly when the window would not fit, so the dialog keeps its proportions.
+// Drawing the modal windows into the cell grid. A window's pixel layout is mapped onto cells
+// the size of a character of the window's font, as the controls measure text (half the
+// character height wide, one character height tall); the font is scaled with the screen's
+// pixel density, so the cells are too. When the window would not fit, the cells grow
+// uniformly, so the window keeps its proportions, up to twice that size.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -15,11 +17,11 @@
 namespace vcl {
 namespace {
 
-constexpr double kCellWidth96 = 8.0;
-constexpr double kCellHeight96 = 16.0;
-// Cells may grow to this many times their size before text becomes too cramped to read.
-constexpr double kMaxShrink = 1.5;
+// Cells may grow to this many times a character's size before text is too cramped to read.
+constexpr double kMaxShrink = 2.0;
 constexpr double kShrinkStep = 1.0 / 16;
+// Pixel edges that fall on a cell edge stay there despite rounding in the cell size.
+constexpr double kEpsilon = 1e-9;
 
 // A rectangle of cells.
 struct CellRect {
@@ -46,8 +48,8 @@ struct WindowLayout {
   const TCustomForm* form = nullptr;
   CellRect client;  // the client area on the grid
   CellRect closeBox;
-  double cellW = kCellWidth96, cellH = kCellHeight96;  // pixels per cell
-  std::vector<HitRegion> regions;                      // in drawing order
+  double cellW = 6, cellH = 11;    // pixels per cell
+  std::vector<HitRegion> regions;  // in drawing order
 };
 
 struct ScreenState {
@@ -184,12 +186,17 @@ class WindowPainter {
   // The cells a control covers: its pixel edges mapped down to cell edges, at least one cell.
   CellRect CellsOf(const TControl& c) const {
     const int left = c.ClientOriginX(), top = c.ClientOriginY();
-    const int x0 = static_cast<int>(std::floor(left / layout_.cellW));
-    const int y0 = static_cast<int>(std::floor(top / layout_.cellH));
-    const int x1 = static_cast<int>(std::floor((left + c.Width) / layout_.cellW));
-    const int y1 = static_cast<int>(std::floor((top + c.Height) / layout_.cellH));
+    const int x0 = static_cast<int>(std::floor(left / layout_.cellW + kEpsilon));
+    const int y0 = static_cast<int>(std::floor(top / layout_.cellH + kEpsilon));
+    const int x1 = static_cast<int>(std::floor((left + c.Width) / layout_.cellW + kEpsilon));
+    const int y1 = static_cast<int>(std::floor((top + c.Height) / layout_.cellH + kEpsilon));
     return {layout_.client.x + x0, layout_.client.y + y0, std::max(x1 - x0, 1),
             std::max(y1 - y0, 1)};
+  }
+
+  // The grid row of a client pixel row.
+  int RowOf(double pixelY) const {
+    return layout_.client.y + static_cast<int>(std::floor(pixelY / layout_.cellH + kEpsilon));
   }
 
   void PaintFrame(const TCustomForm& form) {
@@ -271,20 +278,30 @@ class WindowPainter {
                   const Cell& face) {
     Cell style = TextStyle(label, face);
     if (!label.Transparent) style.bg = label.Color == clNone ? face.bg : ToCellColor(label.Color);
-    const std::vector<AnsiString> lines = label.WrappedLines(label.WordWrap ? cells.w : 0);
-    // A label sized to its caption shows all of it; the cells only say where it starts.
+    // A label sized to its caption shows all of it as the label measured it (the cells only
+    // say where it starts); a label of a fixed size wraps at its width and is cut at its foot.
+    const int wrapAt = !label.WordWrap  ? 0
+                       : label.AutoSize ? std::max(label.Width / std::max(label.CharWidth(), 1), 1)
+                                        : cells.w;
+    const std::vector<AnsiString> lines = label.WrappedLines(wrapAt);
+    // Text sits on the row that holds the middle of its first line, so a label beside a
+    // button shares the button's row.
+    // (A label sized to its caption may go down a row for that; a fixed one stays in its cells.)
+    int firstRow = RowOf(label.ClientOriginY() + label.Font.CharHeight() / 2.0);
+    if (!label.AutoSize) firstRow = std::clamp(firstRow, cells.y, cells.Bottom() - 1);
     CellRect area = cells;
     if (label.AutoSize) {
+      area.y = firstRow;
       int widest = 1;
       for (const AnsiString& line : lines)
         widest = std::max(widest, Columns(StripAccelerator(line)));
-      if (!label.WordWrap) area.w = widest;
+      area.w = label.WordWrap ? std::max(wrapAt, cells.w) : widest;
       area.h = std::max(static_cast<int>(lines.size()), 1);
     }
     area = Intersect(area, clip);
     if (!label.Transparent) grid_.Fill(area.x, area.y, area.w, area.h, style);
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      const int y = cells.y + static_cast<int>(k);
+      const int y = firstRow + static_cast<int>(k);
       if (y < area.y || y >= area.Bottom()) continue;
       PutClipped(cells.x, y, StripAccelerator(lines[k]), style, area);
     }
@@ -315,7 +332,8 @@ class WindowPainter {
     const int pad = area.w >= textColumns + 4 ? 2 : area.w >= textColumns + 2 ? 1 : 0;
     const int total = textColumns + 2 * pad;
     const int x = area.x + std::max((area.w - total) / 2, 0);
-    const int y = area.y + (area.h - 1) / 2;
+    const int y =
+        std::clamp(RowOf(button.ClientOriginY() + button.Height / 2.0), area.y, area.Bottom() - 1);
     const std::string open = pad == 2 ? "[ " : pad == 1 ? "[" : "";
     const std::string close = pad == 2 ? " ]" : pad == 1 ? "]" : "";
     int col = grid_.Put(x, y, open, style, area.Right());
@@ -525,8 +543,8 @@ void ClientCells(const TCustomForm& form, double cellW, double cellH, int& cols,
 // Chooses the cell size for a window: the natural one, or uniformly larger (so the window
 // smaller on screen) up to the legible limit. False when even that does not fit.
 bool FitWindow(const TCustomForm& form, const Grid& grid, WindowLayout& layout) {
-  const int ppi = Screen && Screen->PixelsPerInch > 0 ? Screen->PixelsPerInch : 96;
-  const double baseW = kCellWidth96 * ppi / 96, baseH = kCellHeight96 * ppi / 96;
+  const int charHeight = std::max(form.Font.CharHeight(), 2);
+  const double baseW = (charHeight + 1) / 2, baseH = charHeight;
   const int frame = Framed(form) ? 2 : 0;
   bool fits = false;
   for (double scale = 1.0; scale <= kMaxShrink + 1e-9; scale += kShrinkStep) {

@@ -1,0 +1,457 @@
+// The terminal front end: ncurses copies the drawn grid to the screen and reads keys, mouse
+// and bracketed paste; everything else is the model's and the drawing's.
+#include "vcl/Terminal.h"
+
+#include <curses.h>
+#include <locale.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "rtl/CodePage.h"
+#include "vcl/Grid.h"
+
+namespace vcl {
+namespace {
+
+// Key codes of our own for the bracketed paste markers, above the ones ncurses uses.
+constexpr int kPasteBegin = KEY_MAX + 1;
+constexpr int kPasteEnd = KEY_MAX + 2;
+// How long an Esc waits for a following key (Alt+letter arrives as Esc, letter).
+constexpr int kEscapeDelayMs = 25;
+
+constexpr char kPasteOn[] = "\x1b[?2004h";
+constexpr char kPasteOff[] = "\x1b[?2004l";
+
+// What the signal handler needs to give the terminal back; filled in before ncurses starts.
+struct SavedTerminal {
+  bool active = false;
+  termios modes{};
+  char reset[256] = {};  // leaves the alternate screen, shows the cursor, stops mouse and paste
+  std::size_t resetLength = 0;
+  struct sigaction oldInt {
+  }, oldTerm{};
+};
+SavedTerminal saved;
+
+void WriteAll(const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, data, length);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Only async-signal-safe calls: put the terminal back as it was, then die of the signal.
+void OnFatalSignal(int sig) {
+  if (saved.active) {
+    WriteAll(saved.reset, saved.resetLength);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.modes);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void AppendCapability(std::string& out, const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value && value != reinterpret_cast<const char*>(-1)) out += value;
+}
+
+short CursesColor(CellColor color) {
+  const bool bright = COLORS >= 16;
+  switch (color) {
+    case CellColor::Default:
+      return -1;
+    case CellColor::Black:
+      return COLOR_BLACK;
+    case CellColor::White:
+      return bright ? 15 : COLOR_WHITE;
+    case CellColor::Gray:
+      return bright ? 8 : COLOR_WHITE;
+    case CellColor::LightGray:
+      return COLOR_WHITE;
+    case CellColor::DarkGray:
+      return bright ? 8 : COLOR_BLACK;
+    case CellColor::Blue:
+      return bright ? 12 : COLOR_BLUE;
+    case CellColor::DarkBlue:
+      return COLOR_BLUE;
+    case CellColor::Red:
+      return COLOR_RED;
+    case CellColor::Green:
+      return COLOR_GREEN;
+    case CellColor::Yellow:
+      return COLOR_YELLOW;
+    case CellColor::Cyan:
+      return COLOR_CYAN;
+  }
+  return -1;
+}
+
+// The modifier digit of xterm-style key names ("kHOM5" is Ctrl+Home).
+TShiftState ModifiersOf(int digit) {
+  TShiftState shift;
+  const int bits = digit - 1;
+  if (bits & 1) shift.Include(ssShift);
+  if (bits & 2) shift.Include(ssAlt);
+  if (bits & 4) shift.Include(ssCtrl);
+  return shift;
+}
+
+std::optional<KeyInput> NamedKey(int code) {
+  switch (code) {
+    case KEY_UP:
+      return KeyInput{VK_UP, {}};
+    case KEY_DOWN:
+      return KeyInput{VK_DOWN, {}};
+    case KEY_LEFT:
+      return KeyInput{VK_LEFT, {}};
+    case KEY_RIGHT:
+      return KeyInput{VK_RIGHT, {}};
+    case KEY_HOME:
+      return KeyInput{VK_HOME, {}};
+    case KEY_END:
+      return KeyInput{VK_END, {}};
+    case KEY_PPAGE:
+      return KeyInput{VK_PRIOR, {}};
+    case KEY_NPAGE:
+      return KeyInput{VK_NEXT, {}};
+    case KEY_DC:
+      return KeyInput{VK_DELETE, {}};
+    case KEY_IC:
+      return KeyInput{VK_INSERT, {}};
+    case KEY_BACKSPACE:
+      return KeyInput{VK_BACK, {}};
+    case KEY_ENTER:
+      return KeyInput{VK_RETURN, {}};
+    case KEY_BTAB:
+      return KeyInput{VK_TAB, {ssShift}};
+    case KEY_SR:
+      return KeyInput{VK_UP, {ssShift}};
+    case KEY_SF:
+      return KeyInput{VK_DOWN, {ssShift}};
+    case KEY_SLEFT:
+      return KeyInput{VK_LEFT, {ssShift}};
+    case KEY_SRIGHT:
+      return KeyInput{VK_RIGHT, {ssShift}};
+    case KEY_SHOME:
+      return KeyInput{VK_HOME, {ssShift}};
+    case KEY_SEND:
+      return KeyInput{VK_END, {ssShift}};
+    case KEY_SPREVIOUS:
+      return KeyInput{VK_PRIOR, {ssShift}};
+    case KEY_SNEXT:
+      return KeyInput{VK_NEXT, {ssShift}};
+    case KEY_SDC:
+      return KeyInput{VK_DELETE, {ssShift}};
+    default:
+      break;
+  }
+  // Keys with modifiers that terminfo only names in its extended table.
+  const char* name = keyname(code);
+  if (!name) return std::nullopt;
+  static const std::pair<const char*, TVirtualKey> bases[] = {
+      {"kUP", VK_UP},     {"kDN", VK_DOWN},   {"kLFT", VK_LEFT},  {"kRIT", VK_RIGHT},
+      {"kHOM", VK_HOME},  {"kEND", VK_END},   {"kPRV", VK_PRIOR}, {"kNXT", VK_NEXT},
+      {"kDC", VK_DELETE}, {"kIC", VK_INSERT},
+  };
+  const std::string_view n(name);
+  for (const auto& [base, key] : bases) {
+    const std::string_view b(base);
+    if (n.size() == b.size() + 1 && n.substr(0, b.size()) == b && n.back() >= '2' &&
+        n.back() <= '8')
+      return KeyInput{key, ModifiersOf(n.back() - '0')};
+  }
+  return std::nullopt;
+}
+
+std::string Utf8Of(wint_t ch) {
+  std::string out;
+  const auto c = static_cast<char32_t>(ch);
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+struct TerminalFrontEnd::Impl {
+  SCREEN* screen = nullptr;
+  std::string previousLocale;
+  std::map<std::pair<short, short>, short> pairs;
+  bool tooSmall = false;
+  int failedReads = 0;
+
+  short PairFor(CellColor fg, CellColor bg) {
+    if (!has_colors()) return 0;
+    const std::pair<short, short> key{CursesColor(fg), CursesColor(bg)};
+    if (key.first == -1 && key.second == -1) return 0;
+    if (auto it = pairs.find(key); it != pairs.end()) return it->second;
+    const short number = static_cast<short>(pairs.size() + 1);
+    if (number >= COLOR_PAIRS) return 0;
+    init_pair(number, key.first, key.second);
+    pairs.emplace(key, number);
+    return number;
+  }
+
+  void Copy(const Grid& grid) {
+    for (int y = 0; y < grid.Rows(); ++y) {
+      for (int x = 0; x < grid.Columns(); ++x) {
+        const Cell& cell = grid.At(x, y);
+        if (cell.wideTail) continue;
+        attr_t attrs = A_NORMAL;
+        if (cell.bold) attrs |= A_BOLD;
+        if (cell.underline) attrs |= A_UNDERLINE;
+        if (cell.reverse) attrs |= A_REVERSE;
+        const wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
+        cchar_t shown;
+        setcchar(&shown, text, attrs, PairFor(cell.fg, cell.bg), nullptr);
+        // The last cell of the screen cannot move the cursor on; ncurses reports that as an
+        // error although the character is shown.
+        mvadd_wch(y, x, &shown);
+      }
+    }
+  }
+
+  void Draw() {
+    const int columns = COLS, rows = LINES;
+    Grid grid(columns, rows);
+    tooSmall = false;
+    try {
+      DrawScreen(grid);
+    } catch (const rtl::Exception& e) {
+      tooSmall = true;
+      grid = Grid(columns, rows);
+      const std::string lines[] = {rtl::AnsiToUtf8(e.Message()),
+                                   "Enlarge the terminal to go on (Ctrl+C quits)."};
+      int y = rows / 2 - 1;
+      for (const std::string& line : lines) {
+        Grid measure(1, 1);
+        const int width = measure.Put(0, 0, line, Cell{});
+        grid.Put(std::max((columns - width) / 2, 0), y++, line, Cell{});
+      }
+    }
+    Copy(grid);
+    const CaretPosition caret = tooSmall ? CaretPosition{} : LastCaret();
+    if (caret.x >= 0 && caret.y >= 0) {
+      curs_set(1);
+      move(caret.y, caret.x);
+    } else {
+      curs_set(0);
+    }
+    refresh();
+  }
+
+  // Reads one key: returns the ncurses status and fills `ch`.
+  int Read(wint_t& ch, int timeoutMs) {
+    timeout(timeoutMs);
+    return get_wch(&ch);
+  }
+
+  std::optional<InputEvent> ReadPaste() {
+    std::string utf8;
+    wint_t ch;
+    for (;;) {
+      const int status = Read(ch, 1000);
+      if (status == ERR) break;  // the terminal never ended the paste: keep what came
+      if (status == KEY_CODE_YES) {
+        if (ch == kPasteEnd) break;
+        if (ch == KEY_ENTER) utf8 += '\n';
+        continue;
+      }
+      // Line breaks arrive as CR; the editor turns any convention into its own.
+      utf8 += Utf8Of(ch);
+    }
+    return PasteInput{rtl::Utf8ToAnsi(utf8)};
+  }
+
+  std::optional<InputEvent> ReadMouse() {
+    MEVENT event;
+    if (getmouse(&event) != OK) return std::nullopt;
+    const bool doubleClick = (event.bstate & BUTTON1_DOUBLE_CLICKED) != 0;
+    if (!(event.bstate & (BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED))) return std::nullopt;
+    int x = 0, y = 0;
+    bool closeBox = false;
+    if (!CellToClient(event.x, event.y, x, y, &closeBox)) return std::nullopt;
+    if (closeBox) return CloseBoxInput{};
+    return ClickInput{x, y, doubleClick};
+  }
+
+  // One key from the terminal as input for the front window; nullopt for keys that mean
+  // nothing here (they are dropped) and, through `ended`, the end of input.
+  std::optional<InputEvent> NextInput(bool& ended) {
+    wint_t ch;
+    const int status = Read(ch, -1);
+    if (status == ERR) {
+      // A closed input gives nothing but errors; a signal only interrupts the wait.
+      ended = errno != EINTR && (!isatty(STDIN_FILENO) || ++failedReads > 100);
+      return std::nullopt;
+    }
+    failedReads = 0;
+    if (status == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) return std::nullopt;
+      if (tooSmall) return std::nullopt;
+      if (ch == KEY_MOUSE) return ReadMouse();
+      if (ch == kPasteBegin) return ReadPaste();
+      if (auto key = NamedKey(static_cast<int>(ch))) return *key;
+      return std::nullopt;
+    }
+    if (tooSmall) {
+      if (ch == 3) raise(SIGINT);
+      return std::nullopt;
+    }
+    switch (ch) {
+      case 9:
+        return KeyInput{VK_TAB, {}};
+      case 10:
+      case 13:
+        return KeyInput{VK_RETURN, {}};
+      case 8:
+      case 127:
+        return KeyInput{VK_BACK, {}};
+      case 27: {
+        // Esc alone, or Alt held with the next key.
+        wint_t next;
+        const int after = Read(next, kEscapeDelayMs);
+        if (after == ERR) return KeyInput{VK_ESCAPE, {}};
+        if (after == OK && next < 0x80 && std::isalnum(static_cast<int>(next)))
+          return KeyInput{static_cast<TVirtualKey>(std::toupper(static_cast<int>(next))), {ssAlt}};
+        if (after == KEY_CODE_YES && next == kPasteBegin) return ReadPaste();
+        if (after == OK && (next == '[' || next == 'O')) {
+          // A sequence the terminal description does not know: drop all of it, so none of
+          // its characters are taken for typing.
+          while (Read(next, kEscapeDelayMs) == OK && !(next >= 0x40 && next <= 0x7E)) {
+          }
+          return std::nullopt;
+        }
+        if (after == KEY_CODE_YES) {
+          if (auto key = NamedKey(static_cast<int>(next))) {
+            key->shift.Include(ssAlt);
+            return *key;
+          }
+        }
+        return std::nullopt;
+      }
+      default:
+        break;
+    }
+    if (ch >= 1 && ch <= 26) return KeyInput{static_cast<TVirtualKey>('A' + ch - 1), {ssCtrl}};
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return std::nullopt;
+    const AnsiString typed = rtl::Utf8ToAnsi(Utf8Of(ch));
+    if (typed.empty()) return std::nullopt;
+    return CharInput{typed};
+  }
+};
+
+TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
+  if (saved.active) {
+    delete impl_;
+    throw rtl::Exception("the terminal is already in use by another front end");
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    delete impl_;
+    throw rtl::Exception(
+        "the terminal front end needs a terminal on standard input and output; "
+        "drive the windows with a key script instead");
+  }
+  // Wide characters need a UTF-8 character type; the rest of the locale stays as it is.
+  if (const char* current = setlocale(LC_CTYPE, nullptr)) impl_->previousLocale = current;
+  const char* chosen = setlocale(LC_CTYPE, "");
+  if (!chosen || (!std::strstr(chosen, "UTF-8") && !std::strstr(chosen, "utf8")))
+    setlocale(LC_CTYPE, "C.UTF-8");
+
+  tcgetattr(STDIN_FILENO, &saved.modes);
+  impl_->screen = newterm(nullptr, stdout, stdin);
+  if (!impl_->screen) {
+    setlocale(LC_CTYPE, impl_->previousLocale.c_str());
+    delete impl_;
+    const char* term = getenv("TERM");
+    throw rtl::Exception(std::string("cannot start the terminal \"") + (term ? term : "") +
+                         "\": set TERM to a terminal type the machine knows");
+  }
+  set_term(impl_->screen);
+
+  std::string reset;
+  AppendCapability(reset, "rmcup");
+  AppendCapability(reset, "cnorm");
+  AppendCapability(reset, "sgr0");
+  reset += "\x1b[?1000l\x1b[?1002l\x1b[?1006l";
+  reset += kPasteOff;
+  const std::size_t length = std::min(reset.size(), sizeof saved.reset);
+  std::memcpy(saved.reset, reset.data(), length);
+  saved.resetLength = length;
+  saved.active = true;
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &saved.oldInt);
+  sigaction(SIGTERM, &action, &saved.oldTerm);
+
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  if (has_colors()) {
+    start_color();
+    use_default_colors();
+  }
+  mousemask(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED, nullptr);
+  define_key("\x1b[200~", kPasteBegin);
+  define_key("\x1b[201~", kPasteEnd);
+  WriteAll(kPasteOn, sizeof kPasteOn - 1);
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  WriteAll(kPasteOff, sizeof kPasteOff - 1);
+  mousemask(0, nullptr);
+  endwin();
+  delscreen(impl_->screen);
+  sigaction(SIGINT, &saved.oldInt, nullptr);
+  sigaction(SIGTERM, &saved.oldTerm, nullptr);
+  saved.active = false;
+  setlocale(LC_CTYPE, impl_->previousLocale.c_str());
+  delete impl_;
+}
+
+void TerminalFrontEnd::Invalidate() {}
+
+void TerminalFrontEnd::Redraw() {
+  impl_->Draw();
+}
+
+std::optional<InputEvent> TerminalFrontEnd::NextEvent(TCustomForm&) {
+  for (;;) {
+    impl_->Draw();
+    bool ended = false;
+    std::optional<InputEvent> event = impl_->NextInput(ended);
+    if (event) return event;
+    if (ended) return std::nullopt;
+  }
+}
+
+}  // namespace vcl

@@ -1,0 +1,193 @@
+// The terminal front end on a real terminal: terminal-demo runs in a detached tmux session of
+// a fixed size; keys go in with send-keys and the screen comes back with capture-pane.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a program with its arguments (no shell), collecting standard output.
+RunResult Run(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    // tmux's own complaints ("no server running") are expected while polling.
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) dup2(devNull, STDERR_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  RunResult result;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool HaveTmux() {
+  return Run({"sh", "-c", "command -v tmux"}).status == 0;
+}
+
+// One tmux server of our own (its own socket), so nothing else on the machine is touched;
+// the server goes when the test ends, whatever happened.
+class TmuxSession {
+ public:
+  TmuxSession() : socket_("terminal-test-" + std::to_string(getpid())) {
+    dir_ = fs::temp_directory_path() / socket_;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    output_ = dir_ / "result.txt";
+  }
+  ~TmuxSession() {
+    Tmux({"kill-server"});
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  RunResult Tmux(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+    return Run(args);
+  }
+
+  bool Start(int columns, int rows) {
+    return Tmux({"new-session", "-d", "-s", "demo", "-x", std::to_string(columns), "-y",
+                 std::to_string(rows), TERMINAL_DEMO, output_.string()})
+               .status == 0;
+  }
+
+  void Keys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> args{"send-keys", "-t", "demo"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Tmux(args);
+  }
+  void Type(const std::string& text) const { Tmux({"send-keys", "-t", "demo", "-l", text}); }
+  void Paste(const std::string& text) const {
+    Tmux({"set-buffer", "-b", "clip", text});
+    Tmux({"paste-buffer", "-p", "-b", "clip", "-t", "demo"});
+  }
+
+  std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "demo"}).output; }
+
+  // Polls the screen until it shows `text` (at most 10 s); returns the last screen seen.
+  std::string WaitFor(const std::string& text) const {
+    std::string screen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      screen = Screen();
+      if (screen.find(text) != std::string::npos) return screen;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the screen never showed \"" << text << "\"; it shows:\n" << screen;
+    return screen;
+  }
+
+  // Waits until the program has written its result and ended.
+  std::string Result() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Tmux({"has-session", "-t", "demo"}).status != 0 && fs::exists(output_)) {
+        std::ifstream in(output_, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the program did not end; the screen shows:\n" << Screen();
+    return {};
+  }
+
+ private:
+  std::string socket_;
+  fs::path dir_, output_;
+};
+
+const std::string kInitialText = "<root>\r\n\t<item a=\"1\"/>\r\n  x\tY\r\n</root>\r\n";
+
+TEST(TerminalUnderTmux, TypingPastingAndAltSSaves) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(120, 40));
+  std::string screen = tmux.WaitFor("Small Dialog");
+  EXPECT_NE(screen.find("[X]"), std::string::npos);
+  EXPECT_NE(screen.find("[ Save ]"), std::string::npos);
+  EXPECT_NE(screen.find("By: Someone"), std::string::npos);
+  // The tab of the second line reaches the next 8-column stop.
+  EXPECT_NE(screen.find("│         <item a=\"1\"/>"), std::string::npos) << screen;
+
+  tmux.Type("hi ");
+  tmux.WaitFor("hi <root>");
+  tmux.Keys({"Escape"});  // does nothing in the editor
+  // Keys that follow Esc at once are read as Alt held with them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  tmux.Keys({"End"});
+  tmux.Paste("one\ntwo");
+  tmux.WaitFor("two");
+  tmux.Keys({"M-s"});
+  EXPECT_EQ(tmux.Result(),
+            "result=1\nhi <root>one\r\ntwo\r\n\t<item a=\"1\"/>\r\n  x\tY\r\n</root>\r\n");
+}
+
+TEST(TerminalUnderTmux, MessageBoxThenTabToCancel) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(120, 40));
+  tmux.WaitFor("Small Dialog");
+  tmux.Keys({"C-a", "BSpace"});
+  tmux.WaitFor("[ Save ]");
+  tmux.Keys({"M-s"});
+  const std::string box = tmux.WaitFor("Nothing to save!");
+  EXPECT_NE(box.find("Information"), std::string::npos);
+  EXPECT_NE(box.find("(i)"), std::string::npos);
+  EXPECT_NE(box.find("OK"), std::string::npos);
+  tmux.Keys({"Enter"});  // closes the box, the dialog stays
+  const std::string after = tmux.WaitFor("Small Dialog");
+  tmux.Keys({"Tab", "Enter"});  // Cancel has tab order 1
+  EXPECT_EQ(tmux.Result(), "result=2\n");
+  EXPECT_EQ(after.find("Nothing to save!"), std::string::npos);
+}
+
+TEST(TerminalUnderTmux, ResizeTooSmallAndBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(120, 40));
+  tmux.WaitFor("Small Dialog");
+  tmux.Tmux({"resize-window", "-t", "demo", "-x", "24", "-y", "8"});
+  tmux.WaitFor("terminal too small");
+  tmux.Type("lost");  // typing blind into a window that cannot be seen is refused
+  tmux.Tmux({"resize-window", "-t", "demo", "-x", "100", "-y", "30"});
+  const std::string screen = tmux.WaitFor("Small Dialog");
+  EXPECT_EQ(screen.find("lost"), std::string::npos);
+  tmux.Keys({"M-c"});
+  EXPECT_EQ(tmux.Result(), "result=2\n" + kInitialText);
+}
+
+}  // namespace
