@@ -222,6 +222,10 @@ int Run(const std::vector<std::string>& args) {
   } catch (const vcl::EInputExhausted& e) {
     status = 1;
     failure = rtl::AnsiToUtf8(e.what());
+    // Without a script the input that ran out is the terminal's (it hung up or closed).
+    const std::string scriptWords = "the key script ran out";
+    if (!scripted && failure.rfind(scriptWords, 0) == 0)
+      failure.replace(0, scriptWords.size(), "the terminal's input ended");
   } catch (const std::exception& e) {
     status = 1;
     failure = rtl::AnsiToUtf8(e.what());
