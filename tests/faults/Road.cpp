@@ -1,0 +1,234 @@
+#include "Road.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "res/ResFile.h"
+#include "vcl/KeyScript.h"
+#include "win/Windows.h"
+
+namespace faults {
+
+fs::path SourceDir() {
+  return RANVIK_SOURCE_DIR;
+}
+fs::path BinaryDir() {
+  return RANVIK_BINARY_DIR;
+}
+fs::path DemoSource() {
+  return SourceDir() / "examples" / "Demo";
+}
+fs::path PackageLibrary() {
+  return BinaryDir() / "bin" / "RanvikD2007.so";
+}
+fs::path ProgramPath() {
+  return BinaryDir() / "bin" / "ranvik-ide";
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+Tree TreeOf(const fs::path& root) {
+  Tree tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_directory())
+      tree[rel + "/"] = "";
+    else
+      tree[rel] = ReadBytes(e.path());
+  }
+  return tree;
+}
+
+std::vector<std::string> TemporaryFiles(const fs::path& root) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find(".tmp") != std::string::npos || name.find('~') != std::string::npos)
+      found.push_back(fs::relative(it->path(), root).string());
+  }
+  return found;
+}
+
+// ---- Folders ------------------------------------------------------------------------------
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "ranvik-faults-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = fs::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
+       it.increment(ec))
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+DemoDisk::DemoDisk() {
+  fs::create_directories(Demo());
+  fs::copy(DemoSource(), Demo(), fs::copy_options::recursive);
+  win::MapDrive('C', Root());
+}
+
+DemoDisk::~DemoDisk() {
+  win::ClearFaults();
+  win::UnmapDrive('C');
+}
+
+fs::path DemoDisk::At(const std::string& windowsRelative) const {
+  std::string s = windowsRelative;
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return Root() / s;
+}
+
+// ---- Steps --------------------------------------------------------------------------------
+
+std::vector<Step> Keys(const std::string& script) {
+  std::vector<Step> steps;
+  for (auto& step : vcl::ParseKeyScript(script).steps)
+    if (auto* event = std::get_if<vcl::InputEvent>(&step)) steps.emplace_back(std::move(*event));
+  return steps;
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<Step> Do(std::function<void(vcl::TCustomForm&)> action) {
+  return {Step(std::move(action))};
+}
+
+std::optional<vcl::InputEvent> StepFrontEnd::NextEvent(vcl::TCustomForm& front) {
+  while (next_ < steps_.size()) {
+    Step& step = steps_[next_++];
+    if (auto* event = std::get_if<vcl::InputEvent>(&step)) return *event;
+    std::get<1>(step)(front);
+  }
+  return std::nullopt;
+}
+
+// ---- The road -----------------------------------------------------------------------------
+
+Road::Road(bool openDemo) : ide_(std::make_unique<ide::Ide>()) {
+  vcl::Screen->PixelsPerInch = 96;
+  ide_->LoadPackage(PackageLibrary());
+  if (openDemo) ide_->OpenFile("C:\\Work\\Demo\\Demo.dproj");
+}
+
+Road::~Road() {
+  vcl::Application->SetFrontEnd(nullptr);
+  ide_.reset();
+}
+
+std::size_t Road::Run(std::vector<Step> steps) {
+  StepFrontEnd front(std::move(steps));
+  vcl::Application->SetFrontEnd(&front);
+  logMark_ = ide_->LogLines().size();
+  ide_->RunWizard("Application Manifest");
+  vcl::Application->SetFrontEnd(nullptr);
+  return front.Remaining();
+}
+
+std::vector<std::string> Road::RunLog() const {
+  const auto& lines = ide_->LogLines();
+  return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(logMark_, lines.size())),
+          lines.end()};
+}
+
+bool Road::RunLogHas(const std::string& line) const {
+  const auto lines = RunLog();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> Road::Windows() const {
+  std::vector<std::string> shown;
+  for (const std::string& line : RunLog())
+    if (line.starts_with("Form shown: ") || line.starts_with("Box shown: ")) shown.push_back(line);
+  return shown;
+}
+
+// ---- Expected content ---------------------------------------------------------------------
+
+const std::string& Template() {
+  static const std::string text = [] {
+    const char* const lines[] = {
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
+        "",
+        R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)",
+        "  <assemblyIdentity",
+        "\ttype=\"win32\"",
+        "\tname=\"DelphiApplication\"",
+        "\tversion=\"1.0.0.0\"",
+        "\tprocessorArchitecture=\"*\"/>",
+        "  <dependency>",
+        "\t<dependentAssembly>",
+        "\t  <assemblyIdentity",
+        "\t\ttype=\"win32\"",
+        "\t\tname=\"Microsoft.Windows.Common-Controls\"",
+        "\t\tversion=\"6.0.0.0\"",
+        "\t\tpublicKeyToken=\"6595b64144ccf1df\"",
+        "\t\tlanguage=\"*\"",
+        "\t\tprocessorArchitecture=\"*\"/>",
+        "\t</dependentAssembly>",
+        "  </dependency>",
+        R"(  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">)",
+        "\t<security>",
+        "\t  <requestedPrivileges>",
+        "",
+        "        <!-- UAC Manifest Options",
+        "            If you want to change the Windows User Account Control level replace the ",
+        "            requestedExecutionLevel node with one of the following.",
+        "",
+        R"(        <requestedExecutionLevel  level="asInvoker" uiAccess="false" />)",
+        R"(        <requestedExecutionLevel  level="requireAdministrator" uiAccess="false" />)",
+        R"(        <requestedExecutionLevel  level="highestAvailable" uiAccess="false" />)",
+        "",
+        "            If you want to utilize File and Registry Virtualization for backward ",
+        "            compatibility then delete the requestedExecutionLevel node.",
+        "        -->",
+        "",
+        "\t\t<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>",
+        "\t  </requestedPrivileges>",
+        "\t</security>",
+        "  </trustInfo>",
+        "</assembly>",
+    };
+    std::string all;
+    for (const char* line : lines) all += std::string(line) + "\r\n";
+    return all;
+  }();
+  return text;
+}
+
+std::string RenamedDemoRes() {
+  const std::string original = ReadBytes(DemoSource() / "Demo.res");
+  const std::vector<std::uint8_t> bytes(original.begin(), original.end());
+  res::ResFile file = res::ResFile::FromBytes(bytes);
+  const auto index = file.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+  if (!index) throw std::logic_error("the demo's resources hold no manifest");
+  file.Rename(*index, res::ResId::Ordinal(24), res::ResId::FromAscii("2"));
+  const auto out = file.ToBytes();
+  return {out.begin(), out.end()};
+}
+
+}  // namespace faults

@@ -1,0 +1,199 @@
+// Save with each file operation on its road made to fail in turn: the old manifest's and the
+// resource script's deletion, the manifest's temporary file, and the temporary files of the
+// project's own saves (.dproj, .dpr, .res), before and after the embedded manifest's rename.
+// After each fault the disk holds every file as it was or wholly new, no temporary file, the
+// boxes the add-in promises, and a second Save with the fault gone succeeds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Road.h"
+#include "vcl/Classes.h"
+#include "win/Windows.h"
+
+namespace faults {
+namespace {
+
+const char* const kManifest = "Work\\Demo\\Demo.exe.manifest";
+const char* const kScript = "Work\\Demo\\ApplicationManifest.rc";
+const char* const kOldManifest = "<old manifest/>\r\n";
+const char* const kDialog = "Form shown: Application Manifest";
+
+// What the disk holds once a Save has stopped at a fault.
+struct Midway {
+  bool oldManifestGone = false;
+  bool scriptGone = false;
+  bool manifestWritten = false;
+  bool resRenamed = false;
+};
+
+struct FaultCase {
+  const char* name;
+  win::Fault fault;
+  // The fault is set once the manifest has been written (so it hits the saves that follow).
+  bool afterManifest = false;
+  std::string box;  // the box the fault shows, "" for none
+  bool dialogStaysOpen = true;
+  Midway midway;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+win::Fault F(win::FileOp op, const char* path, int count = -1,
+             std::uint32_t error = win::ERROR_ACCESS_DENIED) {
+  return {op, path, count, error};
+}
+
+class SaveFault : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    WriteBytes(road_.Disk().At(kManifest), kOldManifest);
+    WriteBytes(road_.Disk().At(kScript), "1 24 \"ApplicationManifest.manifest\"\r\n");
+    before_ = TreeOf(road_.Disk().Root());
+    components_ = vcl::LiveComponents();
+    objects_ = road_.Ide().LiveObjects();
+  }
+  void TearDown() override {
+    if (observer_) win::RemoveFileObserver(observer_);
+  }
+
+  Tree Expected(const Midway& m) const {
+    Tree t = before_;
+    if (m.oldManifestGone) t.erase("Work/Demo/Demo.exe.manifest");
+    if (m.scriptGone) t.erase("Work/Demo/ApplicationManifest.rc");
+    if (m.manifestWritten) t["Work/Demo/Demo.exe.manifest"] = Template();
+    if (m.resRenamed) t["Work/Demo/Demo.res"] = RenamedDemoRes();
+    return t;
+  }
+  void ExpectDisk(const Tree& expected, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(TemporaryFiles(road_.Disk().Root()), std::vector<std::string>{});
+    const Tree now = TreeOf(road_.Disk().Root());
+    for (const auto& [path, bytes] : expected) {
+      const auto it = now.find(path);
+      if (it == now.end())
+        ADD_FAILURE() << path << " is missing";
+      else if (it->second != bytes)
+        ADD_FAILURE() << path << " holds " << it->second.size() << " bytes, expected "
+                      << bytes.size()
+                      << (before_.count(path) && it->second == before_[path] ? " (it is as it was)"
+                                                                             : "");
+    }
+    for (const auto& [path, bytes] : now)
+      if (!expected.count(path)) ADD_FAILURE() << path << " should not be there";
+  }
+  void ArmAfterManifest(const win::Fault& fault) {
+    observer_ = win::AddFileObserver([fault](win::FileEvent event, const rtl::AnsiString& path) {
+      if (event != win::FileEvent::Deleted && path.ends_with(".manifest")) win::InjectFault(fault);
+    });
+  }
+
+  Road road_;
+  Tree before_;
+  std::int64_t components_ = 0, objects_ = 0;
+  int observer_ = 0;
+};
+
+TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
+  const FaultCase& c = GetParam();
+  if (c.afterManifest)
+    ArmAfterManifest(c.fault);
+  else
+    win::InjectFault(c.fault);
+
+  std::vector<std::string> expectedWindows{kDialog};
+  if (!c.box.empty()) expectedWindows.push_back("Box shown: Error: " + c.box);
+
+  bool stayedOpen = false;
+  auto midway = Do([&](vcl::TCustomForm& front) {
+    stayedOpen = front.ClassName() == "TfrmManifestForm";
+    ExpectDisk(Expected(c.midway), "after the failed save");
+    win::ClearFaults();
+  });
+  const std::size_t unused = road_.Run(
+      Keys("%s") + (c.box.empty() ? std::vector<Step>{} : Keys("{ENTER}")) + midway + Keys("%s"));
+  EXPECT_EQ(road_.Windows(), expectedWindows);
+
+  if (c.dialogStaysOpen) {
+    EXPECT_TRUE(stayedOpen) << "the dialog should still wait after the fault";
+    EXPECT_EQ(unused, 0u);
+  } else {
+    // The dialog closed on the first Save; the fault's effect is what it left behind.
+    EXPECT_EQ(unused, 2u);
+    ExpectDisk(Expected(c.midway), "after the save that closed the dialog");
+    win::ClearFaults();
+    road_.Run(Keys("%s"));
+    EXPECT_EQ(road_.Windows(), std::vector<std::string>{kDialog});
+  }
+  ExpectDisk(Expected({true, true, true, true}), "after the second save");
+  EXPECT_EQ(vcl::LiveComponents(), components_);
+  EXPECT_EQ(road_.Ide().LiveObjects(), objects_);
+}
+
+using win::FileOp;
+const Midway kUntouched{};
+const Midway kBothDeleted{true, true, false, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, SaveFault,
+    ::testing::Values(
+        // The deletions before the manifest is written.
+        FaultCase{"DeleteOldManifest", F(FileOp::Delete, "Demo.exe.manifest"), false,
+                  "Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest", true, kUntouched},
+        FaultCase{"DeleteResourceScript",
+                  F(FileOp::Delete, "ApplicationManifest.rc"),
+                  false,
+                  "Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc",
+                  true,
+                  {true, false, false, false}},
+        // The manifest itself: no message, the dialog stays, the deletions stay done.
+        FaultCase{"CreateManifestTemp", F(FileOp::CreateTemp, "Demo.exe.manifest"), false, "", true,
+                  kBothDeleted},
+        FaultCase{"WriteManifestTemp",
+                  F(FileOp::WriteTemp, "Demo.exe.manifest", -1, win::ERROR_DISK_FULL), false, "",
+                  true, kBothDeleted},
+        FaultCase{"RenameManifestTemp", F(FileOp::RenameTemp, "Demo.exe.manifest"), false, "", true,
+                  kBothDeleted},
+        // The first project save fails on one of its files: Save stops without a word.
+        FaultCase{"CreateResTemp", F(FileOp::CreateTemp, "Demo.res"), false, "", true, kUntouched},
+        FaultCase{"WriteResTemp", F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL), false,
+                  "", true, kUntouched},
+        FaultCase{"RenameResTemp", F(FileOp::RenameTemp, "Demo.res"), false, "", true, kUntouched},
+        FaultCase{"CreateDprojTemp", F(FileOp::CreateTemp, "Demo.dproj"), false, "", true,
+                  kUntouched},
+        FaultCase{"WriteDprojTemp", F(FileOp::WriteTemp, "Demo.dproj", -1, win::ERROR_DISK_FULL),
+                  false, "", true, kUntouched},
+        FaultCase{"RenameDprojTemp", F(FileOp::RenameTemp, "Demo.dproj"), false, "", true,
+                  kUntouched},
+        FaultCase{"CreateDprTemp", F(FileOp::CreateTemp, "Demo.dpr"), false, "", true, kUntouched},
+        FaultCase{"WriteDprTemp", F(FileOp::WriteTemp, "Demo.dpr", -1, win::ERROR_DISK_FULL), false,
+                  "", true, kUntouched},
+        FaultCase{"RenameDprTemp", F(FileOp::RenameTemp, "Demo.dpr"), false, "", true, kUntouched},
+        // The saves after the manifest is written: their results are not read, the dialog
+        // closes. Once, the rename's save fails and the final save writes the renamed entry;
+        // for good, the .res stays as it was and the next command's saves write it.
+        FaultCase{"ResAfterRenameOnce",
+                  F(FileOp::RenameTemp, "Demo.res", 1),
+                  true,
+                  "",
+                  false,
+                  {true, true, true, true}},
+        FaultCase{"ResAfterRenameAlways",
+                  F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL),
+                  true,
+                  "",
+                  false,
+                  {true, true, true, false}},
+        FaultCase{"DprojAfterRename",
+                  F(FileOp::CreateTemp, "Demo.dproj"),
+                  true,
+                  "",
+                  false,
+                  {true, true, true, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults
