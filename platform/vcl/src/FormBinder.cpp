@@ -333,8 +333,7 @@ class Binder {
                                f.SetActiveControl(w);
                                return true;
                              }});
-    } else if (SameText(n, "Visible") || SameText(n, "TabOrder") || SameText(n, "TabStop") ||
-               SameText(n, "Cursor") || SameText(n, "ParentFont")) {
+    } else if (SameText(n, "TabOrder") || SameText(n, "TabStop") || SameText(n, "ParentFont")) {
       return false;
     } else {
       return ControlProperty(f, p, cls);
