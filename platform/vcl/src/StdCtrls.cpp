@@ -24,6 +24,8 @@ void WrapParagraph(std::string_view text, int columns, std::vector<AnsiString>& 
     std::size_t cut = std::string_view::npos;
     for (std::size_t i = 0; i <= width && i < text.size(); i += CharLen(text, i))
       if (text[i] == ' ') cut = i;
+    // The blanks before the break go with it.
+    while (cut != std::string_view::npos && cut > 0 && text[cut - 1] == ' ') --cut;
     std::size_t next;
     if (cut == std::string_view::npos || cut == 0) {
       std::size_t i = 0;

@@ -1,0 +1,92 @@
+// Label sizing and wrapping, and the list box's keys and clicks inside a form's loop.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "rtl/CodePage.h"
+#include "vcl/Forms.h"
+
+using namespace vcl;
+using namespace vcltest;
+
+namespace {
+
+TEST(LabelTest, WrapsAtBlanksAndLineFeedsAndNeverSplitsACharacter) {
+  struct Row {
+    int codePage;
+    const char* caption;
+    int columns;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {1252, "abc def ghi", 7, {"abc def", "ghi"}},
+      {1252, "abc def ghi", 0, {"abc def ghi"}},
+      {1252, "one\ntwo\r\nthree", 20, {"one", "two", "three"}},
+      {1252, "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {1252, "ab   cd", 3, {"ab", "cd"}},
+      {1252, "", 5, {""}},
+      {932, "\x82\xA0\x82\xA0\x82\xA0", 3, {"\x82\xA0", "\x82\xA0", "\x82\xA0"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.caption);
+    rtl::SetSystemCodePage(r.codePage);
+    TLabel label(nullptr);
+    label.WordWrap = r.columns > 0;
+    label.SetCaption(r.caption);
+    EXPECT_EQ(label.WrappedLines(r.columns), r.lines);
+  }
+  rtl::SetSystemCodePage(1252);
+}
+
+TEST(LabelTest, AutoSizeFollowsTheCaptionAndTheFont) {
+  TLabel label(nullptr);
+  label.Font.Height = -13;  // 7 pixels a character, 13 a line
+  label.SetCaption("two\nlines!");
+  EXPECT_EQ(label.Width, 42);
+  EXPECT_EQ(label.Height, 26);
+  label.AutoSize = false;
+  label.SetCaption("x");
+  EXPECT_EQ(label.Width, 42);
+  // With word wrap, only the height follows, for the width it has.
+  label.AutoSize = true;
+  label.WordWrap = true;
+  label.Width = 21;
+  label.SetCaption("aa bb cc");
+  EXPECT_EQ(label.Width, 21);
+  EXPECT_EQ(label.Height, 39);
+}
+
+TEST(ListBoxTest, KeysMoveTheSelectionAndEnterOrADoubleClickRunsOnDblClick) {
+  TForm form(nullptr);
+  form.SetCaption("New Items");
+  auto* list = new TListBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(0, 0, 100, 100);
+  list->VisibleItems = 5;  // 20 pixels an item
+  for (const char* item : {"a", "b", "c", "d", "e", "f", "g"}) list->Items.Add(item);
+  auto* ok = new TButton(&form);
+  ok->SetParent(&form);
+  ok->SetBounds(0, 110, 75, 25);
+  ok->Default = true;
+  ok->ModalResult = mrOk;
+  std::vector<int> picked;
+  list->OnDblClick = [&](TObject*) {
+    picked.push_back(list->ItemIndex);
+    if (picked.size() == 2) form.ModalResult = mrOk;
+  };
+  Session s({Key(VK_DOWN), [&](TCustomForm&) { EXPECT_EQ(list->ItemIndex, 0); }, Key(VK_END),
+             [&](TCustomForm&) {
+               EXPECT_EQ(list->ItemIndex, 6);
+               EXPECT_EQ(list->TopIndex, 2);
+             },
+             Key(VK_UP), Key(VK_RETURN), Key(VK_HOME),
+             [&](TCustomForm&) {
+               EXPECT_EQ(list->ItemIndex, 0);
+               EXPECT_EQ(list->TopIndex, 0);
+             },
+             ClickInput{10, 45}, [&](TCustomForm&) { EXPECT_EQ(list->ItemIndex, 2); },
+             ClickInput{10, 65, true}});
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_EQ(picked, (std::vector<int>{5, 3}));
+}
+
+}  // namespace
