@@ -1,0 +1,214 @@
+// Faults made for real rather than by the Windows layer's controls: writes cut short by a
+// file-size limit, folders without write bits (for the superuser, whom the system lets through,
+// and for an ordinary user, whom it stops), and an output folder that vanishes while the dialog
+// is open. Each leaves every file whole, no temporary file, and lets a later Save succeed.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "Road.h"
+#include "win/Windows.h"
+
+namespace faults {
+namespace {
+
+const char* const kDialog = "Form shown: Application Manifest";
+const char* const kOldManifest = "<old manifest/>\r\n";
+
+// Points the demo's output at a subfolder of the project folder.
+void BuildIntoBin(const fs::path& demo) {
+  const fs::path dproj = demo / "Demo.dproj";
+  std::string text = ReadBytes(dproj);
+  const std::string from = "<DCC_ExeOutput>.\\</DCC_ExeOutput>";
+  for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+    text.replace(at, from.size(), "<DCC_ExeOutput>bin\\</DCC_ExeOutput>");
+  WriteBytes(dproj, text);
+  fs::create_directory(demo / "bin");
+}
+
+void SetWriteBits(const fs::path& path, bool on) {
+  const auto bits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(path, bits, on ? fs::perm_options::add : fs::perm_options::remove);
+}
+
+// ---- In the IDE's own process ---------------------------------------------------------------
+
+TEST(VanishingFolder, NoManifestNoMessageAndTheDialogWaits) {
+  Road road(false);
+  BuildIntoBin(road.Disk().Demo());
+  WriteBytes(road.Disk().Demo() / "ApplicationManifest.rc", "1 24 \"x\"\r\n");
+  road.Ide().OpenFile("C:\\Work\\Demo\\Demo.dproj");
+  ide::Project* project = road.Project();
+  const fs::path bin = road.Disk().Demo() / "bin";
+
+  bool waited = false;
+  road.Run(Do([&](vcl::TCustomForm&) { fs::remove(bin); }) + Keys("%s") +
+           Do([&](vcl::TCustomForm& front) {
+             waited = front.ClassName() == "TfrmManifestForm";
+             EXPECT_FALSE(fs::exists(bin));
+             EXPECT_FALSE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
+             EXPECT_EQ(road.Ide().SaveCount(project), 1);
+             EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
+             fs::create_directory(bin);
+           }) +
+           Keys("%s"));
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(ReadBytes(bin / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
+  EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
+}
+
+// The superuser writes into a folder whatever its bits say; the Windows layer follows the
+// system there (as Windows ignores a folder's read-only attribute for the files in it) and
+// leaves the folder's bits alone.
+TEST(ReadOnlyFolder, TheSuperuserStillSavesAndTheBitsStay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser";
+  Road road(false);
+  BuildIntoBin(road.Disk().Demo());
+  WriteBytes(road.Disk().Demo() / "bin" / "Demo.exe.manifest", kOldManifest);
+  road.Ide().OpenFile("C:\\Work\\Demo\\Demo.dproj");
+  SetWriteBits(road.Disk().Demo() / "bin", false);
+  SetWriteBits(road.Disk().Demo(), false);
+
+  road.Run(Keys("%s"));
+  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "bin" / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
+  EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
+  for (const fs::path& folder : {road.Disk().Demo(), road.Disk().Demo() / "bin"})
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// ---- As a ranvik-ide process ----------------------------------------------------------------
+
+// A demo copy for the program: C: is the disk, the key script lies outside it.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(disk_.Path() / "Work" / "Demo");
+    fs::copy(DemoSource(), disk_.Path() / "Work" / "Demo", fs::copy_options::recursive);
+  }
+  fs::path Demo() const { return disk_.Path() / "Work" / "Demo"; }
+  RunResult Run(const std::string& keys, const RunOptions& options = {}) {
+    const fs::path script = scripts_.Path() / ("keys" + std::to_string(runs_++));
+    WriteBytes(script, keys);
+    fs::permissions(scripts_.Path(), fs::perms::all, fs::perm_options::add);
+    return RunIde({"--drive", "C:=" + disk_.Path().string(), "--run", "Application Manifest",
+                   "--keys", script.string(), (Demo() / "Demo.dproj").string()},
+                  options);
+  }
+  void ExpectNoTemporaryFiles() {
+    EXPECT_EQ(TemporaryFiles(disk_.Path()), std::vector<std::string>{});
+  }
+  void ExpectSavedOnce() {
+    EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+    EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), RenamedDemoRes());
+    ExpectNoTemporaryFiles();
+  }
+
+  TempDir disk_, scripts_;
+  int runs_ = 0;
+};
+
+// The script ends while the dialog still waits: the program names it and exits 1.
+void ExpectDialogWaited(const RunResult& r) {
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.ErrHas("Application Manifest")) << r.err;
+}
+
+TEST_F(Program, AFileSizeLimitStopsTheProjectSave) {
+  const Tree before = TreeOf(disk_.Path());
+  RunOptions limited;
+  limited.fileSizeLimit = 1000;  // below the .dproj and the .res
+  const RunResult r = Run("%s", limited);
+  ExpectDialogWaited(r);
+  EXPECT_TRUE(r.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: ")) << r.err;
+  EXPECT_TRUE(r.ErrHas("File too large")) << r.err;
+  EXPECT_EQ(TreeOf(disk_.Path()), before);
+  ExpectNoTemporaryFiles();
+
+  const RunResult again = Run("%s");
+  EXPECT_EQ(again.status, 0) << again.err;
+  ExpectSavedOnce();
+}
+
+TEST_F(Program, AFileSizeLimitStopsTheManifest) {
+  WriteBytes(Demo() / "Demo.exe.manifest", kOldManifest);
+  const Tree before = TreeOf(disk_.Path());
+  std::string big;
+  while (big.size() < 8000) big += "<!-- a line of the manifest that is long enough -->\n";
+  RunOptions limited;
+  limited.fileSizeLimit = 4096;  // above the project's files, below the manifest
+  const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s", limited);
+  ExpectDialogWaited(r);
+  EXPECT_TRUE(r.ErrHas("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
+  Tree expected = before;
+  expected.erase("Work/Demo/Demo.exe.manifest");  // deleted before the write failed
+  EXPECT_EQ(TreeOf(disk_.Path()), expected);
+  ExpectNoTemporaryFiles();
+
+  const RunResult again = Run("%s");
+  EXPECT_EQ(again.status, 0) << again.err;
+  ExpectSavedOnce();
+}
+
+// An ordinary user whom the folder's bits stop.
+class Unprivileged : public Program {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to become another user";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody";
+    Program::SetUp();
+    as_.uid = nobody->pw_uid;
+    as_.gid = nobody->pw_gid;
+    fs::permissions(disk_.Path(), fs::perms::all, fs::perm_options::add);
+    for (const auto& e : fs::recursive_directory_iterator(disk_.Path()))
+      (void)::chown(e.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+  }
+  RunOptions as_;
+};
+
+TEST_F(Unprivileged, AReadOnlyProjectFolderStopsTheProjectSave) {
+  const Tree before = TreeOf(disk_.Path());
+  SetWriteBits(Demo(), false);
+  ExpectDialogWaited(Run("%s", as_));
+  EXPECT_EQ(TreeOf(disk_.Path()), before);
+
+  SetWriteBits(Demo(), true);
+  const RunResult again = Run("%s", as_);
+  EXPECT_EQ(again.status, 0) << again.err;
+  ExpectSavedOnce();
+}
+
+TEST_F(Unprivileged, AReadOnlyOutputFolderShowsTheOldManifestItCannotDelete) {
+  BuildIntoBin(Demo());
+  WriteBytes(Demo() / "bin" / "Demo.exe.manifest", kOldManifest);
+  (void)::chown((Demo() / "bin").c_str(), *as_.uid, *as_.gid);
+  (void)::chown((Demo() / "bin" / "Demo.exe.manifest").c_str(), *as_.uid, *as_.gid);
+  SetWriteBits(Demo() / "bin", false);
+  const Tree before = TreeOf(disk_.Path());
+
+  const RunResult r = Run("%s{ENTER}", as_);
+  ExpectDialogWaited(r);
+  EXPECT_TRUE(
+      r.ErrHas("Box shown: Error: Cann't Delete file C:\\Work\\Demo\\bin\\Demo.exe.manifest"))
+      << r.err;
+  EXPECT_EQ(TreeOf(disk_.Path()), before);
+  ExpectNoTemporaryFiles();
+
+  SetWriteBits(Demo() / "bin", true);
+  const RunResult again = Run("%s", as_);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(ReadBytes(Demo() / "bin" / "Demo.exe.manifest"), Template());
+  ExpectNoTemporaryFiles();
+}
+
+}  // namespace
+}  // namespace faults
