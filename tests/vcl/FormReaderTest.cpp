@@ -216,3 +216,14 @@ TEST(FormReaderTest, ControlsAreCreatedOwnedBoundAndInTheirTabOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormReaderTest, TheClientSizeWinsOverTheOuterSize) {
+  Fixture f;
+  f.Load(Form("  Width = 750\n  ClientWidth = 734\n  Width = 760\n  Height = 480\n"));
+  EXPECT_EQ(f.form.ClientWidth(), 734);
+  EXPECT_EQ(f.form.ClientHeight(), 480);
+}
+
+}  // namespace

@@ -304,11 +304,21 @@ class Binder {
     const std::string& n = p.name;
     if (SameText(n, "Caption"))
       f.SetCaption(String(p, cls));
-    else if (SameText(n, "ClientWidth") || SameText(n, "Width"))
+    else if (SameText(n, "ClientWidth")) {
       f.SetClientWidth(Int(p, cls));
-    else if (SameText(n, "ClientHeight") || SameText(n, "Height"))
+      clientWidthSet_ = true;
+    } else if (SameText(n, "ClientHeight")) {
       f.SetClientHeight(Int(p, cls));
-    else if (SameText(n, "BorderStyle"))
+      clientHeightSet_ = true;
+    }
+    // The outer size stands in for the client size only where the client size is not given.
+    else if (SameText(n, "Width")) {
+      const int w = Int(p, cls);
+      if (!clientWidthSet_) f.SetClientWidth(w);
+    } else if (SameText(n, "Height")) {
+      const int h = Int(p, cls);
+      if (!clientHeightSet_) f.SetClientHeight(h);
+    } else if (SameText(n, "BorderStyle"))
       f.BorderStyle = Enum(p, cls, kBorderStyles);
     else if (SameText(n, "BorderIcons"))
       f.BorderIcons = SetOf(p, cls, kBorderIcons);
@@ -486,6 +496,7 @@ class Binder {
   std::vector<TLabel*> labels_;
   std::vector<std::pair<TWinControl*, int>> tabOrders_;
   std::vector<Reference> references_;
+  bool clientWidthSet_ = false, clientHeightSet_ = false;
 };
 
 }  // namespace
@@ -504,7 +515,9 @@ void TCustomForm::InitFromResource(rtl::HMODULE module, std::string_view classNa
     throw EFilerError("Form description " + resource + " is not among the resources of " +
                       (module ? rtl::GetModuleName(module) : std::string("the program")));
   const std::span<const std::uint8_t> bytes = rtl::LoadResource(module, found);
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // Resource compilers may pad the data with NULs.
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   const DfmObject root = ParseFormDescription(text, resource);
   ApplyFormDescription(*this, root, resource, className, bindings);
   if (OnCreate) OnCreate(this);
