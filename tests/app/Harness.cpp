@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -105,6 +107,11 @@ RunResult RunIde(const std::vector<std::string>& args, const RunOptions& options
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // In a sanitizer build a fault in the program shows here even when its exit status is the
+  // one a test expects.
+  for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+    if (result.err.find(report) != std::string::npos)
+      ADD_FAILURE() << "the program reported a fault:\n" << result.err;
   return result;
 }
 

@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--drive", "C:=%T/nowhere"},
                   "",
                   "--drive C:=%T/nowhere: no such folder %T/nowhere"},
+        ErrorCase{"UnknownCodePage",
+                  {"--codepage", "12345"},
+                  "",
+                  "--codepage 12345: Code page 12345 is not supported on this system"},
         ErrorCase{"MissingProject",
                   {"%T/Missing.dproj"},
                   "",
@@ -127,6 +131,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "ab{TABB}",
                   "%T/keys.txt: key script: position 3: unknown key name {TABB}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, DemoFolderComesFromTheEnvironmentWhenSet) {
+  TempDir dir;
+  const RunResult missing =
+      RunIde({"--demo", "--list"},
+             {.input = "",
+              .env = {{"RANVIK_DEMO_DIR", dir.path().string()}, {"TMPDIR", dir.path().string()}}});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.LastErrLine(), "ranvik-ide: demo project " +
+                                       (dir.path() / "Demo.dproj").string() +
+                                       " not found (set RANVIK_DEMO_DIR to its folder)");
+
+  CopyTree(DemoSource(), dir.path() / "Other");
+  WriteBytes(dir.path() / "Other" / "Main.pas", "unit Main;\r\n");  // marks this copy
+  const RunResult found =
+      RunIde({"--demo", "--list"}, {.input = "",
+                                    .env = {{"RANVIK_DEMO_DIR", (dir.path() / "Other").string()},
+                                            {"TMPDIR", dir.path().string()}}});
+  ASSERT_EQ(found.status, 0) << found.err;
+  bool copied = false;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().filename().string().rfind("ranvik-demo-", 0) == 0)
+      copied = ReadBytes(e.path() / "Work" / "Demo" / "Main.pas") == "unit Main;\r\n";
+  EXPECT_TRUE(copied);
+}
 
 TEST(CommandLine, PackageThatIsNotALibraryIsRefusedNamingIt) {
   TempDir dir;
