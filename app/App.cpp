@@ -114,6 +114,32 @@ std::vector<rtl::AnsiString> PickSummary(const ide::Ide& ide, std::size_t from,
   return summary;
 }
 
+// Opens the demo and the files named, in order, then makes --active the active project.
+void OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>& demo) {
+  std::vector<rtl::AnsiString> toOpen;
+  if (demo) {
+    auto path = win::ToWindowsPath(demo->project);
+    if (!path) throw UsageError("the demo copy " + demo->project.string() + " is on no drive");
+    toOpen.push_back(*path);
+  }
+  for (const auto& file : o.files) toOpen.push_back(CommandLineFileToWindows(file, "project file"));
+  for (const auto& file : toOpen) {
+    try {
+      ide.OpenFile(file);
+    } catch (const std::exception& e) {
+      throw FromIde(e);
+    }
+  }
+  if (o.active) {
+    const rtl::AnsiString path = CommandLineFileToWindows(*o.active, "--active");
+    ide::Project* project = ide.FindProject(path);
+    if (!project)
+      throw UsageError("--active " + *o.active +
+                       ": not an open project (name it on the command line too)");
+    ide.SetActiveProject(project);
+  }
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args) {
@@ -162,24 +188,7 @@ int Run(const std::vector<std::string>& args) {
     throw FromIde(e);
   }
 
-  std::vector<rtl::AnsiString> toOpen;
-  if (demo) toOpen.push_back(*win::ToWindowsPath(demo->project));
-  for (const auto& file : o.files) toOpen.push_back(CommandLineFileToWindows(file, "project file"));
-  for (const auto& file : toOpen) {
-    try {
-      ide.OpenFile(file);
-    } catch (const std::exception& e) {
-      throw FromIde(e);
-    }
-  }
-  if (o.active) {
-    const rtl::AnsiString path = CommandLineFileToWindows(*o.active, "--active");
-    ide::Project* project = ide.FindProject(path);
-    if (!project)
-      throw UsageError("--active " + *o.active +
-                       ": not an open project (name it on the command line too)");
-    ide.SetActiveProject(project);
-  }
+  OpenProjects(ide, o, demo);
 
   if (o.list) {
     PrintRepository(ide);
