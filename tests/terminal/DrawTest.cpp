@@ -74,16 +74,16 @@ TEST(Draw, SmallDialogAtItsNaturalSize) {
   │ this text is wrapped at the width of its label.  │
   │ second line                                      │
   │                                                  │
-  │ <root>                                        ▲  │
-  │         <item a="1"/>                         █  │
-  │   x     Y                                     █  │
-  │ </root>                                       █  │
-  │                                               █  │
-  │                                               ▼  │
-  │ ◄████████████████████████████████████████████►   │
   │                                                  │
+  │ <root>                                         ▲ │
+  │         <item a="1"/>                          █ │
+  │   x     Y                                      █ │
+  │ </root>                                        █ │
+  │                                                █ │
+  │                                                ▼ │
+  │ ◄█████████████████████████████████████████████►  │
   │                                                  │
-  │ By: Someone            [ Save ]     [ Cancel ]   │
+  │ By: Someone             [ Save ]    [ Cancel ]   │
   │                                                  │
   │                                                  │
   └──────────────────────────────────────────────────┘
@@ -97,15 +97,15 @@ TEST(Draw, SmallDialogShrunkKeepsItsLayout) {
   EXPECT_EQ(Picture(d.form, 44, 14), R"( ┌─ Small Dialog ──────────────────────[X]┐
  │ this text is wrapped at the width of   │
  │ its label.                             │
- │ <root>                              ▲  │
- │         <item a="1"/>               █  │
- │   x     Y                           █  │
- │ </root>                             █  │
- │                                     ▼  │
- │ ◄██████████████████████████████████►   │
+ │ second line                            │
+ │ <root>                               ▲ │
+ │         <item a="1"/>                █ │
+ │   x     Y                            █ │
+ │ </root>                              █ │
+ │                                      ▼ │
+ │ ◄███████████████████████████████████►  │
  │                                        │
- │                                        │
- │ By: Someone       [ Save ] [ Cancel ]  │
+ │ By: Someone       [ Save ]  [ Cancel ] │
  │                                        │
  └────────────────────────────────────────┘
 )");
@@ -153,14 +153,14 @@ TEST(Draw, MessageBoxOverTheDialog) {
   │ this text is wrapped at the width of its label.  │
   │ second line                                      │
   │  ┌─ Error ────────────────────────────────[X]┐   │
-  │ <│                                           │▲  │
-  │  │         Cann't Delete file C:\Work\A.rc   │█  │
-  │  │  (x)                                      │█  │
-  │ <│                                           │█  │
-  │  │                                           │█  │
-  │  │                                           │▼  │
-  │ ◄│                 [ OK ]                    │   │
   │  │                                           │   │
+  │ <│  (x)    Cann't Delete file C:\Work\A.rc   │ ▲ │
+  │  │                                           │ █ │
+  │  │                                           │ █ │
+  │ <│                                           │ █ │
+  │  │                                           │ █ │
+  │  │                  [ OK ]                   │ ▼ │
+  │ ◄│                                           │►  │
   │  │                                           │   │
   │ B└───────────────────────────────────────────┘   │
   │                                                  │
@@ -185,11 +185,11 @@ TEST(Draw, InformationBoxGlyphAndFocusedOk) {
   EXPECT_EQ(MessageDlg("No Active project!", mtInformation, {mbOK}, 0), mrOk);
   EXPECT_EQ(picture, R"(┌─ Information ───────────[X]┐
 │                            │
-│ (i)    No Active project!  │
+│  (i)    No Active project! │
 │                            │
 │                            │
 │                            │
-│          [ OK ]            │
+│           [ OK ]           │
 │                            │
 │                            │
 └────────────────────────────┘

@@ -96,16 +96,19 @@ class TmuxSession {
 
   std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "demo"}).output; }
 
-  // Polls the screen until it shows `text` (at most 10 s); returns the last screen seen.
-  std::string WaitFor(const std::string& text) const {
+  // Polls the screen until it shows `text` (or, with `shown` false, no longer shows it), at
+  // most 10 s; returns the last screen seen.
+  std::string WaitFor(const std::string& text, bool shown = true) const {
     std::string screen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
       screen = Screen();
-      if (screen.find(text) != std::string::npos) return screen;
+      if ((screen.find(text) != std::string::npos) == shown) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ADD_FAILURE() << "the screen never showed \"" << text << "\"; it shows:\n" << screen;
+    ADD_FAILURE() << "the screen " << (shown ? "never showed" : "kept showing") << " \"" << text
+                  << "\"; it shows:\n"
+                  << screen;
     return screen;
   }
 
@@ -136,15 +139,19 @@ TEST(TerminalUnderTmux, TypingPastingAndAltSSaves) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
   TmuxSession tmux;
   ASSERT_TRUE(tmux.Start(120, 40));
-  std::string screen = tmux.WaitFor("Small Dialog");
+  // ncurses writes the screen top to bottom: the window's last corner means all of it is there.
+  std::string screen = tmux.WaitFor("┘");
+  EXPECT_NE(screen.find("Small Dialog"), std::string::npos);
   EXPECT_NE(screen.find("[X]"), std::string::npos);
   EXPECT_NE(screen.find("[ Save ]"), std::string::npos);
   EXPECT_NE(screen.find("By: Someone"), std::string::npos);
   // The tab of the second line reaches the next 8-column stop.
   EXPECT_NE(screen.find("│         <item a=\"1\"/>"), std::string::npos) << screen;
 
-  tmux.Type("hi ");
-  tmux.WaitFor("hi <root>");
+  tmux.Type("hi \u00e9X");  // é is one byte in the code page
+  tmux.WaitFor("hi \u00e9X<root>");
+  tmux.Keys({"Left", "DC"});
+  tmux.WaitFor("hi \u00e9<root>");
   tmux.Keys({"Escape"});  // does nothing in the editor
   // Keys that follow Esc at once are read as Alt held with them.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -153,7 +160,7 @@ TEST(TerminalUnderTmux, TypingPastingAndAltSSaves) {
   tmux.WaitFor("two");
   tmux.Keys({"M-s"});
   EXPECT_EQ(tmux.Result(),
-            "result=1\nhi <root>one\r\ntwo\r\n\t<item a=\"1\"/>\r\n  x\tY\r\n</root>\r\n");
+            "result=1\nhi \xe9<root>one\r\ntwo\r\n\t<item a=\"1\"/>\r\n  x\tY\r\n</root>\r\n");
 }
 
 TEST(TerminalUnderTmux, MessageBoxThenTabToCancel) {
@@ -164,15 +171,17 @@ TEST(TerminalUnderTmux, MessageBoxThenTabToCancel) {
   tmux.Keys({"C-a", "BSpace"});
   tmux.WaitFor("[ Save ]");
   tmux.Keys({"M-s"});
-  const std::string box = tmux.WaitFor("Nothing to save!");
+  const std::string box = tmux.WaitFor("[ OK ]");
   EXPECT_NE(box.find("Information"), std::string::npos);
   EXPECT_NE(box.find("(i)"), std::string::npos);
-  EXPECT_NE(box.find("OK"), std::string::npos);
+  EXPECT_NE(box.find("Nothing to save!"), std::string::npos);
   tmux.Keys({"Enter"});  // closes the box, the dialog stays
-  const std::string after = tmux.WaitFor("Small Dialog");
-  tmux.Keys({"Tab", "Enter"});  // Cancel has tab order 1
+  const std::string after = tmux.WaitFor("Nothing to save!", false);
+  // Cancel has tab order 1; Shift+Tab goes back to the memo (were it ignored, the second Tab
+  // would reach Save and bring the box back).
+  tmux.Keys({"Tab", "BTab", "Tab", "Enter"});
   EXPECT_EQ(tmux.Result(), "result=2\n");
-  EXPECT_EQ(after.find("Nothing to save!"), std::string::npos);
+  EXPECT_NE(after.find("Small Dialog"), std::string::npos);
 }
 
 TEST(TerminalUnderTmux, ResizeTooSmallAndBack) {
@@ -183,8 +192,12 @@ TEST(TerminalUnderTmux, ResizeTooSmallAndBack) {
   tmux.Tmux({"resize-window", "-t", "demo", "-x", "24", "-y", "8"});
   tmux.WaitFor("terminal too small");
   tmux.Type("lost");  // typing blind into a window that cannot be seen is refused
+  // Nothing on screen shows the keys were read; give the program time to read them before
+  // the resize, which it would otherwise see first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   tmux.Tmux({"resize-window", "-t", "demo", "-x", "100", "-y", "30"});
-  const std::string screen = tmux.WaitFor("Small Dialog");
+  const std::string screen = tmux.WaitFor("┘");
+  EXPECT_NE(screen.find("Small Dialog"), std::string::npos);
   EXPECT_EQ(screen.find("lost"), std::string::npos);
   tmux.Keys({"M-c"});
   EXPECT_EQ(tmux.Result(), "result=2\n" + kInitialText);

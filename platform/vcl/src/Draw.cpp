@@ -183,13 +183,15 @@ class WindowPainter {
   }
 
  private:
-  // The cells a control covers: its pixel edges mapped down to cell edges, at least one cell.
+  // The cells a control covers: its pixel edges rounded to the nearest cell edges, at least
+  // one cell.
   CellRect CellsOf(const TControl& c) const {
     const int left = c.ClientOriginX(), top = c.ClientOriginY();
-    const int x0 = static_cast<int>(std::floor(left / layout_.cellW + kEpsilon));
-    const int y0 = static_cast<int>(std::floor(top / layout_.cellH + kEpsilon));
-    const int x1 = static_cast<int>(std::floor((left + c.Width) / layout_.cellW + kEpsilon));
-    const int y1 = static_cast<int>(std::floor((top + c.Height) / layout_.cellH + kEpsilon));
+    const auto edge = [](double pixels, double cell) {
+      return static_cast<int>(std::floor(pixels / cell + 0.5 + kEpsilon));
+    };
+    const int x0 = edge(left, layout_.cellW), y0 = edge(top, layout_.cellH);
+    const int x1 = edge(left + c.Width, layout_.cellW), y1 = edge(top + c.Height, layout_.cellH);
     return {layout_.client.x + x0, layout_.client.y + y0, std::max(x1 - x0, 1),
             std::max(y1 - y0, 1)};
   }
@@ -360,8 +362,8 @@ class WindowPainter {
     grid_.Fill(area.x, area.y, area.w, area.h, face);
     std::string symbol = box.Icon->Caption();
     if (symbol == "X") symbol = "x";
-    grid_.Put(area.x, area.y + (area.h - 1) / 2, "(" + rtl::AnsiToUtf8(symbol) + ")", style,
-              area.Right());
+    // On the icon's first row, level with the first line of the message.
+    grid_.Put(area.x, area.y, "(" + rtl::AnsiToUtf8(symbol) + ")", style, area.Right());
     AddRegion(area, *box.Icon);
   }
 
