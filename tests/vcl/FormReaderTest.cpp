@@ -219,11 +219,17 @@ TEST(FormReaderTest, ControlsAreCreatedOwnedBoundAndInTheirTabOrder) {
 
 namespace {
 
-TEST(FormReaderTest, TheClientSizeWinsOverTheOuterSize) {
+TEST(FormReaderTest, SizesAndSelectionsAreKeptSane) {
   Fixture f;
-  f.Load(Form("  Width = 750\n  ClientWidth = 734\n  Width = 760\n  Height = 480\n"));
+  f.Load(
+      Form("  Width = 750\n  ClientWidth = 734\n  Width = 760\n  Height = 480\n"
+           "  object lstItems: TListBox\n    ItemIndex = 3\n"
+           "    Items.Strings = (\n      'only')\n  end\n"));
   EXPECT_EQ(f.form.ClientWidth(), 734);
   EXPECT_EQ(f.form.ClientHeight(), 480);
+  auto* list = dynamic_cast<TListBox*>(f.form.FindControl("lstItems"));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->ItemIndex, -1);
 }
 
 }  // namespace

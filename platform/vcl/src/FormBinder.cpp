@@ -132,7 +132,9 @@ class Binder {
     } else if (SameText(cls, "TButton")) {
       control = new TButton(&form_);
     } else if (SameText(cls, "TListBox")) {
-      control = new TListBox(&form_);
+      auto* list = new TListBox(&form_);
+      lists_.push_back(list);
+      control = list;
     } else {
       Fail(obj.line, "unknown class '" + cls + "'");
     }
@@ -460,6 +462,9 @@ class Binder {
     std::stable_sort(tabOrders_.begin(), tabOrders_.end(),
                      [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& [control, order] : tabOrders_) control->SetTabOrder(order);
+    // A selection past the items selects nothing, as the platform's list does.
+    for (TListBox* list : lists_)
+      if (list->ItemIndex < -1 || list->ItemIndex >= list->Items.Count()) list->ItemIndex = -1;
     for (const Reference& r : references_) {
       TControl* target = form_.FindControl(r.property.value.text);
       if (!target)
@@ -496,6 +501,7 @@ class Binder {
   std::vector<TLabel*> labels_;
   std::vector<std::pair<TWinControl*, int>> tabOrders_;
   std::vector<Reference> references_;
+  std::vector<TListBox*> lists_;
   bool clientWidthSet_ = false, clientHeightSet_ = false;
 };
 
