@@ -39,14 +39,17 @@ CellRect Intersect(const CellRect& a, const CellRect& b) {
 
 // Cells of a drawn control that a click maps back onto the control's own pixels, spread
 // evenly, as the controls map pixels to their rows and columns.
+// The control's pixels are copied, so a click is mapped without touching a window that may
+// have gone since it was drawn.
 struct HitRegion {
   CellRect cells;
-  const TControl* control;
+  int left, top, width, height;  // client pixels
 };
 
 struct WindowLayout {
-  const TCustomForm* form = nullptr;
-  CellRect client;  // the client area on the grid
+  bool drawn = false;
+  int clientWidth = 0, clientHeight = 0;  // pixels
+  CellRect client;                        // the client area on the grid
   CellRect closeBox;
   double cellW = 6, cellH = 11;    // pixels per cell
   std::vector<HitRegion> regions;  // in drawing order
@@ -265,7 +268,9 @@ class WindowPainter {
   }
 
   void AddRegion(const CellRect& cells, const TControl& control) {
-    if (cells.w > 0 && cells.h > 0) layout_.regions.push_back({cells, &control});
+    if (cells.w > 0 && cells.h > 0)
+      layout_.regions.push_back({cells, control.ClientOriginX(), control.ClientOriginY(),
+                                 std::max(control.Width, 1), std::max(control.Height, 1)});
   }
 
   Cell TextStyle(const TControl& control, const Cell& face) const {
@@ -561,7 +566,9 @@ bool FitWindow(const TCustomForm& form, const Grid& grid, WindowLayout& layout) 
       break;
     }
   }
-  layout.form = &form;
+  layout.drawn = true;
+  layout.clientWidth = form.ClientWidth();
+  layout.clientHeight = form.ClientHeight();
   return fits;
 }
 
@@ -601,7 +608,7 @@ CaretPosition LastCaret() {
 bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox) {
   const WindowLayout& layout = State().front;
   if (closeBox) *closeBox = false;
-  if (!layout.form) return false;
+  if (!layout.drawn) return false;
   if (layout.closeBox.Contains(cellX, cellY)) {
     if (closeBox) *closeBox = true;
     return true;
@@ -610,16 +617,15 @@ bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox) {
   for (auto it = layout.regions.rbegin(); it != layout.regions.rend(); ++it) {
     if (!it->cells.Contains(cellX, cellY)) continue;
     // The middle of the cell's share of the control, so the control maps it back to this cell.
-    const TControl& c = *it->control;
-    const int w = std::max(c.Width, 1), h = std::max(c.Height, 1);
-    x = c.ClientOriginX() + (2 * (cellX - it->cells.x) + 1) * w / (2 * it->cells.w);
-    y = c.ClientOriginY() + (2 * (cellY - it->cells.y) + 1) * h / (2 * it->cells.h);
+    const HitRegion& r = *it;
+    x = r.left + (2 * (cellX - r.cells.x) + 1) * r.width / (2 * r.cells.w);
+    y = r.top + (2 * (cellY - r.cells.y) + 1) * r.height / (2 * r.cells.h);
     return true;
   }
   x = static_cast<int>((cellX - layout.client.x + 0.5) * layout.cellW);
   y = static_cast<int>((cellY - layout.client.y + 0.5) * layout.cellH);
-  x = std::min(x, std::max(layout.form->ClientWidth() - 1, 0));
-  y = std::min(y, std::max(layout.form->ClientHeight() - 1, 0));
+  x = std::min(x, std::max(layout.clientWidth - 1, 0));
+  y = std::min(y, std::max(layout.clientHeight - 1, 0));
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -26,6 +27,7 @@ constexpr int kPasteBegin = KEY_MAX + 1;
 constexpr int kPasteEnd = KEY_MAX + 2;
 // How long an Esc waits for a following key (Alt+letter arrives as Esc, letter).
 constexpr int kEscapeDelayMs = 25;
+constexpr int kIdleWakeMs = 200;
 
 constexpr char kPasteOn[] = "\x1b[?2004h";
 constexpr char kPasteOff[] = "\x1b[?2004l";
@@ -205,6 +207,7 @@ struct TerminalFrontEnd::Impl {
   std::map<std::pair<short, short>, short> pairs;
   bool tooSmall = false;
   int failedReads = 0;
+  bool dirty = true;  // the screen may not show the model any more
 
   short PairFor(CellColor fg, CellColor bg) {
     if (!has_colors()) return 0;
@@ -305,13 +308,19 @@ struct TerminalFrontEnd::Impl {
   // nothing here (they are dropped) and, through `ended`, the end of input.
   std::optional<InputEvent> NextInput(bool& ended) {
     wint_t ch;
-    const int status = Read(ch, -1);
+    // A resize is only noticed when a read starts, so a wait never lasts long; a read that
+    // fails at once, again and again, is input that has ended.
+    const auto started = std::chrono::steady_clock::now();
+    const int status = Read(ch, kIdleWakeMs);
     if (status == ERR) {
-      // A closed input gives nothing but errors; a signal only interrupts the wait.
-      ended = errno != EINTR && (!isatty(STDIN_FILENO) || ++failedReads > 100);
+      const bool atOnce =
+          std::chrono::steady_clock::now() - started < std::chrono::milliseconds(kIdleWakeMs / 4);
+      failedReads = atOnce ? failedReads + 1 : 0;
+      ended = !isatty(STDIN_FILENO) || failedReads > 100;
       return std::nullopt;
     }
     failedReads = 0;
+    dirty = true;
     if (status == KEY_CODE_YES) {
       if (ch == KEY_RESIZE) return std::nullopt;
       if (tooSmall) return std::nullopt;
@@ -438,7 +447,9 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   delete impl_;
 }
 
-void TerminalFrontEnd::Invalidate() {}
+void TerminalFrontEnd::Invalidate() {
+  impl_->dirty = true;
+}
 
 void TerminalFrontEnd::Redraw() {
   impl_->Draw();
@@ -446,7 +457,10 @@ void TerminalFrontEnd::Redraw() {
 
 std::optional<InputEvent> TerminalFrontEnd::NextEvent(TCustomForm&) {
   for (;;) {
-    impl_->Draw();
+    if (impl_->dirty) {
+      impl_->Draw();
+      impl_->dirty = false;
+    }
     bool ended = false;
     std::optional<InputEvent> event = impl_->NextInput(ended);
     if (event) return event;

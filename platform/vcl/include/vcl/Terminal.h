@@ -6,11 +6,18 @@
 
 namespace vcl {
 
-// Starts ncurses on construction and ends it on destruction (also when an exception passes).
+// Starts ncurses on construction and ends it on destruction (also when an exception passes);
+// SIGINT and SIGTERM give the terminal back before the process dies of them. Only one may
+// exist at a time, and standard input and output must be a terminal (rtl::Exception
+// otherwise). The grid is the terminal's size; while that is too small for the front window,
+// the screen says so and keys are dropped (Ctrl+C still quits).
 class TerminalFrontEnd : public FrontEnd {
  public:
   TerminalFrontEnd();
   ~TerminalFrontEnd() override;
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+  // Draws when the screen may be stale, then waits for the next input for the front window.
   std::optional<InputEvent> NextEvent(TCustomForm& front) override;
   void Invalidate() override;
   // Draws the screen now.
