@@ -68,8 +68,8 @@ std::vector<std::string> TemporaryFiles(const fs::path& root) {
 
 // ---- Folders ------------------------------------------------------------------------------
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "ranvik-faults-XXXXXX").string();
+TempDir::TempDir(const fs::path& base) {
+  std::string pattern = (base / "ranvik-faults-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = fs::canonical(pattern);
 }

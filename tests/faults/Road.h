@@ -39,7 +39,8 @@ std::vector<std::string> TemporaryFiles(const fs::path& root);
 // given back first, so read-only leftovers go too).
 class TempDir {
  public:
-  TempDir();
+  TempDir() : TempDir(fs::temp_directory_path()) {}
+  explicit TempDir(const fs::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
