@@ -186,6 +186,7 @@ void NewItemsWindow::Layout() {
   top = place(lbPage_, top, 1);
   const int rows = std::clamp(lstItems_->Items.Count(), 3, kMaxListRows);
   top = place(lstItems_, top, rows) + kMargin / 2;
+  lstItems_->VisibleItems = rows;  // clicks and PgUp/PgDn map onto the rows shown
   top = place(lbComment_, top, 2);
 
   std::vector<rtl::AnsiString> status = status_;
