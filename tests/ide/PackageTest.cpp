@@ -148,6 +148,17 @@ TEST(Packages, RefusedLibraries) {
   EXPECT_EQ(Find(ide, "uFirst initialization", true), -1);  // no unit of a refused package ran
 }
 
+TEST(Packages, LoadingTheSamePackageTwiceIsRefused) {
+  Ide ide;
+  ide.LoadPackage(IDE_TEST_PACKAGE);
+  EXPECT_EQ(LoadError(ide, IDE_TEST_PACKAGE),
+            std::string(IDE_TEST_PACKAGE) + ": already loaded as " + IDE_TEST_PACKAGE);
+  EXPECT_EQ(ide.Repository().size(), 2u);
+  ide.UnloadPackages();
+  ide.LoadPackage(IDE_TEST_PACKAGE);  // after an unload it loads afresh
+  EXPECT_EQ(ide.Repository().size(), 2u);
+}
+
 TEST(Packages, IdeEndUnloadsPackages) {
   std::vector<std::string> lines;
   {

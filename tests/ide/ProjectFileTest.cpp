@@ -187,6 +187,11 @@ TEST(Paths, FoldResolveRelative) {
     SCOPED_TRACE(std::string(row.folder) + " + " + row.path);
     EXPECT_EQ(ResolvePath(row.folder, row.path), row.resolved);
   }
+  for (const char* plain : {"uMain.pas", "Units\\uMain.pas", "a.b\\c.pas"})
+    EXPECT_TRUE(IsPlainRelative(plain)) << plain;
+  for (const char* folded : {"", ".\\u.pas", "..\\u.pas", "a\\.\\u.pas", "a\\\\u.pas", "a/u.pas",
+                             "\\u.pas", "C:u.pas", "a\\", "\x83\\.pas"})
+    EXPECT_FALSE(IsPlainRelative(folded)) << folded;
   EXPECT_TRUE(SamePath("c:\\work\\APP.dproj", "C:\\Work\\.\\App.dproj"));
   EXPECT_FALSE(SamePath("C:\\Work\\App.dproj", "C:\\Work\\App2.dproj"));
   EXPECT_EQ(RelativeTo("C:\\Work\\App\\", "C:\\work\\app\\Sub\\u.pas"), "Sub\\u.pas");

@@ -109,7 +109,7 @@ void Ide::OpenFile(const AnsiString& windowsPath) {
     if (!s.active) s.active = group->ActiveProject();
     return;
   }
-  if (FindProject(FoldPath(windowsPath))) return;
+  if (FindProject(windowsPath)) return;
   std::vector<std::string> warnings;
   std::shared_ptr<Project> project = Project::Open(windowsPath, &warnings);
   for (const std::string& w : warnings) Log(w);
@@ -158,8 +158,10 @@ Project* Ide::ActiveProject() const {
 }
 
 Project* Ide::FindProject(const AnsiString& windowsPath) const {
+  // Project file names are kept folded, so the query is folded once.
+  const AnsiString wanted = FoldPath(windowsPath);
   for (const Module& m : impl_->modules)
-    if (m.project && SamePath(m.project->FileName(), windowsPath)) return m.project.get();
+    if (m.project && EqualsNoCase(m.project->FileName(), wanted)) return m.project.get();
   return nullptr;
 }
 

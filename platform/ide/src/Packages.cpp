@@ -76,6 +76,13 @@ void Ide::LoadPackage(const std::filesystem::path& library) {
   const std::string file = library.string();
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) throw Error(file + ": cannot be loaded (" + DlError() + ")");
+  for (const auto& loaded : impl_->packages) {
+    if (loaded->handle == handle) {
+      // The same library under another name: its units must not run twice.
+      dlclose(handle);
+      throw Error(file + ": already loaded as " + loaded->path.string());
+    }
+  }
   auto* entry = reinterpret_cast<GetPackageInfoFunc*>(dlsym(handle, kPackageInfoEntry));
   if (!entry) {
     dlclose(handle);

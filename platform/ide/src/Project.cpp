@@ -24,7 +24,7 @@ std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
     if (!win::FileExists(fileName)) throw Error(what + ": file not found");
     throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
   }
-  return std::string(bytes->begin(), bytes->end());
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
 AnsiString BaseName(std::string_view path) {
@@ -33,8 +33,15 @@ AnsiString BaseName(std::string_view path) {
 }
 
 AnsiString ChangeExt(std::string_view path, std::string_view ext) {
-  const AnsiString e = rtl::ExtractFileExt(path);
-  return AnsiString(path.substr(0, path.size() - e.size())) + AnsiString(ext);
+  std::size_t keep = path.size();
+  if (std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; })) {
+    // ASCII: no double-byte characters, so a plain scan from the end finds the extension.
+    const std::size_t cut = path.find_last_of(".\\:");
+    if (cut != std::string_view::npos && path[cut] == '.') keep = cut;
+  } else {
+    keep -= rtl::ExtractFileExt(path).size();
+  }
+  return AnsiString(path.substr(0, keep)).append(ext);
 }
 
 AnsiString Join(const AnsiString& folder, const AnsiString& name) {
@@ -123,6 +130,9 @@ struct Project::Impl {
   std::unique_ptr<Resources> resources;
   bool declineSaves = false;
   std::optional<AnsiString> moveTo;
+  // Module files are asked for one index at a time, so the list is kept until it changes.
+  mutable std::vector<AnsiString> moduleFiles;
+  mutable bool moduleFilesValid = false;
   int saveCount = 0;
 
   AnsiString Folder() const { return rtl::ExtractFilePath(fileName); }
@@ -267,18 +277,23 @@ AnsiString Project::TargetName() const {
   return Join(folder, name + p.main.TargetExtension());
 }
 
-std::vector<AnsiString> Project::ModuleFiles() const {
+const std::vector<AnsiString>& Project::ModuleFiles() const {
   const Impl& p = *impl_;
+  if (p.moduleFilesValid) return p.moduleFiles;
   const AnsiString folder = Folder();
-  std::vector<AnsiString> files;
+  std::vector<AnsiString>& files = p.moduleFiles;
+  files.clear();
   files.reserve(2 + p.info.units.size() * 2 + p.info.otherFiles.size());
   files.push_back(p.MainSourcePath());
+  // The folder comes from a folded file name, so plain names are appended as they are.
   for (const UnitReference& unit : p.info.units) {
-    files.push_back(ResolvePath(folder, unit.path));
+    files.push_back(IsPlainRelative(unit.path) ? folder + unit.path
+                                               : ResolvePath(folder, unit.path));
     if (!unit.form.empty()) files.push_back(ChangeExt(files.back(), ".dfm"));
   }
   for (const AnsiString& other : p.info.otherFiles) files.push_back(ResolvePath(folder, other));
   if (p.resources) files.push_back(p.resources->fileName);
+  p.moduleFilesValid = true;
   return files;
 }
 
@@ -316,6 +331,7 @@ void Project::AddFile(const AnsiString& fileName, bool isUnitOrForm) {
     p.info.otherFiles.push_back(relative);
   }
   p.dprojModified = true;
+  p.moduleFilesValid = false;
 }
 
 bool Project::Modified() const {
@@ -418,12 +434,14 @@ SaveResult Project::Save(bool forceSave) {
     p.info.mainSource = newMainSource;
     p.moveTo.reset();
     p.dprojModified = false;
+    p.moduleFilesValid = false;
   }
   if (moving && !failures.empty()) p.Doc().reset(beforeMove);
   if (resWritten && (!moving || failures.empty())) {
     // Reread what was written so the open copy reads from the file on disk again.
     if (std::unique_ptr<Resources> fresh = LoadResources(newResPath, nullptr))
       p.resources = std::move(fresh);
+    p.moduleFilesValid = false;
   }
 
   if (!failures.empty()) {

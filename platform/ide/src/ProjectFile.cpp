@@ -15,8 +15,9 @@ namespace ide {
 
 namespace {
 
+// ASCII only, as Windows compares names in project files.
 char Lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -94,16 +95,24 @@ std::string Text(const pugi::xml_node& node) {
   return std::string(Trim(node.child_value()));
 }
 
-std::vector<std::string> SplitItems(std::string_view include) {
-  std::vector<std::string> out;
+// Project files are UTF-8; the IDE's strings are code-page text. Most names are ASCII, which
+// needs no conversion.
+AnsiString FromUtf8(std::string_view utf8) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) return rtl::Utf8ToAnsi(utf8);
+  return AnsiString(utf8);
+}
+
+// Calls f with each name of an Include list ("a.pas;b.pas").
+template <class F>
+void ForEachItem(std::string_view include, F&& f) {
   while (!include.empty()) {
     const std::size_t semi = include.find(';');
     const std::string_view part = Trim(include.substr(0, semi));
-    if (!part.empty()) out.emplace_back(part);
+    if (!part.empty()) f(part);
     if (semi == std::string_view::npos) break;
     include.remove_prefix(semi + 1);
   }
-  return out;
 }
 
 pugi::xml_document ParseXml(std::string_view xml, const AnsiString& fileName) {
@@ -152,20 +161,20 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
         continue;
       }
       const std::string_view item = element.name();
-      for (const std::string& file : SplitItems(element.attribute("Include").value())) {
-        const AnsiString path = rtl::Utf8ToAnsi(file);
+      ForEachItem(element.attribute("Include").value(), [&](std::string_view file) {
+        const AnsiString path = FromUtf8(file);
         if (item == "DelphiCompile") {
           if (compileMainSource.empty()) compileMainSource = path;
         } else if (item == "DCCReference") {
           // Required packages (.dcp) and compiled units are references, not project files.
           if (HasExtension(path, ".dcp") || HasExtension(path, ".dcu") ||
               HasExtension(path, ".bpl"))
-            continue;
-          info.units.push_back({path, rtl::Utf8ToAnsi(Text(element.child("Form")))});
+            return;
+          info.units.push_back({path, FromUtf8(Trim(element.child("Form").child_value()))});
         } else if (item == "None") {
           info.otherFiles.push_back(path);
         }
-      }
+      });
     }
   }
 
@@ -191,8 +200,8 @@ std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& f
   for (const pugi::xml_node& group : root.children("ItemGroup")) {
     if (!ConditionHolds(group.attribute("Condition").value(), none)) continue;
     for (const pugi::xml_node& item : group.children("Projects")) {
-      for (const std::string& file : SplitItems(item.attribute("Include").value()))
-        projects.push_back(rtl::Utf8ToAnsi(file));
+      ForEachItem(item.attribute("Include").value(),
+                  [&](std::string_view file) { projects.push_back(FromUtf8(file)); });
     }
   }
   return projects;
@@ -202,85 +211,93 @@ std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& f
 
 namespace {
 
-struct SplitPath {
-  AnsiString root;  // "C:\", "\\server\share\", "\" or ""
-  std::vector<AnsiString> parts;
-};
-
-// Splits on "\" and "/" a character at a time, so a trail byte of a double-byte character is
-// never taken for a separator.
-std::vector<AnsiString> Components(std::string_view path) {
-  std::vector<AnsiString> parts;
-  AnsiString current;
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t len = rtl::CharLength(path, i);
-    if (len == 1 && (path[i] == '\\' || path[i] == '/')) {
-      parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.append(path.substr(i, len));
-    }
-    i += len;
-  }
-  parts.push_back(std::move(current));
-  return parts;
-}
-
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-SplitPath Split(std::string_view path) {
-  SplitPath out;
-  std::string_view rest = path;
-  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    out.root =
-        AnsiString(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) + ":\\";
-    rest = path.substr(2);
-  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    // \\server\share\ is the root of a network path.
-    std::vector<AnsiString> parts = Components(path.substr(2));
-    out.root = "\\\\" + (parts.size() > 0 ? parts[0] : "") + "\\" +
-               (parts.size() > 1 ? parts[1] + "\\" : "");
-    parts.erase(parts.begin(), parts.begin() + std::min<std::size_t>(2, parts.size()));
-    out.parts = std::move(parts);
-    return out;
-  } else if (!path.empty() && IsSeparator(path[0])) {
-    out.root = "\\";
+// Calls f with each part between separators, walking whole characters in a double-byte code
+// page so a trail byte is never taken for a separator.
+template <class F>
+void ForEachComponent(std::string_view path, F&& f) {
+  const bool dbcs = rtl::IsDoubleByteCodePage(rtl::GetACP());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t len = dbcs ? rtl::CharLength(path, i) : 1;
+    if (len == 1 && IsSeparator(path[i])) {
+      f(path.substr(start, i - start));
+      start = i + 1;
+    }
+    i += len;
   }
-  out.parts = Components(rest);
-  return out;
+  f(path.substr(start));
+}
+
+// The root of a path ("C:\", "\\server\share\", "\" or "") and what follows it.
+std::pair<AnsiString, std::string_view> SplitRoot(std::string_view path) {
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+    AnsiString root(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
+    return {root + ":\\", path.substr(2)};
+  }
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    // \\server\share\ is the root of a network path.
+    std::vector<std::string_view> parts;
+    std::size_t consumed = 2;
+    ForEachComponent(path.substr(2), [&](std::string_view part) {
+      if (parts.size() < 2) {
+        parts.push_back(part);
+        consumed += part.size() + 1;
+      }
+    });
+    AnsiString root = "\\\\";
+    for (std::string_view part : parts) root.append(part).append("\\");
+    if (parts.size() < 2) root.pop_back();
+    return {root, consumed >= path.size() ? std::string_view() : path.substr(consumed)};
+  }
+  if (!path.empty() && IsSeparator(path[0])) return {"\\", path.substr(1)};
+  return {"", path};
 }
 
 }  // namespace
 
 AnsiString FoldPath(std::string_view path) {
-  SplitPath split = Split(path);
-  std::vector<AnsiString> kept;
-  for (AnsiString& part : split.parts) {
-    if (part.empty() || part == ".") continue;
+  auto [root, rest] = SplitRoot(path);
+  std::vector<std::string_view> kept;
+  ForEachComponent(rest, [&](std::string_view part) {
+    if (part.empty() || part == ".") return;
     if (part == "..") {
       if (!kept.empty() && kept.back() != "..") {
         kept.pop_back();
-      } else if (split.root.empty()) {
+      } else if (root.empty()) {
         kept.push_back(part);  // a relative path may climb out of where it starts
       }
-      continue;
+      return;
     }
-    kept.push_back(std::move(part));
-  }
-  AnsiString out = split.root;
+    kept.push_back(part);
+  });
+  AnsiString out = std::move(root);
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (i) out += '\\';
-    out += kept[i];
+    out.append(kept[i]);
   }
   return out;
 }
 
+bool IsPlainRelative(std::string_view path) {
+  if (path.empty() || IsSeparator(path.front()) || IsSeparator(path.back())) return false;
+  if (path.find('/') != std::string_view::npos || path.find(':') != std::string_view::npos)
+    return false;
+  if (path.front() == '.' || path.find("\\.") != std::string_view::npos) return false;
+  if (path.find("\\\\") != std::string_view::npos) return false;
+  // In a double-byte code page a trail byte can look like "\\"; let the full walk decide.
+  for (char c : path)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 AnsiString ResolvePath(std::string_view folder, std::string_view path) {
-  const SplitPath split = Split(path);
-  if (split.root.size() > 1) return FoldPath(path);  // drive or network root
-  if (split.root == "\\") return FoldPath(Split(folder).root + AnsiString(path.substr(1)));
+  const AnsiString root = SplitRoot(path).first;
+  if (root.size() > 1) return FoldPath(path);  // drive or network root
+  if (root == "\\") return FoldPath(SplitRoot(folder).first + AnsiString(path.substr(1)));
   return FoldPath(AnsiString(folder) + "\\" + AnsiString(path));
 }
 

@@ -161,7 +161,7 @@ class ProjectObject : public ToolObject<IOTAProject> {
   IPtr<IOTAEditor> GetModuleFileEditor(int index) override {
     Check("GetModuleFileEditor");
     std::shared_ptr<Project> project = Lock(project_, fileName_);
-    const std::vector<AnsiString> files = project->ModuleFiles();
+    const std::vector<AnsiString>& files = project->ModuleFiles();
     CheckIndex(index, files.size(), "module file");
     const AnsiString& file = files[static_cast<std::size_t>(index)];
     if (project->Resource() && file == project->ResourceFileName())

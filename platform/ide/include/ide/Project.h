@@ -41,7 +41,7 @@ class Project {
   AnsiString MainSourceFile() const;
   // The main source, each unit's .pas (and .dfm when it has a form), the files added as they
   // are, then the .res when the project has readable resources.
-  std::vector<AnsiString> ModuleFiles() const;
+  const std::vector<AnsiString>& ModuleFiles() const;
   const std::vector<UnitReference>& Units() const;
 
   // The open resource file (the project's .res), nullptr when the project has none.

@@ -65,6 +65,9 @@ AnsiString FoldPath(std::string_view path);
 // A path as written in a project file, taken from `folder` when it is relative; a path starting
 // with "\" is taken on folder's drive. The result is folded.
 AnsiString ResolvePath(std::string_view folder, std::string_view path);
+// A plain relative name such as "Units\uMain.pas": no ".", "..", empty parts, "/", drive or
+// non-ASCII byte, so appending it to a folded folder gives a folded path.
+bool IsPlainRelative(std::string_view path);
 // True when the paths name the same file, compared case-insensitively as Windows does.
 bool SamePath(std::string_view a, std::string_view b);
 // `path` written relative to `folder` when it lies inside it, otherwise `path` itself.

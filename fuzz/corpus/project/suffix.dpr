@@ -1,0 +1,7 @@
+library Comp;
+
+{$LIBSUFFIX '100'}
+(*$EXTENSION ocx*)
+
+begin
+end.
