@@ -94,6 +94,16 @@ class TmuxSession {
     Tmux({"paste-buffer", "-p", "-b", "clip", "-t", "demo"});
   }
 
+  // A press and release of the left button on a cell, as the terminal reports them (the
+  // X10 encoding: coordinates 1-based, offset by 32).
+  void Click(int x, int y) const {
+    const auto event = [&](int button) {
+      return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(33 + x) +
+             static_cast<char>(33 + y);
+    };
+    Type(event(0) + event(3));
+  }
+
   std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "demo"}).output; }
 
   // Polls the screen until it shows `text` (or, with `shown` false, no longer shows it), at
@@ -201,6 +211,36 @@ TEST(TerminalUnderTmux, ResizeTooSmallAndBack) {
   EXPECT_EQ(screen.find("lost"), std::string::npos);
   tmux.Keys({"M-c"});
   EXPECT_EQ(tmux.Result(), "result=2\n" + kInitialText);
+}
+
+// Where `text` first appears on the screen (column, row), or (-1, -1).
+std::pair<int, int> Locate(const std::string& screen, const std::string& text) {
+  std::istringstream lines(screen);
+  std::string line;
+  for (int y = 0; std::getline(lines, line); ++y) {
+    const std::size_t at = line.find(text);
+    if (at == std::string::npos) continue;
+    int x = 0;  // columns, not bytes: count the UTF-8 lead bytes before the match
+    for (std::size_t i = 0; i < at; ++i)
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++x;
+    return {x, y};
+  }
+  return {-1, -1};
+}
+
+TEST(TerminalUnderTmux, MouseClicksPlaceTheCaretAndPressTheCloseBox) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(120, 40));
+  const std::string screen = tmux.WaitFor("┘");
+  const auto [yx, yy] = Locate(screen, "x     Y");
+  ASSERT_GE(yx, 0) << screen;
+  tmux.Click(yx + 6, yy);  // on the Y, after the tab
+  tmux.Type("Z");
+  const std::string typed = tmux.WaitFor("x     ZY");
+  const auto [cx, cy] = Locate(typed, "[X]");
+  tmux.Click(cx + 1, cy);
+  EXPECT_EQ(tmux.Result(), "result=2\n<root>\r\n\t<item a=\"1\"/>\r\n  x\tZY\r\n</root>\r\n");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ constexpr int kPasteEnd = KEY_MAX + 2;
 // How long an Esc waits for a following key (Alt+letter arrives as Esc, letter).
 constexpr int kEscapeDelayMs = 25;
 constexpr int kIdleWakeMs = 200;
+constexpr int kDoubleClickMs = 400;
 
 constexpr char kPasteOn[] = "\x1b[?2004h";
 constexpr char kPasteOff[] = "\x1b[?2004l";
@@ -208,6 +209,9 @@ struct TerminalFrontEnd::Impl {
   bool tooSmall = false;
   int failedReads = 0;
   bool dirty = true;  // the screen may not show the model any more
+  std::chrono::steady_clock::time_point lastPress;
+  int lastPressX = -1, lastPressY = -1;
+  bool pressPending = false;
 
   short PairFor(CellColor fg, CellColor bg) {
     if (!has_colors()) return 0;
@@ -292,11 +296,27 @@ struct TerminalFrontEnd::Impl {
     return PasteInput{rtl::Utf8ToAnsi(utf8)};
   }
 
+  // The button's presses, with double clicks told apart here: ncurses' own click detection
+  // reads ahead and can hand back keys typed after a click before the click itself.
   std::optional<InputEvent> ReadMouse() {
     MEVENT event;
     if (getmouse(&event) != OK) return std::nullopt;
-    const bool doubleClick = (event.bstate & BUTTON1_DOUBLE_CLICKED) != 0;
-    if (!(event.bstate & (BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED))) return std::nullopt;
+    // A press and its release that arrive together come as the release alone.
+    if (event.bstate & BUTTON1_PRESSED) {
+      pressPending = true;
+    } else if (event.bstate & BUTTON1_RELEASED) {
+      if (pressPending) {
+        pressPending = false;
+        return std::nullopt;
+      }
+    } else {
+      return std::nullopt;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const bool doubleClick = event.x == lastPressX && event.y == lastPressY &&
+                             now - lastPress < std::chrono::milliseconds(kDoubleClickMs);
+    lastPress = doubleClick ? std::chrono::steady_clock::time_point{} : now;
+    lastPressX = event.x, lastPressY = event.y;
     int x = 0, y = 0;
     bool closeBox = false;
     if (!CellToClient(event.x, event.y, x, y, &closeBox)) return std::nullopt;
@@ -429,7 +449,8 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
     start_color();
     use_default_colors();
   }
-  mousemask(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED, nullptr);
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+  mouseinterval(0);
   define_key("\x1b[200~", kPasteBegin);
   define_key("\x1b[201~", kPasteEnd);
   WriteAll(kPasteOn, sizeof kPasteOn - 1);
