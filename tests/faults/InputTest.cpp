@@ -1,0 +1,187 @@
+// Input the user can get wrong or make hostile: key scripts that do not parse, a paste of
+// 50 MB, and text with control characters, escape sequences, invalid UTF-8 and characters the
+// code page lacks, typed or pasted. The screen never gets a raw control character and the
+// manifest holds exactly the code-page bytes the editor holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "Road.h"
+#include "rtl/CodePage.h"
+#include "vcl/Grid.h"
+#include "vcl/StdCtrls.h"
+
+namespace faults {
+namespace {
+
+const char* const kManifest = "Work/Demo/Demo.exe.manifest";
+
+// Why a picture of the screen is not fit for a terminal, "" when it is.
+std::string Unsafe(const std::string& picture) {
+  for (std::size_t i = 0; i < picture.size();) {
+    const std::size_t at = i;
+    const char32_t c = vcl::DecodeUtf8(picture, i);
+    if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+      return "character U+" + std::to_string(static_cast<unsigned>(c)) + " at byte " +
+             std::to_string(at);
+  }
+  return "";
+}
+
+std::string Screen() {
+  vcl::Grid grid(100, 32);
+  vcl::DrawScreen(grid);
+  return grid.ToText();
+}
+
+const vcl::TMemo& Editor(vcl::TCustomForm& form) {
+  return dynamic_cast<const vcl::TMemo&>(*form.FindComponent("txtManifest"));
+}
+
+class CodePage {
+ public:
+  explicit CodePage(int cp) : was_(rtl::GetACP()) { rtl::SetSystemCodePage(cp); }
+  ~CodePage() { rtl::SetSystemCodePage(was_); }
+
+ private:
+  int was_;
+};
+
+// ---- Control characters, escapes, invalid UTF-8, characters the code page lacks ------------
+
+struct TextCase {
+  const char* name;
+  int codePage;
+  std::string typed;   // a key script typed into the emptied editor (UTF-8)
+  std::string pasted;  // code-page bytes pasted after it
+  std::string holds;   // what the editor then holds, in code-page bytes
+  const char* knownFault = nullptr;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HostileText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(HostileText, NeverReachesTheScreenRawAndIsSavedAsHeld) {
+  const TextCase& c = GetParam();
+  if (c.knownFault) GTEST_SKIP() << "known fault: " << c.knownFault;
+  CodePage cp(c.codePage);
+  Road road;
+  std::string held, picture;
+  road.Run(Keys("^a{DEL}") + Keys(c.typed) + std::vector<Step>{vcl::PasteInput{c.pasted}} +
+           Do([&](vcl::TCustomForm& front) {
+             held = Editor(front).Text();
+             picture = Screen();
+           }) +
+           Keys("%s"));
+  EXPECT_EQ(held, c.holds);
+  EXPECT_EQ(Unsafe(picture), "");
+  EXPECT_EQ(ReadBytes(road.Disk().Root() / kManifest), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileText,
+    ::testing::Values(
+        TextCase{"PastedControls", 1252, "", "a\x01\x02\x07\x08\x0b\x0c\x1b[2J\x1b]0;t\x07z",
+                 "a\x01\x02\x07\x08\x0b\x0c\x1b[2J\x1b]0;t\x07z"},
+        TextCase{"PastedDelAndC1Bytes", 1252, "", "\x7f\x80\x81\x8d\x8f\x90\x9b\x9d\x9f",
+                 "\x7f\x80\x81\x8d\x8f\x90\x9b\x9d\x9f"},
+        TextCase{"PastedBreaksOfEveryKind", 1252, "", "a\rb\nc\r\nd\n\re",
+                 "a\r\nb\r\nc\r\nd\r\n\r\ne"},
+        TextCase{"TypedLatin", 1252, "\xc3\xa9\xe2\x82\xac\xc2\xa0x", "", "\xe9\x80\xa0x"},
+        TextCase{"TypedCharactersTheCodePageLacks", 1252, "\xe3\x82\xa2\xf0\x9f\x98\x80", "", "??"},
+        TextCase{"TypedC1", 1252,
+                 "\xc2\x9b"
+                 "2J",
+                 "", "?2J"},
+        // A byte that starts no UTF-8 character is typed as that raw code-page byte instead
+        // of "?"; in a double-byte code page it becomes a lead byte that swallows the next
+        // character typed.
+        TextCase{"TypedInvalidUtf8", 1252, "\xc3x\xff", "", "?x?",
+                 "ParseKeyScript types an invalid UTF-8 byte as a raw code-page byte"},
+        TextCase{"TypedInvalidUtf8DoubleByte", 932,
+                 "\x83"
+                 "A",
+                 "", "?A", "ParseKeyScript types an invalid UTF-8 byte as a raw lead byte"},
+        TextCase{"TypedEscapeSequence", 1252, "\x1b[2J\x1b[31m", "", "[2J[31m"},
+        TextCase{"DoubleByteTypedAndPasted", 932, "\xe3\x82\xa2\xe6\x97\xa5",
+                 "\x83\x41\x1b\x93\xfa", "\x83\x41\x93\xfa\x83\x41\x1b\x93\xfa"},
+        TextCase{"DoubleByteLeadByteAlone", 932, "", "ab\x83", "ab\x83"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A paste of 50 MB ------------------------------------------------------------------------
+
+TEST(BigPaste, FiftyMegabytesStayResponsiveAndSaveExactly) {
+  std::string text;
+  text.reserve(50u << 20);
+  for (int line = 0; text.size() < (50u << 20); ++line)
+    text +=
+        "\t<line n=\"" + std::to_string(line) + "\">\xe9\x80 some text of the manifest</line>\r\n";
+  Road road;
+  std::string picture;
+  std::size_t held = 0;
+  road.Run(Keys("^a") + std::vector<Step>{vcl::PasteInput{text}} +
+           Keys("^{HOME}{PGDN}{PGDN}{DOWN}{END}^{END}{PGUP}") + Do([&](vcl::TCustomForm& front) {
+             held = Editor(front).Text().size();
+             picture = Screen();
+           }) +
+           Keys("%s"));
+  EXPECT_EQ(held, text.size());
+  EXPECT_EQ(Unsafe(picture), "");
+  EXPECT_NE(picture.find("some text of the manifest"), std::string::npos);
+  EXPECT_TRUE(ReadBytes(road.Disk().Root() / kManifest) == text);
+}
+
+// ---- Key scripts that do not parse -----------------------------------------------------------
+
+struct BadScript {
+  const char* name;
+  std::string script;
+  int position;
+};
+
+void PrintTo(const BadScript& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnparsedScript : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(UnparsedScript, IsRefusedWithItsPositionBeforeAnythingRuns) {
+  const BadScript& c = GetParam();
+  TempDir disk, scripts;
+  fs::create_directories(disk.Path() / "Work" / "Demo");
+  fs::copy(DemoSource(), disk.Path() / "Work" / "Demo", fs::copy_options::recursive);
+  const Tree before = TreeOf(disk.Path());
+  const fs::path script = scripts.Path() / "keys";
+  WriteBytes(script, c.script);
+  const RunResult r =
+      RunIde({"--drive", "C:=" + disk.Path().string(), "--run", "Application Manifest", "--keys",
+              script.string(), (disk.Path() / "Work" / "Demo" / "Demo.dproj").string()});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(
+      r.ErrHas(script.string() + ": key script: position " + std::to_string(c.position) + ": "))
+      << r.err;
+  EXPECT_FALSE(r.ErrHas("Loaded package")) << r.err;
+  EXPECT_EQ(Unsafe(r.err), "");
+  EXPECT_EQ(TreeOf(disk.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnparsedScript,
+                         ::testing::Values(BadScript{"UnknownKey", "%s{TABB}", 3},
+                                           BadScript{"Unclosed", "ab{TAB", 3},
+                                           BadScript{"BadCount", "{TAB x}", 1},
+                                           BadScript{"CountTooLarge", "{TAB 99999999999}", 1},
+                                           BadScript{"DanglingModifier", "abc^", 4},
+                                           BadScript{"UnclosedPaste", "~{PASTE never closed", 2},
+                                           BadScript{"ClickWithoutName", "{CLICK }", 1},
+                                           BadScript{"ModifiedSnapshot", "+{SNAPSHOT}", 2},
+                                           BadScript{"ControlCharacterInName", "{TA\x1b[2JB}", 1},
+                                           BadScript{"UnclosedGroup", "^(ab", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults
