@@ -24,8 +24,10 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+BENCHES = ranvik-bench-res ranvik-bench-ide ranvik-bench-vcl ranvik-bench-app
+
 bench: build
-	$(BUILD)/bin/ranvik-bench
+	@for b in $(BENCHES); do echo "== $$b"; $(BUILD)/bin/$$b || exit 1; done
 
 clean:
 	rm -rf $(BUILD)
