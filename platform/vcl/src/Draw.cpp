@@ -38,9 +38,8 @@ CellRect Intersect(const CellRect& a, const CellRect& b) {
 }
 
 // Cells of a drawn control that a click maps back onto the control's own pixels, spread
-// evenly, as the controls map pixels to their rows and columns.
-// The control's pixels are copied, so a click is mapped without touching a window that may
-// have gone since it was drawn.
+// evenly, as the controls map pixels to their rows and columns. The pixels are a copy, so a
+// click is mapped without touching a window that may have gone since it was drawn.
 struct HitRegion {
   CellRect cells;
   int left, top, width, height;  // client pixels
