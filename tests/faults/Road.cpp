@@ -142,10 +142,13 @@ Road::~Road() {
 
 std::size_t Road::Run(std::vector<Step> steps) {
   StepFrontEnd front(std::move(steps));
-  vcl::Application->SetFrontEnd(&front);
+  // Taken back on every way out, a script that runs dry included.
+  struct Installed {
+    explicit Installed(vcl::FrontEnd* f) { vcl::Application->SetFrontEnd(f); }
+    ~Installed() { vcl::Application->SetFrontEnd(nullptr); }
+  } installed(&front);
   logMark_ = ide_->LogLines().size();
   ide_->RunWizard("Application Manifest");
-  vcl::Application->SetFrontEnd(nullptr);
   return front.Remaining();
 }
 
