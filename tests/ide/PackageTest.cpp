@@ -59,6 +59,7 @@ TEST(Packages, LoadListRunUnload) {
     Ide ide;
     live = ide.LiveObjects();
     ide.OpenFile("C:\\Work\\App\\App.dproj");
+    sandbox.Write("Work\\App\\ApplicationManifest.rc", "1 24 \"x.manifest\"\r\n");
     ide.LoadPackage(IDE_TEST_PACKAGE);
     const std::string loaded =
         std::string("Loaded package ") + IDE_TEST_PACKAGE + ": Ranvik test package";
@@ -93,6 +94,8 @@ TEST(Packages, LoadListRunUnload) {
               changes);
     EXPECT_GT(Find(ide, "  replaced C:\\Work\\App\\App.res"), changes);
     EXPECT_GT(Find(ide, "  replaced C:\\Work\\App\\App.dproj"), changes);
+    EXPECT_GT(Find(ide, "  written C:\\Work\\App\\Wizard.txt"), changes);
+    EXPECT_GT(Find(ide, "  deleted C:\\Work\\App\\ApplicationManifest.rc"), changes);
     EXPECT_LT(Find(ide, "Saved project C:\\Work\\App\\App.dproj"), changes);
     EXPECT_EQ(ide.SaveCount(ide.ProjectAt(0)), 1);
     EXPECT_EQ(ide.LiveObjects(), live);

@@ -106,6 +106,24 @@ TEST_F(SaveTest, DeclinedSaveWritesNothing) {
   EXPECT_EQ(project->Save(true).kind, SaveResult::Saved);
 }
 
+TEST_F(SaveTest, SavesThroughTheToolsInterfaceAreLogged) {
+  IPtr<IOTAProject> active = GetActiveProject();
+  EXPECT_TRUE(active->Save(false, false));
+  ide.DeclineSaves(project, true);
+  EXPECT_FALSE(active->Save(false, true));
+  ide.DeclineSaves(project, false);
+  win::InjectFault({win::FileOp::RenameTemp, "App.dpr", 1, win::ERROR_ACCESS_DENIED});
+  EXPECT_FALSE(active->Save(false, true));
+  const std::vector<std::string>& log = ide.LogLines();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[log.size() - 3], "Saved project C:\\Work\\App\\App.dproj");
+  EXPECT_EQ(log[log.size() - 2], "Save of project C:\\Work\\App\\App.dproj declined");
+  EXPECT_EQ(log.back().rfind("Save of project C:\\Work\\App\\App.dproj failed: ", 0), 0u)
+      << log.back();
+  EXPECT_NE(log.back().find("App.dpr"), std::string::npos) << log.back();
+  EXPECT_EQ(ide.SaveCount(project), 3);
+}
+
 TEST_F(SaveTest, MoveOnNextSaveWritesEverythingUnderTheNewName) {
   std::filesystem::create_directories(sandbox.At("Work\\Else\\Sub"));
   const std::string res = sandbox.Read("Work\\App\\App.res");

@@ -1,7 +1,8 @@
 // A small design-time package for the IDE's tests. Its units log their initialization,
 // Register and finalization to the IDE's log so the tests can check the order; its wizards:
-// - "Test Wizard" (a project wizard): renames the active project's embedded manifest and saves
-//   the project; raises when there is no active project;
+// - "Test Wizard" (a project wizard): renames the active project's embedded manifest, saves
+//   the project, writes Wizard.txt and deletes ApplicationManifest.rc beside it; raises when
+//   there is no active project;
 // - "Asking Wizard": shows a message box and so waits for input;
 // - a menu wizard that is no repository wizard and must not be listed.
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include "PackageInfo.h"
 #include "ToolsAPI.h"
 #include "ide/Ide.h"
+#include "rtl/SysUtils.h"
 #include "vcl/Dialogs.h"
+#include "win/Windows.h"
 
 namespace {
 
@@ -38,6 +41,11 @@ class TTestWizard : public TNotifierObject<IOTAProjectWizard> {
       break;
     }
     project->Save(false, true);
+    // A file written and one deleted beside the project, for the IDE's summary of changes.
+    const AnsiString folder = rtl::ExtractFilePath(project->GetFileName());
+    win::WriteFileAtomic(folder + "Wizard.txt", std::string_view("written by the wizard"));
+    if (win::FileExists(folder + "ApplicationManifest.rc"))
+      win::DeleteFile(folder + "ApplicationManifest.rc");
   }
   AnsiString GetAuthor() override { return "Ranvik tests"; }
   AnsiString GetComment() override { return rtl::LoadResString(instance, 1); }

@@ -260,7 +260,9 @@ std::pair<AnsiString, std::string_view> SplitRoot(std::string_view path) {
 }  // namespace
 
 AnsiString FoldPath(std::string_view path) {
-  auto [root, rest] = SplitRoot(path);
+  std::pair<AnsiString, std::string_view> split = SplitRoot(path);
+  const AnsiString root = std::move(split.first);
+  const std::string_view rest = split.second;
   std::vector<std::string_view> kept;
   ForEachComponent(rest, [&](std::string_view part) {
     if (part.empty() || part == ".") return;
@@ -274,7 +276,7 @@ AnsiString FoldPath(std::string_view path) {
     }
     kept.push_back(part);
   });
-  AnsiString out = std::move(root);
+  AnsiString out = root;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (i) out += '\\';
     out.append(kept[i]);
