@@ -54,6 +54,13 @@ TEST(MainSource, KindAndTargetExtension) {
   }
 }
 
+TEST(MainSource, WhereTheNameStands) {
+  const std::string text = "\xEF\xBB\xBF{ c }\r\nlibrary {x} Tool_2;";
+  const std::optional<MainSourceInfo> info = ParseMainSource(text);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(text.substr(info->nameOffset, info->nameLength), "Tool_2");
+}
+
 TEST(MainSource, NotAProjectSource) {
   for (const char* text : {"", "   \r\n", "unit Helper; interface implementation end.",
                            "{ program X; }", "// program X;", "'program' X;", "{unterminated"}) {

@@ -135,7 +135,9 @@ TEST_F(SaveTest, MoveOnNextSaveWritesEverythingUnderTheNewName) {
   EXPECT_EQ(project->TargetName(), "C:\\Work\\Else\\Bin\\Debug\\NewApp.exe");
   EXPECT_EQ(project->ResourceFileName(), "C:\\Work\\Else\\Sub\\NewApp.res");
   EXPECT_EQ(sandbox.Read("Work\\Else\\Sub\\NewApp.res"), res);
-  EXPECT_EQ(sandbox.Read("Work\\Else\\Sub\\NewApp.dpr"), sandbox.Read("Work\\App\\App.dpr"));
+  std::string dpr = sandbox.Read("Work\\App\\App.dpr");
+  dpr.replace(0, std::string("program App;").size(), "program NewApp;");
+  EXPECT_EQ(sandbox.Read("Work\\Else\\Sub\\NewApp.dpr"), dpr);
   EXPECT_EQ(sandbox.Read("Work\\Else\\Sub\\uMain.dfm"), sandbox.Read("Work\\App\\uMain.dfm"));
   EXPECT_TRUE(sandbox.Exists("Work\\Else\\Sub\\uData.pas"));
   EXPECT_TRUE(sandbox.Exists("Work\\App\\App.dproj"));  // the old project stays where it was

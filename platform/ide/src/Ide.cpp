@@ -89,6 +89,11 @@ void Ide::OpenFile(const AnsiString& windowsPath) {
         group->AddProject(existing);
         continue;
       }
+      // A group that lists a project twice holds it once.
+      const auto listed = std::find_if(opened.begin(), opened.end(), [&](const auto& p) {
+        return SamePath(p->FileName(), file);
+      });
+      if (listed != opened.end()) continue;
       try {
         std::vector<std::string> warnings;
         std::shared_ptr<Project> project = Project::Open(file, &warnings);

@@ -83,9 +83,14 @@ AnsiString MainSourceInfo::TargetExtension() const {
 }
 
 std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::size_t bom = 0;
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+    bom = 3;
+  }
   MainSourceInfo info;
   bool haveKeyword = false;
+  bool haveName = false;
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -118,6 +123,10 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
           return std::nullopt;
         }
         haveKeyword = true;
+      } else if (!haveName) {
+        info.nameOffset = bom + i;
+        info.nameLength = n - i;
+        haveName = true;
       }
       i = n;
     } else {

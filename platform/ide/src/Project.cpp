@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
@@ -46,6 +47,30 @@ AnsiString ChangeExt(std::string_view path, std::string_view ext) {
 
 AnsiString Join(const AnsiString& folder, const AnsiString& name) {
   return folder.ends_with('\\') ? folder + name : folder + "\\" + name;
+}
+
+bool IsIdentifier(std::string_view name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+    return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+// "program Old;" becomes "program New;" when the name was the file's and the new one is a
+// valid name; anything else is left as the user wrote it.
+void RenameMainSource(std::string& text, const MainSourceInfo& info, std::string_view oldName,
+                      std::string_view newName) {
+  if (info.nameLength == 0 || info.nameOffset + info.nameLength > text.size()) return;
+  const std::string_view current = std::string_view(text).substr(info.nameOffset, info.nameLength);
+  const bool matches =
+      current.size() == oldName.size() &&
+      std::equal(current.begin(), current.end(), oldName.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+      });
+  if (!matches || !IsIdentifier(newName)) return;
+  text.replace(info.nameOffset, info.nameLength, newName);
 }
 
 // True for a path that stays inside the folder it is relative to.
@@ -383,9 +408,12 @@ SaveResult Project::Save(bool forceSave) {
     if (moving && failures.empty()) p.dprojBytes = content;
   }
 
-  // The main source, as it was read.
+  // The main source, as it was read; under a new name its program, library or package is
+  // renamed with it, as the IDE's Save As does.
+  std::string mainSource = p.mainSourceBytes;
+  if (moving) RenameMainSource(mainSource, p.main, BaseName(p.info.mainSource), BaseName(newFile));
   if (moving || forceSave) {
-    note(win::WriteFileAtomic(newMainPath, std::string_view(p.mainSourceBytes)), newMainPath);
+    note(win::WriteFileAtomic(newMainPath, std::string_view(mainSource)), newMainPath);
   }
 
   // The resource file, written from the open copy; untouched entries go across unchanged.
@@ -432,6 +460,8 @@ SaveResult Project::Save(bool forceSave) {
     }
     p.fileName = newFile;
     p.info.mainSource = newMainSource;
+    p.mainSourceBytes = std::move(mainSource);
+    if (std::optional<MainSourceInfo> main = ParseMainSource(p.mainSourceBytes)) p.main = *main;
     p.moveTo.reset();
     p.dprojModified = false;
     p.moduleFilesValid = false;

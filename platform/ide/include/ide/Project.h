@@ -64,8 +64,9 @@ class Project {
   // Controls for tests.
   void SetDeclineSaves(bool decline);
   // The next successful save writes every file into newFileName's folder under its base name
-  // (units that live in the project folder are copied along, same names) and the project
-  // answers for the new place from then on.
+  // (units that live in the project folder are copied along, same names; the main source's
+  // "program Old;" follows the new name) and the project answers for the new place from then
+  // on. A failed save keeps the project where it was, the move still pending.
   void MoveOnNextSave(const AnsiString& newFileName);
   int SaveCount() const;  // every call of Save, declined and failed ones included
 

@@ -23,6 +23,9 @@ struct MainSourceInfo {
   std::optional<AnsiString> extension;  // from {$E ext} or {$EXTENSION ext}, dot included
   AnsiString libPrefix;                 // {$LIBPREFIX 'x'}
   AnsiString libSuffix;                 // {$LIBSUFFIX 'x'}
+  // Where the name after the keyword stands in the text ("Demo" in "program Demo;").
+  std::size_t nameOffset = 0;
+  std::size_t nameLength = 0;
 
   // ".exe", ".dll", ".bpl" or the {$E} override where it applies.
   AnsiString TargetExtension() const;
