@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Process.h"
 #include "Road.h"
+#include "rtl/CodePage.h"
 #include "win/Windows.h"
 
 namespace faults {
@@ -206,6 +208,32 @@ TEST(BadGroup, ThousandsOfMissingProjects) {
   ide.OpenFile("C:\\Work\\G.groupproj");
   ASSERT_EQ(ide.ModuleCount(), 2);
   EXPECT_EQ(ide.GroupAt(0)->Projects().size(), 1u);
+}
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// Control characters in a project's names reach neither the screen nor the log raw, and the
+// manifest still lands under the name the target gives.
+TEST(ControlCharacterNames, NeverReachTheTerminalRaw) {
+  TempDir disk, scripts;
+  const fs::path bad = disk.Path() / "Work" / "Bad";
+  fs::create_directories(bad);
+  const std::string name = "Ev\x1b[2Jil\x07\xe9";
+  WriteBytes(bad / "Bad.dproj", Dproj("    <MainSource>Ev&#x1b;[2Jil&#x7;&#xe9;.dpr</MainSource>\n"
+                                      "    <DCC_ExeOutput>.\\</DCC_ExeOutput>\n"));
+  WriteBytes(bad / (rtl::AnsiToUtf8(name) + ".dpr"), kProgram);
+  WriteBytes(scripts.Path() / "keys", "{SNAPSHOT}~{SNAPSHOT}%s{SNAPSHOT}{ESC}");
+  const RunResult r = RunIde({"--drive", "C:=" + disk.Path().string(), "--keys",
+                              (scripts.Path() / "keys").string(), (bad / "Bad.dproj").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[2Jil"), std::string::npos) << "the dialog's warning names the file";
+  EXPECT_EQ(RawControl(r.out), "") << r.out;
+  EXPECT_EQ(RawControl(r.err), "") << r.err;
+  EXPECT_EQ(ReadBytes(bad / (rtl::AnsiToUtf8(name) + ".exe.manifest")), Template());
 }
 
 }  // namespace

@@ -18,18 +18,6 @@ namespace {
 
 const char* const kManifest = "Work/Demo/Demo.exe.manifest";
 
-// Why a picture of the screen is not fit for a terminal, "" when it is.
-std::string Unsafe(const std::string& picture) {
-  for (std::size_t i = 0; i < picture.size();) {
-    const std::size_t at = i;
-    const char32_t c = vcl::DecodeUtf8(picture, i);
-    if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F))
-      return "character U+" + std::to_string(static_cast<unsigned>(c)) + " at byte " +
-             std::to_string(at);
-  }
-  return "";
-}
-
 std::string Screen() {
   vcl::Grid grid(100, 32);
   vcl::DrawScreen(grid);
@@ -79,7 +67,7 @@ TEST_P(HostileText, NeverReachesTheScreenRawAndIsSavedAsHeld) {
            }) +
            Keys("%s"));
   EXPECT_EQ(held, c.holds);
-  EXPECT_EQ(Unsafe(picture), "");
+  EXPECT_EQ(RawControl(picture), "");
   EXPECT_EQ(ReadBytes(road.Disk().Root() / kManifest), held);
 }
 
@@ -131,7 +119,7 @@ TEST(BigPaste, FiftyMegabytesStayResponsiveAndSaveExactly) {
            }) +
            Keys("%s"));
   EXPECT_EQ(held, text.size());
-  EXPECT_EQ(Unsafe(picture), "");
+  EXPECT_EQ(RawControl(picture), "");
   EXPECT_NE(picture.find("some text of the manifest"), std::string::npos);
   EXPECT_TRUE(ReadBytes(road.Disk().Root() / kManifest) == text);
 }
@@ -166,7 +154,7 @@ TEST_P(UnparsedScript, IsRefusedWithItsPositionBeforeAnythingRuns) {
       r.ErrHas(script.string() + ": key script: position " + std::to_string(c.position) + ": "))
       << r.err;
   EXPECT_FALSE(r.ErrHas("Loaded package")) << r.err;
-  EXPECT_EQ(Unsafe(r.err), "");
+  EXPECT_EQ(RawControl(r.err), "");
   EXPECT_EQ(TreeOf(disk.Path()), before);
 }
 

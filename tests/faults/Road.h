@@ -35,6 +35,10 @@ Tree TreeOf(const fs::path& root);
 // Names anywhere under root that look like a writer's temporary file.
 std::vector<std::string> TemporaryFiles(const fs::path& root);
 
+// Where UTF-8 text meant for a terminal holds a raw control character (C0 other than line
+// feed, DEL, C1), "" when it holds none.
+std::string RawControl(const std::string& utf8);
+
 // A fresh folder under the system's temporary folder, removed when the object goes (write bits
 // given back first, so read-only leftovers go too).
 class TempDir {
