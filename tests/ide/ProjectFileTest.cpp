@@ -31,6 +31,8 @@ TEST(MainSource, KindAndTargetExtension) {
       {"library X; {$EXTENSION ocx}", ProjectKind::Library, ".ocx", "", ""},
       {"library X; (*$E .scr*)", ProjectKind::Library, ".scr", "", ""},
       {"program X; {$e cpl} {$E scr}", ProjectKind::Program, ".scr", "", ""},
+      {"program X; {$E ''}", ProjectKind::Program, "", "", ""},
+      {"program X; {$E}", ProjectKind::Program, ".exe", "", ""},
       {"package X; {$E cpl}", ProjectKind::Package, ".bpl", "", ""},
       // not directives: in a line comment, in a string, a longer name, a switch
       {"program X; // {$E cpl}\r\n", ProjectKind::Program, ".exe", "", ""},

@@ -60,7 +60,11 @@ void Directive(std::string_view body, MainSourceInfo& info) {
   if (name == "E" || name == "EXTENSION") {
     AnsiString ext = Argument(rest);
     while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-    if (!ext.empty()) info.extension = "." + ext;
+    if (!ext.empty()) {
+      info.extension = "." + ext;
+    } else if (!Trim(rest).empty() && Trim(rest).front() == '\'') {
+      info.extension = "";  // {$E ''}: a target without extension, said in so many words
+    }
   } else if (name == "LIBSUFFIX") {
     info.libSuffix = Argument(rest);
   } else if (name == "LIBPREFIX") {
