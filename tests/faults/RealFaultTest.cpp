@@ -84,6 +84,37 @@ TEST(ReadOnlyFolder, TheSuperuserStillSavesAndTheBitsStay) {
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
+// A project file whose write bits are all off stops the first project save; Save says nothing
+// and waits, and goes through once the bits are back.
+class ReadOnlyProjectFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadOnlyProjectFile, StopsTheSaveQuietlyUntilItIsWritable) {
+  Road road;
+  const fs::path file = road.Disk().Demo() / GetParam();
+  SetWriteBits(file, false);
+  const Tree before = TreeOf(road.Disk().Root());
+  bool waited = false;
+  road.Run(Keys("%s") + Do([&](vcl::TCustomForm& front) {
+             waited = front.ClassName() == "TfrmManifestForm";
+             EXPECT_EQ(TreeOf(road.Disk().Root()), before);
+             EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
+             SetWriteBits(file, true);
+           }) +
+           Keys("%s"));
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
+  EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ReadOnlyProjectFile,
+                         ::testing::Values("Demo.dproj", "Demo.dpr", "Demo.res"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           return name.substr(name.find('.') + 1);
+                         });
+
 // ---- As a ranvik-ide process ----------------------------------------------------------------
 
 // A demo copy for the program: C: is the disk, the key script lies outside it.
