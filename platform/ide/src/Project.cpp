@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
@@ -116,26 +117,28 @@ std::string SpaceEmptyElementEnds(const std::string& xml) {
   return out;
 }
 
-// An open .res and the bytes it reads from, kept together so the bytes outlive the reader.
+// An open .res: its entry data stays in the file until a save copies it across.
 struct Resources {
   AnsiString fileName;
-  std::vector<std::uint8_t> bytes;
   res::ResFile file;
 };
 
 std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string* warning) {
-  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
-  if (!bytes) {
-    if (warning) *warning = fileName + ": cannot be read (" + win::LastErrorMessage() + ")";
+  const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
+  if (!path) {
+    if (warning) *warning = fileName + ": cannot be read (not a path on a mapped drive)";
     return nullptr;
   }
   auto r = std::make_unique<Resources>();
   r->fileName = fileName;
-  r->bytes = std::move(*bytes);
   try {
-    r->file = res::ResFile::FromBytes(r->bytes);
-  } catch (const res::FormatError& e) {
-    if (warning) *warning = fileName + ": " + e.what();
+    r->file = res::ResFile::Open(*path);
+  } catch (const std::runtime_error& e) {  // res::FormatError, res::IoError
+    // The reader names the Linux path; the user knows the file by its Windows name.
+    std::string_view why = e.what();
+    const std::string prefix = path->string() + ": ";
+    if (why.starts_with(prefix)) why.remove_prefix(prefix.size());
+    if (warning) *warning = fileName + ": " + std::string(why);
     return nullptr;
   }
   return r;
