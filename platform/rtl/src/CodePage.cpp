@@ -194,7 +194,11 @@ bool IsDBCSLeadByteEx(int codePage, unsigned char b) {
 }
 
 std::size_t CharLength(std::string_view text, std::size_t i) {
-  if (i + 1 < text.size() && IsDBCSLeadByte(static_cast<unsigned char>(text[i]))) return 2;
+  // No double-byte code page has a trail byte below 0x40, so a lead byte before a control
+  // character (a line break above all) stands alone and never hides it.
+  if (i + 1 < text.size() && IsDBCSLeadByte(static_cast<unsigned char>(text[i])) &&
+      static_cast<unsigned char>(text[i + 1]) >= 0x40)
+    return 2;
   return 1;
 }
 

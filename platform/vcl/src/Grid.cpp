@@ -23,7 +23,10 @@ int LibraryWidth(char32_t ch) {
   return width;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+}  // namespace
+
+std::string EncodeUtf8(char32_t c) {
+  std::string out;
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -39,9 +42,8 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+  return out;
 }
-
-}  // namespace
 
 DisplayChar ToDisplay(char32_t ch) {
   if (ch < 0x20) return {U'\u2400' + ch, 1};            // the control pictures block
@@ -173,7 +175,7 @@ std::string Grid::ToText() const {
     for (int x = 0; x < columns_; ++x) {
       const Cell& cell = At(x, y);
       if (cell.wideTail) continue;
-      AppendUtf8(line, cell.ch);
+      line += EncodeUtf8(cell.ch);
       if (cell.ch != U' ') kept = line.size();
     }
     line.resize(kept);

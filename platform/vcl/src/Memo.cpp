@@ -160,16 +160,6 @@ std::string_view TMemo::LineText(int line) const {
   return std::string_view(text_).substr(start, LineEnd(line) - start);
 }
 
-namespace {
-// A lead byte before a line break or at the end stands alone, so a break is never hidden.
-std::size_t CharLen(std::string_view s, std::size_t i) {
-  if (i + 1 < s.size() && rtl::IsDBCSLeadByte(static_cast<unsigned char>(s[i])) &&
-      s[i + 1] != '\r' && s[i + 1] != '\n')
-    return 2;
-  return 1;
-}
-}  // namespace
-
 std::size_t TMemo::CharBoundary(std::size_t pos) const {
   pos = std::min(pos, text_.size());
   const int line = LineOf(pos);
@@ -177,7 +167,7 @@ std::size_t TMemo::CharBoundary(std::size_t pos) const {
   if (pos > end) return end;  // inside the CR LF
   std::size_t i = LineStart(line);
   while (i < pos) {
-    const std::size_t next = i + CharLen(text_, i);
+    const std::size_t next = i + rtl::CharLength(text_, i);
     if (next > pos) break;
     i = next;
   }
@@ -188,7 +178,7 @@ std::size_t TMemo::NextChar(std::size_t pos) const {
   if (pos >= text_.size()) return text_.size();
   const int line = LineOf(pos);
   if (pos == LineEnd(line)) return line + 1 < LineCount() ? LineStart(line + 1) : text_.size();
-  return pos + CharLen(text_, pos);
+  return pos + rtl::CharLength(text_, pos);
 }
 
 std::size_t TMemo::PrevChar(std::size_t pos) const {
@@ -206,7 +196,7 @@ int TMemo::DisplayColumn(int line, std::size_t byteColumn) const {
       col = (col / kTabStop + 1) * kTabStop;
       ++i;
     } else {
-      const std::size_t n = CharLen(text, i);
+      const std::size_t n = rtl::CharLength(text, i);
       col += static_cast<int>(n);
       i += n;
     }
@@ -219,7 +209,7 @@ std::size_t TMemo::ByteColumnAt(int line, int displayColumn) const {
   int col = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t n = text[i] == '\t' ? 1 : CharLen(text, i);
+    const std::size_t n = text[i] == '\t' ? 1 : rtl::CharLength(text, i);
     const int next = text[i] == '\t' ? (col / kTabStop + 1) * kTabStop : col + static_cast<int>(n);
     if (next > displayColumn) break;
     col = next;
@@ -265,7 +255,7 @@ void TMemo::ReplaceSelection(std::string_view text) {
       // Cut at a character boundary, never inside a CR LF.
       std::size_t cut = 0;
       while (cut < text.size()) {
-        std::size_t n = CharLen(text, cut);
+        std::size_t n = rtl::CharLength(text, cut);
         if (text[cut] == '\r' && cut + 1 < text.size() && text[cut + 1] == '\n') n = 2;
         if (cut + n > room) break;
         cut += n;

@@ -8,29 +8,22 @@
 namespace vcl {
 
 namespace {
-// Byte length of the character at s[i]; a lead byte before a line break stands alone.
-std::size_t CharLen(std::string_view s, std::size_t i) {
-  if (i + 1 < s.size() && rtl::IsDBCSLeadByte(static_cast<unsigned char>(s[i])) &&
-      s[i + 1] != '\r' && s[i + 1] != '\n')
-    return 2;
-  return 1;
-}
-
 void WrapParagraph(std::string_view text, int columns, std::vector<AnsiString>& out) {
   const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
   while (text.size() > width) {
     // The last blank that keeps the line within the width; else a hard break at a
     // character boundary.
     std::size_t cut = std::string_view::npos;
-    for (std::size_t i = 0; i <= width && i < text.size(); i += CharLen(text, i))
+    for (std::size_t i = 0; i <= width && i < text.size(); i += rtl::CharLength(text, i))
       if (text[i] == ' ') cut = i;
     // The blanks before the break go with it.
     while (cut != std::string_view::npos && cut > 0 && text[cut - 1] == ' ') --cut;
     std::size_t next;
     if (cut == std::string_view::npos || cut == 0) {
       std::size_t i = 0;
-      while (i < text.size() && i + CharLen(text, i) <= width) i += CharLen(text, i);
-      if (i == 0) i = CharLen(text, 0);
+      while (i < text.size() && i + rtl::CharLength(text, i) <= width)
+        i += rtl::CharLength(text, i);
+      if (i == 0) i = rtl::CharLength(text, 0);
       cut = next = i;
     } else {
       next = cut;

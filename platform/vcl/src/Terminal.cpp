@@ -179,27 +179,6 @@ std::optional<KeyInput> NamedKey(int code) {
   return std::nullopt;
 }
 
-std::string Utf8Of(wint_t ch) {
-  std::string out;
-  const auto c = static_cast<char32_t>(ch);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 }  // namespace
 
 struct TerminalFrontEnd::Impl {
@@ -291,7 +270,7 @@ struct TerminalFrontEnd::Impl {
         continue;
       }
       // Line breaks arrive as CR; the editor turns any convention into its own.
-      utf8 += Utf8Of(ch);
+      utf8 += EncodeUtf8(static_cast<char32_t>(ch));
     }
     return PasteInput{rtl::Utf8ToAnsi(utf8)};
   }
@@ -390,7 +369,7 @@ struct TerminalFrontEnd::Impl {
     }
     if (ch >= 1 && ch <= 26) return KeyInput{static_cast<TVirtualKey>('A' + ch - 1), {ssCtrl}};
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return std::nullopt;
-    const AnsiString typed = rtl::Utf8ToAnsi(Utf8Of(ch));
+    const AnsiString typed = rtl::Utf8ToAnsi(EncodeUtf8(static_cast<char32_t>(ch)));
     if (typed.empty()) return std::nullopt;
     return CharInput{typed};
   }

@@ -23,7 +23,7 @@ bool IsDBCSLeadByte(unsigned char b);
 bool IsDBCSLeadByteEx(int codePage, unsigned char b);
 
 // Length in bytes of the character that starts at text[i] (1 or 2; 1 for a lead byte at the
-// very end).
+// very end or before a byte that cannot be a trail byte, below 0x40).
 std::size_t CharLength(std::string_view text, std::size_t i);
 
 // Conversions at the edges. Invalid input becomes "?" (or U+FFFD towards UTF-8), never an error.
