@@ -45,7 +45,6 @@ struct TextCase {
   std::string typed;   // a key script typed into the emptied editor (UTF-8)
   std::string pasted;  // code-page bytes pasted after it
   std::string holds;   // what the editor then holds, in code-page bytes
-  const char* knownFault = nullptr;
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
@@ -56,7 +55,6 @@ class HostileText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(HostileText, NeverReachesTheScreenRawAndIsSavedAsHeld) {
   const TextCase& c = GetParam();
-  if (c.knownFault) GTEST_SKIP() << "known fault: " << c.knownFault;
   CodePage cp(c.codePage);
   Road road;
   std::string held, picture;
@@ -89,12 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A byte that starts no UTF-8 character is typed as that raw code-page byte instead
         // of "?"; in a double-byte code page it becomes a lead byte that swallows the next
         // character typed.
-        TextCase{"TypedInvalidUtf8", 1252, "\xc3x\xff", "", "?x?",
-                 "ParseKeyScript types an invalid UTF-8 byte as a raw code-page byte"},
+        TextCase{"TypedInvalidUtf8", 1252, "\xc3x\xff", "", "?x?"},
         TextCase{"TypedInvalidUtf8DoubleByte", 932,
                  "\x83"
                  "A",
-                 "", "?A", "ParseKeyScript types an invalid UTF-8 byte as a raw lead byte"},
+                 "", "?A"},
         TextCase{"TypedEscapeSequence", 1252, "\x1b[2J\x1b[31m", "", "[2J[31m"},
         TextCase{"DoubleByteTypedAndPasted", 932, "\xe3\x82\xa2\xe6\x97\xa5",
                  "\x83\x41\x1b\x93\xfa", "\x83\x41\x93\xfa\x83\x41\x1b\x93\xfa"},

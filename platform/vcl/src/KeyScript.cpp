@@ -132,7 +132,9 @@ class ScriptParser {
         return;
       }
       if (mods.Contains(ssShift) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      out.push_back(InputEvent{CharInput{std::string(1, c)}});
+      // A byte that starts no UTF-8 character is converted like any other invalid text ("?"),
+      // never typed as a raw code-page byte that could pair with the next character.
+      out.push_back(InputEvent{CharInput{rtl::Utf8ToAnsi(std::string_view(&c, 1))}});
       return;
     }
     if (ctrlOrAlt) Fail(at, "a modifier cannot apply to '" + std::string(utf8) + "'");
