@@ -53,6 +53,11 @@ struct ErrorCase {
   std::string message;  // the last line of stderr, after "ranvik-ide: "
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CommandLineError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(CommandLineError, ExitsWithStatus2AndOneLineNamingTheFault) {

@@ -26,6 +26,11 @@ struct RefusalCase {
   const char* box;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, ShowsItsBoxAndChangesNothing) {

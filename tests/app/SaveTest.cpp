@@ -142,6 +142,11 @@ struct CodePageCase {
   const char* folder;  // UTF-8 on disk
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CodePageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CodePageSave : public ::testing::TestWithParam<CodePageCase> {};
 
 // Folder names outside ASCII travel as code-page text through the IDE and the add-in and come
