@@ -4,7 +4,7 @@
 // this one, and a child keeps the resident size of its parent up to its exec, so the parent stays
 // small: even the test file is made in a child of its own.
 //
-//   ranvik-bench-res [SIZE_MB] [RUNS]     (defaults: 64 MB, 5 runs; medians are printed)
+//   ranvik-bench-res [SIZE_MB] [RUNS]     (defaults: 64 MB, 15 runs; medians are printed)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::uint64_t sizeMb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 64;
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
 
   std::string dirTemplate = (fs::temp_directory_path() / "res-bench-XXXXXX").string();
   if (!::mkdtemp(dirTemplate.data())) return 1;
