@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"Library", "Library", "Tools",
                                   "Box shown: Information: Project type is not supported."},
                       RefusalCase{"UpperCaseExe", "Upper", "Upper",
+                                  "Box shown: Information: Project type is not supported."},
+                      RefusalCase{"NoExtension", "NoExt", "NoExt",
                                   "Box shown: Information: Project type is not supported."}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,13 @@
+program NoExt;
+
+{$E ''}
+
+uses
+  Forms;
+
+{$R *.res}
+
+begin
+  Application.Initialize;
+  Application.Run;
+end.
