@@ -1,4 +1,5 @@
 #include "Harness.h"
+#include "support/ManifestTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -159,69 +160,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
 }
 
 std::string ManifestTemplate() {
-  static const char* const lines[] = {
-      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
-      "",
-      R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)",
-      R"(  <assemblyIdentity)",
-      "\t"
-      R"(type="win32")",
-      "\t"
-      R"(name="DelphiApplication")",
-      "\t"
-      R"(version="1.0.0.0")",
-      "\t"
-      R"(processorArchitecture="*"/>)",
-      R"(  <dependency>)",
-      "\t"
-      R"(<dependentAssembly>)",
-      "\t"
-      R"(  <assemblyIdentity)",
-      "\t\t"
-      R"(type="win32")",
-      "\t\t"
-      R"(name="Microsoft.Windows.Common-Controls")",
-      "\t\t"
-      R"(version="6.0.0.0")",
-      "\t\t"
-      R"(publicKeyToken="6595b64144ccf1df")",
-      "\t\t"
-      R"(language="*")",
-      "\t\t"
-      R"(processorArchitecture="*"/>)",
-      "\t"
-      R"(</dependentAssembly>)",
-      R"(  </dependency>)",
-      R"(  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">)",
-      "\t"
-      R"(<security>)",
-      "\t"
-      R"(  <requestedPrivileges>)",
-      "",
-      R"(        <!-- UAC Manifest Options)",
-      R"(            If you want to change the Windows User Account Control level replace the )",
-      R"(            requestedExecutionLevel node with one of the following.)",
-      "",
-      R"(        <requestedExecutionLevel  level="asInvoker" uiAccess="false" />)",
-      R"(        <requestedExecutionLevel  level="requireAdministrator" uiAccess="false" />)",
-      R"(        <requestedExecutionLevel  level="highestAvailable" uiAccess="false" />)",
-      "",
-      R"(            If you want to utilize File and Registry Virtualization for backward )",
-      R"(            compatibility then delete the requestedExecutionLevel node.)",
-      R"(        -->)",
-      "",
-      "\t\t"
-      R"(<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>)",
-      "\t"
-      R"(  </requestedPrivileges>)",
-      "\t"
-      R"(</security>)",
-      R"(  </trustInfo>)",
-      R"(</assembly>)",
-  };
-  std::string text;
-  for (const char* line : lines) text += std::string(line) + "\r\n";
-  return text;
+  return testsupport::ManifestTemplate();
 }
 
 }  // namespace apptest

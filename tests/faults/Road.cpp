@@ -1,4 +1,5 @@
 #include "Road.h"
+#include "support/ManifestTemplate.h"
 
 #include <stdlib.h>
 
@@ -185,54 +186,7 @@ std::vector<std::string> Road::Windows() const {
 // ---- Expected content ---------------------------------------------------------------------
 
 const std::string& Template() {
-  static const std::string text = [] {
-    const char* const lines[] = {
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
-        "",
-        R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)",
-        "  <assemblyIdentity",
-        "\ttype=\"win32\"",
-        "\tname=\"DelphiApplication\"",
-        "\tversion=\"1.0.0.0\"",
-        "\tprocessorArchitecture=\"*\"/>",
-        "  <dependency>",
-        "\t<dependentAssembly>",
-        "\t  <assemblyIdentity",
-        "\t\ttype=\"win32\"",
-        "\t\tname=\"Microsoft.Windows.Common-Controls\"",
-        "\t\tversion=\"6.0.0.0\"",
-        "\t\tpublicKeyToken=\"6595b64144ccf1df\"",
-        "\t\tlanguage=\"*\"",
-        "\t\tprocessorArchitecture=\"*\"/>",
-        "\t</dependentAssembly>",
-        "  </dependency>",
-        R"(  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">)",
-        "\t<security>",
-        "\t  <requestedPrivileges>",
-        "",
-        "        <!-- UAC Manifest Options",
-        "            If you want to change the Windows User Account Control level replace the ",
-        "            requestedExecutionLevel node with one of the following.",
-        "",
-        R"(        <requestedExecutionLevel  level="asInvoker" uiAccess="false" />)",
-        R"(        <requestedExecutionLevel  level="requireAdministrator" uiAccess="false" />)",
-        R"(        <requestedExecutionLevel  level="highestAvailable" uiAccess="false" />)",
-        "",
-        "            If you want to utilize File and Registry Virtualization for backward ",
-        "            compatibility then delete the requestedExecutionLevel node.",
-        "        -->",
-        "",
-        "\t\t<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>",
-        "\t  </requestedPrivileges>",
-        "\t</security>",
-        "  </trustInfo>",
-        "</assembly>",
-    };
-    std::string all;
-    for (const char* line : lines) all += std::string(line) + "\r\n";
-    return all;
-  }();
-  return text;
+  return testsupport::ManifestTemplate();
 }
 
 std::string RenamedDemoRes() {

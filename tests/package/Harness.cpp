@@ -1,4 +1,5 @@
 #include "Harness.h"
+#include "support/ManifestTemplate.h"
 
 #include <unistd.h>
 
@@ -176,54 +177,7 @@ bool Session::RunLogHas(const std::string& line) const {
 // ---- The default manifest -----------------------------------------------------------------
 
 const std::string& DefaultManifest() {
-  static const std::string text = [] {
-    const char* const lines[] = {
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
-        "",
-        R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)",
-        "  <assemblyIdentity",
-        "\ttype=\"win32\"",
-        "\tname=\"DelphiApplication\"",
-        "\tversion=\"1.0.0.0\"",
-        "\tprocessorArchitecture=\"*\"/>",
-        "  <dependency>",
-        "\t<dependentAssembly>",
-        "\t  <assemblyIdentity",
-        "\t\ttype=\"win32\"",
-        "\t\tname=\"Microsoft.Windows.Common-Controls\"",
-        "\t\tversion=\"6.0.0.0\"",
-        "\t\tpublicKeyToken=\"6595b64144ccf1df\"",
-        "\t\tlanguage=\"*\"",
-        "\t\tprocessorArchitecture=\"*\"/>",
-        "\t</dependentAssembly>",
-        "  </dependency>",
-        R"(  <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">)",
-        "\t<security>",
-        "\t  <requestedPrivileges>",
-        "",
-        "        <!-- UAC Manifest Options",
-        "            If you want to change the Windows User Account Control level replace the ",
-        "            requestedExecutionLevel node with one of the following.",
-        "",
-        R"(        <requestedExecutionLevel  level="asInvoker" uiAccess="false" />)",
-        R"(        <requestedExecutionLevel  level="requireAdministrator" uiAccess="false" />)",
-        R"(        <requestedExecutionLevel  level="highestAvailable" uiAccess="false" />)",
-        "",
-        "            If you want to utilize File and Registry Virtualization for backward ",
-        "            compatibility then delete the requestedExecutionLevel node.",
-        "        -->",
-        "",
-        "\t\t<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>",
-        "\t  </requestedPrivileges>",
-        "\t</security>",
-        "  </trustInfo>",
-        "</assembly>",
-    };
-    std::string all;
-    for (const char* line : lines) all += std::string(line) + "\r\n";
-    return all;
-  }();
-  return text;
+  return testsupport::ManifestTemplate();
 }
 
 }  // namespace pkgtest
