@@ -9,24 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/Process.h"
+
 namespace apptest {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out, err;
-  bool timedOut = false;
-  std::vector<std::string> ErrLines() const;
-  bool ErrHas(const std::string& line) const;  // one whole line of stderr
-  std::string LastErrLine() const;
-};
-
-struct RunOptions {
-  std::string input;                                     // fed to stdin
-  std::vector<std::pair<std::string, std::string>> env;  // set on top of the environment
-  std::chrono::seconds timeout{60};
-};
+using testsupport::RunOptions;
+using testsupport::RunResult;
 
 fs::path ProgramPath();
 fs::path DemoSource();

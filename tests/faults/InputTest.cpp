@@ -148,9 +148,9 @@ TEST_P(UnparsedScript, IsRefusedWithItsPositionBeforeAnythingRuns) {
               script.string(), (disk.Path() / "Work" / "Demo" / "Demo.dproj").string()});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_TRUE(
-      r.ErrHas(script.string() + ": key script: position " + std::to_string(c.position) + ": "))
+      r.ErrContains(script.string() + ": key script: position " + std::to_string(c.position) + ": "))
       << r.err;
-  EXPECT_FALSE(r.ErrHas("Loaded package")) << r.err;
+  EXPECT_FALSE(r.ErrContains("Loaded package")) << r.err;
   EXPECT_EQ(RawControl(r.err), "");
   EXPECT_EQ(TreeOf(disk.Path()), before);
 }

@@ -150,7 +150,7 @@ class Program : public ::testing::Test {
 void ExpectDialogWaited(const RunResult& r) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(r.ErrHas("Application Manifest")) << r.err;
+  EXPECT_TRUE(r.ErrContains("Application Manifest")) << r.err;
 }
 
 TEST_F(Program, AFileSizeLimitStopsTheProjectSave) {
@@ -159,8 +159,8 @@ TEST_F(Program, AFileSizeLimitStopsTheProjectSave) {
   limited.fileSizeLimit = 1000;  // below the .dproj and the .res
   const RunResult r = Run("%s", limited);
   ExpectDialogWaited(r);
-  EXPECT_TRUE(r.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: ")) << r.err;
-  EXPECT_TRUE(r.ErrHas("File too large")) << r.err;
+  EXPECT_TRUE(r.ErrContains("Save of project C:\\Work\\Demo\\Demo.dproj failed: ")) << r.err;
+  EXPECT_TRUE(r.ErrContains("File too large")) << r.err;
   EXPECT_EQ(TreeOf(disk_.Path()), before);
   ExpectNoTemporaryFiles();
 
@@ -178,7 +178,7 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   limited.fileSizeLimit = 4096;  // above the project's files, below the manifest
   const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s", limited);
   ExpectDialogWaited(r);
-  EXPECT_TRUE(r.ErrHas("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
+  EXPECT_TRUE(r.ErrContains("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
   Tree expected = before;
   expected.erase("Work/Demo/Demo.exe.manifest");  // deleted before the write failed
   EXPECT_EQ(TreeOf(disk_.Path()), expected);
@@ -229,7 +229,7 @@ TEST_F(Unprivileged, AReadOnlyOutputFolderShowsTheOldManifestItCannotDelete) {
   const RunResult r = Run("%s{ENTER}", as_);
   ExpectDialogWaited(r);
   EXPECT_TRUE(
-      r.ErrHas("Box shown: Error: Cann't Delete file C:\\Work\\Demo\\bin\\Demo.exe.manifest"))
+      r.ErrContains("Box shown: Error: Cann't Delete file C:\\Work\\Demo\\bin\\Demo.exe.manifest"))
       << r.err;
   EXPECT_EQ(TreeOf(disk_.Path()), before);
   ExpectNoTemporaryFiles();

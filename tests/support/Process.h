@@ -1,0 +1,39 @@
+// Runs a built program (ranvik-ide) as a process for the end-to-end and fault suites: feeds its
+// stdin, collects stdout and stderr, and can set environment variables, a file-size limit (with
+// SIGXFSZ ignored, so a write past it fails instead of killing the process) or another user.
+// Uses POSIX only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+  bool timedOut = false;
+  std::vector<std::string> ErrLines() const;
+  bool ErrHas(const std::string& line) const;       // one whole line of stderr
+  bool ErrContains(const std::string& part) const;  // anywhere in stderr
+  std::string LastErrLine() const;
+};
+
+struct RunOptions {
+  std::string input;                                     // fed to stdin
+  std::vector<std::pair<std::string, std::string>> env;  // set on top of the environment
+  std::optional<long> fileSizeLimit{};                   // bytes, as `ulimit -f` sets it
+  std::optional<uid_t> uid{};                            // run as this user
+  std::optional<gid_t> gid{};
+  std::chrono::seconds timeout{60};
+};
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+}  // namespace testsupport
