@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 #include "rtl/CodePage.h"
 #include "win/Windows.h"
@@ -16,6 +15,8 @@ namespace win {
 namespace {
 
 constexpr std::intptr_t kStarted = 42;  // any value above 32 means success
+// Exit status of the intermediate process when xdg-open is not installed.
+constexpr int kNoViewer = 127;
 
 struct Hook {
   std::mutex mutex;
@@ -56,23 +57,25 @@ std::intptr_t Open(const std::string& address) {
   char program[] = "xdg-open";
   std::string argument = address;
   char* argv[] = {program, argument.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
-  if (rc == ENOENT) {
+  // The viewer is started from a short-lived intermediate process, so it is handed to init and
+  // nobody here has to wait for it: no zombie, no thread. The intermediate's exit status says
+  // whether the viewer could be started.
+  const pid_t middle = ::fork();
+  if (middle < 0) return SE_ERR_ACCESSDENIED;
+  if (middle == 0) {
+    pid_t viewer = 0;
+    const int rc = ::posix_spawnp(&viewer, program, nullptr, nullptr, argv, environ);
+    ::_exit(rc == 0 ? 0 : rc == ENOENT ? kNoViewer : 1);
+  }
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0) {
+    if (errno != EINTR) return SE_ERR_ACCESSDENIED;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoViewer) {
     std::fprintf(stderr, "ShellExecute: would open %s\n", address.c_str());
     return kStarted;
   }
-  if (rc != 0) return SE_ERR_ACCESSDENIED;
-  // Nobody waits for the viewer, so reap it in the background: no zombie is left.
-  try {
-    std::thread([pid] {
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the viewer still runs; only its exit status stays unread.
-  }
-  return kStarted;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kStarted : SE_ERR_ACCESSDENIED;
 }
 
 }  // namespace
