@@ -14,16 +14,9 @@
 namespace pkgtest {
 namespace {
 
-// Opens C:\Proj\App.dproj (target C:\Out\App.exe, folder present).
-void OpenApp(Session& s) {
-  s.Disk().CopyData("Targets/App", "Proj");
-  s.Disk().Write("Out\\keep", "");
-  s.Open("C:\\Proj\\App.dproj");
-}
-
 TEST(Dialog, TheEditorHoldsTheFortyTemplateLinesWithCrLf) {
   Session s;
-  OpenApp(s);
+  s.OpenApp("Proj");
   Driver& d = s.Run("%c");
   ASSERT_EQ(d.Windows().size(), 1u);
   const std::string& text = d.Windows()[0].memoText;
@@ -52,7 +45,7 @@ class DialogLayout : public ::testing::TestWithParam<int> {};
 TEST_P(DialogLayout, FollowsTheDesignScaledToTheScreen) {
   const int ppi = GetParam();
   Session s;
-  OpenApp(s);
+  s.OpenApp("Proj");
   vcl::Screen->PixelsPerInch = ppi;
   const auto px = [&](int v) { return Scale(v, ppi, 96); };
 
@@ -150,7 +143,7 @@ class DialogKeys : public ::testing::TestWithParam<KeysCase> {};
 TEST_P(DialogKeys, OnlyTheButtonsActAndNeverByDefault) {
   const KeysCase& c = GetParam();
   Session s;
-  OpenApp(s);
+  s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
 
@@ -191,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Dialog, TheLinkOpensTheMakersAddressAndLeavesTheDialogOpen) {
   Session s;
-  OpenApp(s);
+  s.OpenApp("Proj");
   std::vector<win::ShellCall> calls;
   win::SetShellExecuteHook([&](const win::ShellCall& call) -> std::intptr_t {
     calls.push_back(call);

@@ -154,6 +154,12 @@ void Session::Open(const std::string& windowsPath) {
   ide_->OpenFile(windowsPath);
 }
 
+void Session::OpenApp(const std::string& windowsFolder) {
+  disk_.CopyData("Targets/App", windowsFolder);
+  disk_.Write("Out\\keep", "");
+  Open("C:\\" + windowsFolder + "\\App.dproj");
+}
+
 Driver& Session::Run(const std::string& script, std::function<void(vcl::TCustomForm&)> onInput) {
   driver_ = std::make_unique<Driver>(script);
   driver_->onInput = std::move(onInput);

@@ -87,6 +87,9 @@ class Session {
   Sandbox& Disk() { return disk_; }
   // Opens a file of C: ("Work\\Demo\\Demo.dproj").
   void Open(const std::string& windowsPath);
+  // Copies the test application (target C:\Out\App.exe) to that folder of C:, makes its output
+  // folder and opens it.
+  void OpenApp(const std::string& windowsFolder);
   // Runs the wizard with a key script; the driver stays for inspection until the next Run.
   // onInput sees the front window each time it is asked for input.
   Driver& Run(const std::string& script, std::function<void(vcl::TCustomForm&)> onInput = nullptr);

@@ -94,9 +94,7 @@ TEST(Wizard, EveryInterfaceOfTheChainIsTheSameObjectAndTheStateIsEmpty) {
 
 TEST(PackageLoading, UnloadingFreesADialogStillHeld) {
   Session s;
-  s.Disk().CopyData("Targets/App", "Proj\\App");
-  s.Disk().Write("Out\\keep", "");
-  s.Open("C:\\Proj\\App\\App.dproj");
+  s.OpenApp("Proj\\App");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
 
@@ -113,9 +111,7 @@ TEST(PackageLoading, UnloadingFreesADialogStillHeld) {
 
 TEST(PackageLoading, ADialogStillHeldIsShownAgainAsItWas) {
   Session s;
-  s.Disk().CopyData("Targets/App", "Proj\\App");
-  s.Disk().Write("Out\\keep", "");
-  s.Open("C:\\Proj\\App\\App.dproj");
+  s.OpenApp("Proj\\App");
   const auto components = vcl::LiveComponents();
 
   EXPECT_THROW(s.Run("abc"), vcl::EInputExhausted);

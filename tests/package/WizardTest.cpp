@@ -82,9 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, ExecuteRefuses,
 
 TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
   Session s;
-  s.Disk().CopyData("Targets/App", "Proj");
-  s.Disk().Write("Out\\keep", "");
-  s.Open("C:\\Proj\\App.dproj");
+  s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
 
@@ -105,9 +103,7 @@ TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
 
 TEST(Execute, EachPickStartsFromTheTemplateAgain) {
   Session s;
-  s.Disk().CopyData("Targets/App", "Proj");
-  s.Disk().Write("Out\\keep", "");
-  s.Open("C:\\Proj\\App.dproj");
+  s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
 
   // Edited, then left through Cancel, and through the close box.

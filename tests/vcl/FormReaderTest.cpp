@@ -23,6 +23,18 @@ std::string Form(std::string_view body) {
   return "object frmX: TfrmX\n" + std::string(body) + "  object txtMemo: TMemo\n  end\nend\n";
 }
 
+// The description is refused with exactly this message (after the resource's name).
+void ExpectRefused(const std::string& text, const std::string& message) {
+  SCOPED_TRACE(text);
+  Fixture f;
+  try {
+    f.Load(text);
+    ADD_FAILURE() << "accepted";
+  } catch (const EFilerError& e) {
+    EXPECT_EQ(e.what(), "Form description TFRMX, " + message);
+  }
+}
+
 TEST(FormReaderTest, FaultsAreReportedWithTheResourceAndTheLine) {
   struct Row {
     const char* text;
@@ -60,16 +72,7 @@ TEST(FormReaderTest, FaultsAreReportedWithTheResourceAndTheLine) {
       {"object frmX: TfrmX\n  DesignSize = ( 1 = )\nend",
        "line 2: expected a value or ')' in the list, found '='"},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.text);
-    Fixture f;
-    try {
-      f.Load(r.text);
-      ADD_FAILURE() << "accepted";
-    } catch (const EFilerError& e) {
-      EXPECT_EQ(e.what(), std::string("Form description TFRMX, ") + r.message);
-    }
-  }
+  for (const Row& r : rows) ExpectRefused(r.text, r.message);
 }
 
 TEST(FormReaderTest, DescriptionsThatDoNotFitTheFormClass) {
@@ -102,16 +105,7 @@ TEST(FormReaderTest, DescriptionsThatDoNotFitTheFormClass) {
       {"object frmX: TfrmX\n  object txtMemo: TButton\n  end\nend",
        "line 2: Field txtMemo has class TButton, which does not fit its declaration"},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.text);
-    Fixture f;
-    try {
-      f.Load(r.text);
-      ADD_FAILURE() << "accepted";
-    } catch (const EFilerError& e) {
-      EXPECT_EQ(e.what(), std::string("Form description TFRMX, ") + r.message);
-    }
-  }
+  for (const Row& r : rows) ExpectRefused(r.text, r.message);
   Fixture f;
   try {
     f.Load("object frmX: TfrmX\nend");
