@@ -7,7 +7,8 @@ function(ranvik_compile_rc out_res rc_file)
   get_filename_component(rc_dir ${rc_abs} DIRECTORY)
   add_custom_command(
     OUTPUT ${out_res}
-    COMMAND ${LLVM_RC} /nologo /I ${rc_dir} /FO ${out_res} ${rc_abs}
+    # "--" because an absolute path such as /check/... would otherwise read as llvm-rc's /C option.
+    COMMAND ${LLVM_RC} /nologo /I ${rc_dir} /FO ${out_res} -- ${rc_abs}
     DEPENDS ${rc_abs} ${ARG_DEPENDS}
     WORKING_DIRECTORY ${rc_dir}
     COMMENT "Compiling resources ${rc_file}"
