@@ -45,13 +45,13 @@ TEST_P(Refusal, ShowsItsBoxAndChangesNothing) {
   }
   // Enter closes the box; --run ends when the command returns.
   const auto args = w.Args("~", rest);
-  const auto before = Tree(w.dir.path());
+  const auto before = TreeOf(w.dir.path());
   const RunResult r = RunIde(args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.ErrHas(c.box)) << r.err;
   EXPECT_FALSE(r.ErrHas("Form shown: Application Manifest")) << r.err;
   EXPECT_TRUE(r.ErrHas("No changes on disk.")) << r.err;
-  EXPECT_EQ(Tree(w.dir.path()), before);
+  EXPECT_EQ(TreeOf(w.dir.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,7 +77,7 @@ TEST(SaveGuard, ReadOnlyOldManifestShowsTheErrorAndTheDialogStaysOpen) {
   // Save; the box waits (snapshot); Enter closes it; Cancel closes the dialog.
   const auto args = w.Args("{TAB 2}~{SNAPSHOT}~{CLICK btnCancel}",
                            {"--run", "Velmor.ApplicationManifest", (demo / "Demo.dproj")});
-  const auto before = Tree(w.dir.path());
+  const auto before = TreeOf(w.dir.path());
   const RunResult r = RunIde(args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.ErrHas(R"(Box shown: Error: Cann't Delete file C:\Work\Demo\Demo.exe.manifest)"))
@@ -94,7 +94,7 @@ TEST(SaveGuard, ReadOnlyOldManifestShowsTheErrorAndTheDialogStaysOpen) {
                      after.entry(i).name == res::ResId::Ordinal(1);
   EXPECT_TRUE(manifestStill);
   // The first save of the project wrote its files as they were.
-  EXPECT_EQ(Tree(w.dir.path()), before);
+  EXPECT_EQ(TreeOf(w.dir.path()), before);
 }
 
 TEST(SaveGuard, MissingOutputFolderSaysNothingAndTheDialogStaysOpen) {

@@ -94,13 +94,13 @@ TEST_F(DemoSave, AltSSavesTheEditedTextOverAnOldManifest) {
 
 TEST_F(DemoSave, ScriptThatRunsOutWhileTheDialogWaitsFailsAndWritesNothing) {
   WriteBytes(dir.path() / "keys.txt", "~abc");
-  const auto tree = Tree(dir.path());
+  const auto tree = TreeOf(dir.path());
   const RunResult r = Run("~abc");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.LastErrLine(),
             "ranvik-ide: the key script ran out while the window \"Application Manifest\" was "
             "waiting");
-  EXPECT_EQ(Tree(dir.path()), tree);
+  EXPECT_EQ(TreeOf(dir.path()), tree);
 }
 
 TEST_F(DemoSave, UnusedStepsAreLoggedButAreNoFailure) {

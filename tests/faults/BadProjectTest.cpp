@@ -220,15 +220,15 @@ namespace {
 // manifest still lands under the name the target gives.
 TEST(ControlCharacterNames, NeverReachTheTerminalRaw) {
   TempDir disk, scripts;
-  const fs::path bad = disk.Path() / "Work" / "Bad";
+  const fs::path bad = disk.path() / "Work" / "Bad";
   fs::create_directories(bad);
   const std::string name = "Ev\x1b[2Jil\x07\xe9";
   WriteBytes(bad / "Bad.dproj", Dproj("    <MainSource>Ev&#x1b;[2Jil&#x7;&#xe9;.dpr</MainSource>\n"
                                       "    <DCC_ExeOutput>.\\</DCC_ExeOutput>\n"));
   WriteBytes(bad / (rtl::AnsiToUtf8(name) + ".dpr"), kProgram);
-  WriteBytes(scripts.Path() / "keys", "{SNAPSHOT}~{SNAPSHOT}%s{SNAPSHOT}{ESC}");
-  const RunResult r = RunIde({"--drive", "C:=" + disk.Path().string(), "--keys",
-                              (scripts.Path() / "keys").string(), (bad / "Bad.dproj").string()});
+  WriteBytes(scripts.path() / "keys", "{SNAPSHOT}~{SNAPSHOT}%s{SNAPSHOT}{ESC}");
+  const RunResult r = RunIde({"--drive", "C:=" + disk.path().string(), "--keys",
+                              (scripts.path() / "keys").string(), (bad / "Bad.dproj").string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("[2Jil"), std::string::npos) << "the dialog's warning names the file";
   EXPECT_EQ(RawControl(r.out), "") << r.out;

@@ -28,14 +28,8 @@ struct Outcome {
 
 class BadRes : public ::testing::Test {
  protected:
-  BadRes() : dir_(FastTemp()) {
-    fs::create_directories(Demo());
-    fs::copy(DemoSource(), Demo(), fs::copy_options::recursive);
-    win::MapDrive('C', dir_.Path());
-    original_ = ReadBytes(Demo() / "Demo.res");
-  }
-  ~BadRes() override { win::UnmapDrive('C'); }
-  fs::path Demo() const { return dir_.Path() / "Work" / "Demo"; }
+  BadRes() : disk_(FastTemp()) { original_ = ReadBytes(Demo() / "Demo.res"); }
+  fs::path Demo() const { return disk_.Demo(); }
 
   // Opens the project over these resource bytes and saves it.
   void Try(const std::string& bytes, const std::string& what, Outcome& o) {
@@ -88,7 +82,7 @@ class BadRes : public ::testing::Test {
     }
   }
 
-  TempDir dir_;
+  DemoDisk disk_;
   ide::Ide ide_;
   std::string original_;
 };

@@ -138,21 +138,20 @@ class UnparsedScript : public ::testing::TestWithParam<BadScript> {};
 TEST_P(UnparsedScript, IsRefusedWithItsPositionBeforeAnythingRuns) {
   const BadScript& c = GetParam();
   TempDir disk, scripts;
-  fs::create_directories(disk.Path() / "Work" / "Demo");
-  fs::copy(DemoSource(), disk.Path() / "Work" / "Demo", fs::copy_options::recursive);
-  const Tree before = TreeOf(disk.Path());
-  const fs::path script = scripts.Path() / "keys";
+  testsupport::CopyTree(DemoSource(), disk.path() / "Work" / "Demo");
+  const Tree before = TreeOf(disk.path());
+  const fs::path script = scripts.path() / "keys";
   WriteBytes(script, c.script);
   const RunResult r =
-      RunIde({"--drive", "C:=" + disk.Path().string(), "--run", "Application Manifest", "--keys",
-              script.string(), (disk.Path() / "Work" / "Demo" / "Demo.dproj").string()});
+      RunIde({"--drive", "C:=" + disk.path().string(), "--run", "Application Manifest", "--keys",
+              script.string(), (disk.path() / "Work" / "Demo" / "Demo.dproj").string()});
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_TRUE(
-      r.ErrContains(script.string() + ": key script: position " + std::to_string(c.position) + ": "))
+  EXPECT_TRUE(r.ErrContains(script.string() + ": key script: position " +
+                            std::to_string(c.position) + ": "))
       << r.err;
   EXPECT_FALSE(r.ErrContains("Loaded package")) << r.err;
   EXPECT_EQ(RawControl(r.err), "");
-  EXPECT_EQ(TreeOf(disk.Path()), before);
+  EXPECT_EQ(TreeOf(disk.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnparsedScript,

@@ -120,21 +120,18 @@ INSTANTIATE_TEST_SUITE_P(Each, ReadOnlyProjectFile,
 // A demo copy for the program: C: is the disk, the key script lies outside it.
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(disk_.Path() / "Work" / "Demo");
-    fs::copy(DemoSource(), disk_.Path() / "Work" / "Demo", fs::copy_options::recursive);
-  }
-  fs::path Demo() const { return disk_.Path() / "Work" / "Demo"; }
+  void SetUp() override { testsupport::CopyTree(DemoSource(), disk_.path() / "Work" / "Demo"); }
+  fs::path Demo() const { return disk_.path() / "Work" / "Demo"; }
   RunResult Run(const std::string& keys, const RunOptions& options = {}) {
-    const fs::path script = scripts_.Path() / ("keys" + std::to_string(runs_++));
+    const fs::path script = scripts_.path() / ("keys" + std::to_string(runs_++));
     WriteBytes(script, keys);
-    fs::permissions(scripts_.Path(), fs::perms::all, fs::perm_options::add);
-    return RunIde({"--drive", "C:=" + disk_.Path().string(), "--run", "Application Manifest",
+    fs::permissions(scripts_.path(), fs::perms::all, fs::perm_options::add);
+    return RunIde({"--drive", "C:=" + disk_.path().string(), "--run", "Application Manifest",
                    "--keys", script.string(), (Demo() / "Demo.dproj").string()},
                   options);
   }
   void ExpectNoTemporaryFiles() {
-    EXPECT_EQ(TemporaryFiles(disk_.Path()), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFiles(disk_.path()), std::vector<std::string>{});
   }
   void ExpectSavedOnce() {
     EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
@@ -154,14 +151,14 @@ void ExpectDialogWaited(const RunResult& r) {
 }
 
 TEST_F(Program, AFileSizeLimitStopsTheProjectSave) {
-  const Tree before = TreeOf(disk_.Path());
+  const Tree before = TreeOf(disk_.path());
   RunOptions limited;
   limited.fileSizeLimit = 1000;  // below the .dproj and the .res
   const RunResult r = Run("%s", limited);
   ExpectDialogWaited(r);
   EXPECT_TRUE(r.ErrContains("Save of project C:\\Work\\Demo\\Demo.dproj failed: ")) << r.err;
   EXPECT_TRUE(r.ErrContains("File too large")) << r.err;
-  EXPECT_EQ(TreeOf(disk_.Path()), before);
+  EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
 
   const RunResult again = Run("%s");
@@ -171,7 +168,7 @@ TEST_F(Program, AFileSizeLimitStopsTheProjectSave) {
 
 TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   WriteBytes(Demo() / "Demo.exe.manifest", kOldManifest);
-  const Tree before = TreeOf(disk_.Path());
+  const Tree before = TreeOf(disk_.path());
   std::string big;
   while (big.size() < 8000) big += "<!-- a line of the manifest that is long enough -->\n";
   RunOptions limited;
@@ -181,7 +178,7 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   EXPECT_TRUE(r.ErrContains("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
   Tree expected = before;
   expected.erase("Work/Demo/Demo.exe.manifest");  // deleted before the write failed
-  EXPECT_EQ(TreeOf(disk_.Path()), expected);
+  EXPECT_EQ(TreeOf(disk_.path()), expected);
   ExpectNoTemporaryFiles();
 
   const RunResult again = Run("%s");
@@ -199,18 +196,18 @@ class Unprivileged : public Program {
     Program::SetUp();
     as_.uid = nobody->pw_uid;
     as_.gid = nobody->pw_gid;
-    fs::permissions(disk_.Path(), fs::perms::all, fs::perm_options::add);
-    for (const auto& e : fs::recursive_directory_iterator(disk_.Path()))
+    fs::permissions(disk_.path(), fs::perms::all, fs::perm_options::add);
+    for (const auto& e : fs::recursive_directory_iterator(disk_.path()))
       (void)::chown(e.path().c_str(), nobody->pw_uid, nobody->pw_gid);
   }
   RunOptions as_;
 };
 
 TEST_F(Unprivileged, AReadOnlyProjectFolderStopsTheProjectSave) {
-  const Tree before = TreeOf(disk_.Path());
+  const Tree before = TreeOf(disk_.path());
   SetWriteBits(Demo(), false);
   ExpectDialogWaited(Run("%s", as_));
-  EXPECT_EQ(TreeOf(disk_.Path()), before);
+  EXPECT_EQ(TreeOf(disk_.path()), before);
 
   SetWriteBits(Demo(), true);
   const RunResult again = Run("%s", as_);
@@ -224,14 +221,14 @@ TEST_F(Unprivileged, AReadOnlyOutputFolderShowsTheOldManifestItCannotDelete) {
   (void)::chown((Demo() / "bin").c_str(), *as_.uid, *as_.gid);
   (void)::chown((Demo() / "bin" / "Demo.exe.manifest").c_str(), *as_.uid, *as_.gid);
   SetWriteBits(Demo() / "bin", false);
-  const Tree before = TreeOf(disk_.Path());
+  const Tree before = TreeOf(disk_.path());
 
   const RunResult r = Run("%s{ENTER}", as_);
   ExpectDialogWaited(r);
   EXPECT_TRUE(
       r.ErrContains("Box shown: Error: Cann't Delete file C:\\Work\\Demo\\bin\\Demo.exe.manifest"))
       << r.err;
-  EXPECT_EQ(TreeOf(disk_.Path()), before);
+  EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
 
   SetWriteBits(Demo() / "bin", true);

@@ -32,30 +32,6 @@ fs::path ProgramPath() {
   return BinaryDir() / "bin" / "ranvik-ide";
 }
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-Tree TreeOf(const fs::path& root) {
-  Tree tree;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).string();
-    if (e.is_directory())
-      tree[rel + "/"] = "";
-    else
-      tree[rel] = ReadBytes(e.path());
-  }
-  return tree;
-}
-
 std::vector<std::string> TemporaryFiles(const fs::path& root) {
   std::vector<std::string> found;
   std::error_code ec;
@@ -81,36 +57,8 @@ std::string RawControl(const std::string& utf8) {
 
 // ---- Folders ------------------------------------------------------------------------------
 
-TempDir::TempDir(const fs::path& base) {
-  std::string pattern = (base / "ranvik-faults-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = fs::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
-DemoDisk::DemoDisk() {
-  fs::create_directories(Demo());
-  fs::copy(DemoSource(), Demo(), fs::copy_options::recursive);
-  win::MapDrive('C', Root());
-}
-
-DemoDisk::~DemoDisk() {
-  win::ClearFaults();
-  win::UnmapDrive('C');
-}
-
-fs::path DemoDisk::At(const std::string& windowsRelative) const {
-  std::string s = windowsRelative;
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return Root() / s;
+DemoDisk::DemoDisk(const fs::path& base) : DriveC(base) {
+  testsupport::CopyTree(DemoSource(), Demo());
 }
 
 // ---- Steps --------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ide/Ide.h"
+#include "support/Disk.h"
 #include "vcl/Forms.h"
 
 namespace faults {
@@ -26,12 +27,12 @@ fs::path DemoSource();
 fs::path PackageLibrary();
 fs::path ProgramPath();
 
-std::string ReadBytes(const fs::path& file);
-void WriteBytes(const fs::path& file, const std::string& bytes);
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::Tree;
+using testsupport::TreeOf;
+using testsupport::WriteBytes;
 
-// Relative path -> bytes of every file under a folder ("sub/" -> "" for each folder).
-using Tree = std::map<std::string, std::string>;
-Tree TreeOf(const fs::path& root);
 // Names anywhere under root that look like a writer's temporary file.
 std::vector<std::string> TemporaryFiles(const fs::path& root);
 
@@ -39,34 +40,12 @@ std::vector<std::string> TemporaryFiles(const fs::path& root);
 // feed, DEL, C1), "" when it holds none.
 std::string RawControl(const std::string& utf8);
 
-// A fresh folder under the system's temporary folder, removed when the object goes (write bits
-// given back first, so read-only leftovers go too).
-class TempDir {
- public:
-  TempDir() : TempDir(fs::temp_directory_path()) {}
-  explicit TempDir(const fs::path& base);
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // A temporary folder that is drive C: for as long as it lives, with the demo copied to
 // C:\Work\Demo.
-class DemoDisk {
+class DemoDisk : public testsupport::DriveC {
  public:
-  DemoDisk();
-  ~DemoDisk();
-  const fs::path& Root() const { return dir_.Path(); }
+  explicit DemoDisk(const fs::path& base = fs::temp_directory_path());
   fs::path Demo() const { return Root() / "Work" / "Demo"; }
-  // The Linux path of a path below C:\ written with backslashes.
-  fs::path At(const std::string& windowsRelative) const;
-
- private:
-  TempDir dir_;
 };
 
 // One step of a run: input for the front window, or an action carried out when the front

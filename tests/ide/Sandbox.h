@@ -2,32 +2,19 @@
 // holding a copy of tests/ide/data as C:\Work with the compiled .res files in place.
 #pragma once
 
-#include <filesystem>
 #include <string>
-#include <vector>
+
+#include "support/Disk.h"
 
 namespace idetest {
 
 namespace fs = std::filesystem;
 
-class Sandbox {
+class Sandbox : public testsupport::DriveC {
  public:
   Sandbox();
-  ~Sandbox();
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
-
-  // The Linux path of a path on C: written with backslashes ("Work\\App\\App.res").
-  fs::path At(const std::string& windowsRelative) const;
-  std::string Read(const std::string& windowsRelative) const;
-  void Write(const std::string& windowsRelative, const std::string& bytes) const;
-  bool Exists(const std::string& windowsRelative) const;
-  void MakeReadOnly(const std::string& windowsRelative) const;
   // Inode and size: the file writer replaces files, so a new stamp means the file was written.
   std::string Stamp(const std::string& windowsRelative) const;
-
- private:
-  fs::path root_;
 };
 
 }  // namespace idetest

@@ -1,13 +1,7 @@
 #include "Harness.h"
 #include "support/ManifestTemplate.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 #include "vcl/StdCtrls.h"
 #include "win/Windows.h"
@@ -23,84 +17,18 @@ fs::path ResDir() {
   return fs::path(RANVIK_BINARY_DIR) / "tests" / "package" / "res";
 }
 
-std::string Relative(const std::string& windowsRelative) {
-  std::string s = windowsRelative;
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
-
-void MakeTreeWritable(const fs::path& root) {
-  std::error_code ec;
-  if (!fs::exists(root, ec)) return;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::end(it); it.increment(ec))
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-}
-
 }  // namespace
 
 // ---- Sandbox ------------------------------------------------------------------------------
 
-Sandbox::Sandbox() {
-  static std::atomic<int> serial{0};
-  root_ = fs::temp_directory_path() /
-          ("ranvik-package-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-  fs::remove_all(root_);
-  fs::create_directories(root_);
-  win::MapDrive('C', root_);
-}
-
-Sandbox::~Sandbox() {
-  win::ClearFaults();
-  win::UnmapDrive('C');
-  MakeTreeWritable(root_);
-  std::error_code ec;
-  fs::remove_all(root_, ec);
-}
-
-fs::path Sandbox::At(const std::string& windowsRelative) const {
-  return root_ / Relative(windowsRelative);
-}
-
 void Sandbox::CopyData(const std::string& dataFolder, const std::string& windowsRelative) const {
-  const fs::path to = At(windowsRelative);
-  fs::create_directories(to);
-  fs::copy(DataDir() / dataFolder, to, fs::copy_options::recursive);
+  testsupport::CopyTree(DataDir() / dataFolder, At(windowsRelative));
 }
 
 void Sandbox::CopyRes(const std::string& resName, const std::string& windowsRelative) const {
   const fs::path to = At(windowsRelative);
   fs::create_directories(to.parent_path());
   fs::copy_file(ResDir() / (resName + ".res"), to, fs::copy_options::overwrite_existing);
-}
-
-void Sandbox::Write(const std::string& windowsRelative, const std::string& bytes) const {
-  const fs::path to = At(windowsRelative);
-  fs::create_directories(to.parent_path());
-  std::ofstream(to, std::ios::binary) << bytes;
-}
-
-bool Sandbox::Exists(const std::string& windowsRelative) const {
-  return fs::exists(At(windowsRelative));
-}
-
-std::string Sandbox::Read(const std::string& windowsRelative) const {
-  std::ifstream in(At(windowsRelative), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + At(windowsRelative).string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Sandbox::List(const std::string& windowsRelative) const {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(At(windowsRelative)))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void Sandbox::MakeReadOnly(const std::string& windowsRelative) const {
-  fs::permissions(At(windowsRelative),
-                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
 }
 
 // ---- Driver -------------------------------------------------------------------------------

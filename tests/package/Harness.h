@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ide/Ide.h"
+#include "support/Disk.h"
 #include "vcl/Forms.h"
 #include "vcl/KeyScript.h"
 
@@ -18,30 +19,13 @@ namespace pkgtest {
 
 namespace fs = std::filesystem;
 
-// A temporary folder that is drive C: for as long as it lives.
-class Sandbox {
+// A temporary folder that is drive C: for as long as it lives, filled from tests/package/data.
+class Sandbox : public testsupport::DriveC {
  public:
-  Sandbox();
-  ~Sandbox();
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
-
-  const fs::path& Root() const { return root_; }
-  // The Linux path of a path on C: written with backslashes ("Work\\Demo\\Demo.exe").
-  fs::path At(const std::string& windowsRelative) const;
   // Copies a folder of tests/package/data to a folder of C:.
   void CopyData(const std::string& dataFolder, const std::string& windowsRelative) const;
   // Copies one of the compiled test resource files ("WithManifest", "NoManifest") to a file of C:.
   void CopyRes(const std::string& resName, const std::string& windowsRelative) const;
-  void Write(const std::string& windowsRelative, const std::string& bytes) const;
-  bool Exists(const std::string& windowsRelative) const;
-  std::string Read(const std::string& windowsRelative) const;
-  // Names of the files in a folder of C:, sorted.
-  std::vector<std::string> List(const std::string& windowsRelative) const;
-  void MakeReadOnly(const std::string& windowsRelative) const;
-
- private:
-  fs::path root_;
 };
 
 // What a window showed while it waited for input.
