@@ -29,7 +29,10 @@ void FailMissing(int err, const fs::path& path, std::string_view windowsPath) {
 
 }  // namespace
 
-bool FileExists(std::string_view windowsPath) {
+namespace {
+
+// Whether the path names an entry of the wanted kind; the last error says why not.
+bool EntryExists(std::string_view windowsPath, bool wantFolder) {
   const auto path = detail::MapPath(windowsPath);
   if (!path) return false;
   struct stat st;
@@ -37,26 +40,25 @@ bool FileExists(std::string_view windowsPath) {
     FailMissing(errno, *path, windowsPath);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
-    Fail(ERROR_FILE_NOT_FOUND, windowsPath, "a folder, not a file");
+  const bool isFolder = S_ISDIR(st.st_mode);
+  if (isFolder != wantFolder) {
+    if (wantFolder)
+      Fail(ERROR_PATH_NOT_FOUND, windowsPath, "a file, not a folder");
+    else
+      Fail(ERROR_FILE_NOT_FOUND, windowsPath, "a folder, not a file");
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool FileExists(std::string_view windowsPath) {
+  return EntryExists(windowsPath, false);
+}
+
 bool DirectoryExists(std::string_view windowsPath) {
-  const auto path = detail::MapPath(windowsPath);
-  if (!path) return false;
-  struct stat st;
-  if (::stat(path->c_str(), &st) != 0) {
-    FailMissing(errno, *path, windowsPath);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    Fail(ERROR_PATH_NOT_FOUND, windowsPath, "a file, not a folder");
-    return false;
-  }
-  return true;
+  return EntryExists(windowsPath, true);
 }
 
 bool DeleteFile(std::string_view windowsPath) {
