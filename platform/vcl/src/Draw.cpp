@@ -18,8 +18,9 @@ namespace vcl {
 namespace {
 
 // Cells may grow to this many times a character's size before text is too cramped to read.
-constexpr double kMaxShrink = 2.0;
-constexpr double kShrinkStep = 1.0 / 16;
+// Tried in steps of a sixteenth.
+constexpr int kShrinkSteps = 16;
+constexpr int kMaxShrink = 2;
 // Pixel edges that fall on a cell edge stay there despite rounding in the cell size.
 constexpr double kEpsilon = 1e-9;
 
@@ -550,10 +551,12 @@ void ClientCells(const TCustomForm& form, double cellW, double cellH, int& cols,
 // smaller on screen) up to the legible limit. False when even that does not fit.
 bool FitWindow(const TCustomForm& form, const Grid& grid, WindowLayout& layout) {
   const int charHeight = std::max(form.Font.CharHeight(), 2);
+  // Cells are half as wide as high, rounded up to whole pixels.
   const double baseW = (charHeight + 1) / 2, baseH = charHeight;
   const int frame = Framed(form) ? 2 : 0;
   bool fits = false;
-  for (double scale = 1.0; scale <= kMaxShrink + 1e-9; scale += kShrinkStep) {
+  for (int step = kShrinkSteps; step <= kMaxShrink * kShrinkSteps; ++step) {
+    const double scale = static_cast<double>(step) / kShrinkSteps;
     layout.cellW = baseW * scale;
     layout.cellH = baseH * scale;
     int cols, rows;
