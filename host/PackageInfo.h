@@ -35,4 +35,6 @@ struct TPackageInfo {
 };
 
 inline constexpr const char* kPackageInfoEntry = "GetPackageInfo";
+// clang-format off
 extern "C" using GetPackageInfoFunc = const TPackageInfo*();
+// clang-format on

@@ -89,9 +89,11 @@ struct IOTAProjectWizard : IOTARepositoryWizard {
 // Destroyed and Modified that do nothing. `Chain` is the most derived interface the object
 // implements; every interface it extends shares its one table of operations, so a query for
 // any of them gives the same pointer.
+// clang-format off
 template <rtl::Interface Chain>
   requires std::derived_from<Chain, IOTANotifier>
 class TNotifierObject : public rtl::TInterfacedObject<Chain> {
+  // clang-format on
  public:
   void AfterSave() override {}
   void BeforeSave() override {}
