@@ -200,7 +200,8 @@ int Run(const std::vector<std::string>& args) {
   std::unique_ptr<vcl::FrontEnd> frontEnd;
   vcl::ScriptFrontEnd* scripted = nullptr;
   if (script) {
-    auto front = std::make_unique<vcl::ScriptFrontEnd>(std::move(*script), std::cout);
+    auto front = std::make_unique<vcl::ScriptFrontEnd>(std::move(*script), std::cout,
+                                                       o.snapshotColumns, o.snapshotRows);
     scripted = front.get();
     frontEnd = std::move(front);
   } else {

@@ -76,12 +76,12 @@ TEST(Draw, SmallDialogAtItsNaturalSize) {
   │                                                  │
   │                                                  │
   │ <root>                                         ▲ │
-  │         <item a="1"/>                          █ │
-  │   x     Y                                      █ │
-  │ </root>                                        █ │
-  │                                                █ │
+  │         <item a="1"/>                          ░ │
+  │   x     Y                                      ░ │
+  │ </root>                                        ░ │
+  │                                                ░ │
   │                                                ▼ │
-  │ ◄█████████████████████████████████████████████►  │
+  │ ◄░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░►  │
   │                                                  │
   │ By: Someone             [ Save ]    [ Cancel ]   │
   │                                                  │
@@ -99,11 +99,11 @@ TEST(Draw, SmallDialogShrunkKeepsItsLayout) {
  │ its label.                             │
  │ second line                            │
  │ <root>                               ▲ │
- │         <item a="1"/>                █ │
- │   x     Y                            █ │
- │ </root>                              █ │
+ │         <item a="1"/>                ░ │
+ │   x     Y                            ░ │
+ │ </root>                              ░ │
  │                                      ▼ │
- │ ◄███████████████████████████████████►  │
+ │ ◄░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░►  │
  │                                        │
  │ By: Someone       [ Save ]  [ Cancel ] │
  │                                        │
@@ -130,7 +130,37 @@ TEST(Draw, TooSmallNamesTheWindowAndTheSizeNeeded) {
   });
   FrontEndScope scope(&frontEnd);
   d.form->ShowModal();
-  EXPECT_EQ(message, "terminal too small: the window \"Small Dialog\" needs at least 27x10 cells");
+  EXPECT_EQ(message, "terminal too small: the window \"Small Dialog\" needs 27x10, has 26x10");
+}
+
+TEST(Draw, TooSmallScreenFitsTheTerminalItIsShownOn) {
+  const ETerminalTooSmall e("Application Manifest", 64, 23, 60, 20);
+  struct Case {
+    int columns, rows;
+    std::string first, second;
+  } cases[] = {
+      {90, 20, "terminal too small: the window \"Application Manifest\" needs 64x23, has 60x20",
+       "Enlarge the terminal to go on (Ctrl+C quits)."},
+      {60, 20, "terminal too small: needs 64x23, has 60x20",
+       "Enlarge the terminal to go on (Ctrl+C quits)."},
+      {40, 10, "too small: needs 64x23, has 60x20", "Enlarge it (Ctrl+C quits)."},
+      {12, 3, "needs 64x23", "Ctrl+C quits"},
+      {8, 1, "64x23", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Grid grid(c.columns, c.rows);
+    DrawTooSmall(grid, e);
+    std::vector<std::string> lines;
+    for (int y = 0; y < grid.Rows(); ++y) {
+      std::string row = RowText(grid, y);
+      row.erase(0, row.find_first_not_of(' '));
+      if (!row.empty()) lines.push_back(row);
+    }
+    std::vector<std::string> expected{c.first};
+    if (!c.second.empty()) expected.push_back(c.second);
+    EXPECT_EQ(lines, expected);
+  }
 }
 
 TEST(Draw, MessageBoxOverTheDialog) {
@@ -155,10 +185,10 @@ TEST(Draw, MessageBoxOverTheDialog) {
   │  ┌─ Error ────────────────────────────────[X]┐   │
   │  │                                           │   │
   │ <│  (x)    Cann't Delete file C:\Work\A.rc   │ ▲ │
-  │  │                                           │ █ │
-  │  │                                           │ █ │
-  │ <│                                           │ █ │
-  │  │                                           │ █ │
+  │  │                                           │ ░ │
+  │  │                                           │ ░ │
+  │ <│                                           │ ░ │
+  │  │                                           │ ░ │
   │  │                  [ OK ]                   │ ▼ │
   │ ◄│                                           │►  │
   │  │                                           │   │

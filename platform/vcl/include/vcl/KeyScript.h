@@ -39,7 +39,8 @@ class EKeyScriptError : public rtl::Exception {
 KeyScript ParseKeyScript(std::string_view script);
 
 // Feeds a parsed script to the modal windows in order. A snapshot step draws the screen and
-// writes it to `snapshots` as UTF-8 text. When the steps run out, NextEvent returns nullopt.
+// writes it to `snapshots` as UTF-8 text, then a line "focus: <name of the focused control>"
+// and a line of '=' as wide as the screen. When the steps run out, NextEvent returns nullopt.
 class ScriptFrontEnd : public FrontEnd {
  public:
   ScriptFrontEnd(KeyScript script, std::ostream& snapshots, int columns = 100, int rows = 32);
