@@ -140,6 +140,45 @@ void OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>
   }
 }
 
+// The ANSI code pages this machine can convert, as the user may give them.
+std::string AcceptedCodePages() {
+  const int current = rtl::GetACP();
+  std::string list;
+  for (int cp : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
+                 65001}) {
+    try {
+      rtl::SetSystemCodePage(cp);
+    } catch (const std::exception&) {
+      continue;
+    }
+    list += (list.empty() ? "" : ", ") + std::to_string(cp);
+  }
+  rtl::SetSystemCodePage(current);
+  return list;
+}
+
+// Removes the demo's scratch copy unless the session got going: a run refused before it did
+// anything leaves nothing behind.
+class DemoScratch {
+ public:
+  explicit DemoScratch(const std::optional<DemoCopy>& demo) : demo_(demo) {}
+  ~DemoScratch() {
+    if (!demo_ || kept_) return;
+    std::error_code ec;
+    fs::remove_all(demo_->scratch, ec);
+    // After the log has gone: straight to stderr, before the program's last word.
+    std::fprintf(stderr, "%s\n",
+                 EscapeControls("Removed the demo copy " + demo_->scratch.string() +
+                                ": the session did not start")
+                     .c_str());
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  const std::optional<DemoCopy>& demo_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args) {
@@ -158,7 +197,7 @@ int Run(const std::vector<std::string>& args) {
       rtl::SetSystemCodePage(*o.codePage);
     } catch (const std::exception& e) {
       throw UsageError("--codepage " + std::to_string(*o.codePage) + ": " +
-                       rtl::AnsiToUtf8(e.what()));
+                       rtl::AnsiToUtf8(e.what()) + " (accepted: " + AcceptedCodePages() + ")");
     }
   }
   if (o.ppi) vcl::Screen->PixelsPerInch = *o.ppi;
@@ -166,18 +205,25 @@ int Run(const std::vector<std::string>& args) {
   std::optional<vcl::KeyScript> script;
   if (o.keys) script = LoadKeyScript(*o.keys);
   MapDrives(o.drives);
+  const fs::path package = PackagePath(o);
   std::optional<DemoCopy> demo;
+  DemoScratch scratch(demo);
   if (o.demo) {
     demo = CopyDemo(DemoSourceDirectory());
     win::MapDrive('C', demo->scratch);
   }
-  const fs::path package = PackagePath(o);
 
   LogSink sink(stderr);
   // Held by pointer so the package is unloaded before the program's last word.
   auto idePtr = std::make_unique<ide::Ide>();
   ide::Ide& ide = *idePtr;
+
   ide.OnLog = [&sink](const std::string& line) { sink.Write(line); };
+  // What the shell says (no viewer for a link) belongs in the log, not on the screen.
+  win::SetShellLog([&ide](const rtl::AnsiString& line) { ide.Log(line); });
+  struct ShellLogScope {
+    ~ShellLogScope() { win::SetShellLog(nullptr); }
+  } shellLogScope;
   if (demo)
     ide.Log(rtl::Utf8ToAnsi("Demo project copied to " + (demo->scratch / "Work" / "Demo").string() +
                             " (drive C: is " + demo->scratch.string() +
@@ -214,6 +260,7 @@ int Run(const std::vector<std::string>& args) {
     if (isatty(STDERR_FILENO)) sink.Hold();
   }
   vcl::Application->SetFrontEnd(frontEnd.get());
+  scratch.Keep();
 
   int status = 0;
   std::string failure;
@@ -229,6 +276,10 @@ int Run(const std::vector<std::string>& args) {
                             });
       window.ShowModal();
     }
+  } catch (const vcl::EInterrupted& e) {
+    // Ended from outside: the windows are closed; what follows is the normal way out.
+    status = 128 + e.Signal();
+    failure = rtl::AnsiToUtf8(e.what());
   } catch (const vcl::EInputExhausted& e) {
     status = 1;
     failure = rtl::AnsiToUtf8(e.what());
@@ -246,6 +297,7 @@ int Run(const std::vector<std::string>& args) {
   std::cout.flush();
   sink.Release();
   if (unused) ide.Log(std::to_string(unused) + " key script steps were not used");
+  win::SetShellLog(nullptr);
   idePtr.reset();
   if (status) std::fprintf(stderr, "ranvik-ide: %s\n", EscapeControls(failure).c_str());
   return status;

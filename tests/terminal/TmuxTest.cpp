@@ -200,7 +200,7 @@ TEST(TerminalUnderTmux, ResizeTooSmallAndBack) {
   ASSERT_TRUE(tmux.Start(120, 40));
   tmux.WaitFor("Small Dialog");
   tmux.Tmux({"resize-window", "-t", "demo", "-x", "24", "-y", "8"});
-  tmux.WaitFor("terminal too small");
+  tmux.WaitFor("needs 27x10, has 24x8");
   tmux.Type("lost");  // typing blind into a window that cannot be seen is refused
   // Nothing on screen shows the keys were read; give the program time to read them before
   // the resize, which it would otherwise see first.

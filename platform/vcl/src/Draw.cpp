@@ -708,6 +708,26 @@ CaretPosition LastCaret() {
   return State().caret;
 }
 
+void DragToClient(int pressX, int pressY, int cellX, int cellY, int& x, int& y) {
+  const WindowLayout& layout = State().front;
+  for (auto it = layout.regions.rbegin(); it != layout.regions.rend(); ++it) {
+    if (!it->cells.Contains(pressX, pressY)) continue;
+    const HitRegion& r = *it;
+    const auto map = [](int cell, int first, int cells, int origin, int pixels) {
+      // The middle of the cell's share; floor division, so cells before the first map before
+      // the control's first pixel.
+      const long long num = static_cast<long long>(2 * (cell - first) + 1) * pixels;
+      const long long den = 2LL * cells;
+      return origin + static_cast<int>(num >= 0 ? num / den : -((-num + den - 1) / den));
+    };
+    x = map(cellX, r.cells.x, r.cells.w, r.left, r.width);
+    y = map(cellY, r.cells.y, r.cells.h, r.top, r.height);
+    return;
+  }
+  x = static_cast<int>(std::floor((cellX - layout.client.x + 0.5) * layout.cellW));
+  y = static_cast<int>(std::floor((cellY - layout.client.y + 0.5) * layout.cellH));
+}
+
 bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox) {
   const WindowLayout& layout = State().front;
   if (closeBox) *closeBox = false;

@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 
 #include <algorithm>
+#include <csignal>
 #include <utility>
 
 #include "vcl/Dialogs.h"
@@ -344,6 +345,14 @@ int TCustomForm::ShowModal() {
   if (freeOnClose_) delete this;
   return result;
 }
+
+EInterrupted::EInterrupted(int signal)
+    : EInputExhausted(std::string("ended by ") + (signal == SIGHUP    ? "SIGHUP"
+                                                   : signal == SIGINT ? "SIGINT"
+                                                   : signal == SIGTERM
+                                                       ? "SIGTERM"
+                                                       : "signal " + std::to_string(signal))),
+      signal_(signal) {}
 
 // ---- The application --------------------------------------------------------------------------
 

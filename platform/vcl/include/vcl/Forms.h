@@ -161,6 +161,17 @@ class EInputExhausted : public rtl::Exception {
  public:
   using rtl::Exception::Exception;
 };
+// The user or the system asked the program to end (SIGINT, SIGTERM, SIGHUP): the modal
+// windows close on the way out, like input that ended, so the program ends through its
+// normal path.
+class EInterrupted : public EInputExhausted {
+ public:
+  explicit EInterrupted(int signal);
+  int Signal() const { return signal_; }
+
+ private:
+  int signal_;
+};
 
 // Where input comes from and where windows are drawn: the key script or the terminal.
 class FrontEnd {

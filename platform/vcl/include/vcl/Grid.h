@@ -111,5 +111,9 @@ CaretPosition LastCaret();
 // clicks; false when the cell is outside it. *closeBox is set for the title bar's close box
 // (and true is returned with x, y unchanged).
 bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox);
+// Maps a cell of a drag that began on (pressX, pressY) onto client pixels as the control
+// pressed there maps its own cells, going on past its edges (and the window's), so the control
+// sees where the pointer went.
+void DragToClient(int pressX, int pressY, int cellX, int cellY, int& x, int& y);
 
 }  // namespace vcl

@@ -3,14 +3,23 @@
 #pragma once
 
 #include "vcl/Forms.h"
+#include "vcl/Grid.h"
 
 namespace vcl {
 
-// Starts ncurses on construction and ends it on destruction (also when an exception passes);
-// SIGINT and SIGTERM give the terminal back before the process dies of them. Only one may
-// exist at a time, and standard input and output must be a terminal (rtl::Exception
-// otherwise). The grid is the terminal's size; while that is too small for the front window,
-// the screen says so and keys are dropped (Ctrl+C still quits).
+// Starts ncurses on construction and ends it on destruction (also when an exception passes).
+// While it lives, SIGINT, SIGTERM and SIGHUP end the modal windows: the next wait for input
+// throws EInterrupted, so the program ends through its normal path (a second signal before
+// that gives the terminal back and dies of it). Only one may exist at a time, standard input
+// and output must be a terminal, and TERM must name a known terminal that can move the cursor
+// (rtl::Exception otherwise). The grid is the terminal's size; while that is too small for the
+// front window, the screen says so and keys are dropped (Ctrl+C quits). Ctrl+L and a resize
+// paint the whole screen again. Text copied to the Clipboard is handed to the terminal's
+// clipboard too (OSC 52).
+// The terminal's colour number for a cell colour on a terminal of `colors` colours (-1: the
+// terminal's default).
+short TerminalColor(CellColor color, int colors, bool background);
+
 class TerminalFrontEnd : public FrontEnd {
  public:
   TerminalFrontEnd();
