@@ -51,7 +51,10 @@ vcl::KeyScript LoadKeyScript(const std::string& source) {
   try {
     return vcl::ParseKeyScript(text);
   } catch (const vcl::EKeyScriptError& e) {
-    throw UsageError((source == "-" ? std::string("stdin") : source) + ": " + e.what());
+    // FILE:LINE:COLUMN: as compilers locate a fault, so editors can jump to it.
+    throw UsageError((source == "-" ? std::string("<stdin>") : source) + ":" +
+                     std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + ": " +
+                     e.Fault());
   }
 }
 
@@ -140,22 +143,9 @@ void OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>
   }
 }
 
-// The ANSI code pages this machine can convert, as the user may give them.
-std::string AcceptedCodePages() {
-  const int current = rtl::GetACP();
-  std::string list;
-  for (int cp : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258,
-                 65001}) {
-    try {
-      rtl::SetSystemCodePage(cp);
-    } catch (const std::exception&) {
-      continue;
-    }
-    list += (list.empty() ? "" : ", ") + std::to_string(cp);
-  }
-  rtl::SetSystemCodePage(current);
-  return list;
-}
+// The ANSI code pages the program takes (the machine's converter must know them too).
+constexpr const char* kAcceptedCodePages =
+    "874, 932, 936, 949, 950, 1250 to 1258, 65001";
 
 // Removes the demo's scratch copy unless the session got going: a run refused before it did
 // anything leaves nothing behind.
@@ -197,7 +187,7 @@ int Run(const std::vector<std::string>& args) {
       rtl::SetSystemCodePage(*o.codePage);
     } catch (const std::exception& e) {
       throw UsageError("--codepage " + std::to_string(*o.codePage) + ": " +
-                       rtl::AnsiToUtf8(e.what()) + " (accepted: " + AcceptedCodePages() + ")");
+                       rtl::AnsiToUtf8(e.what()) + " (accepted: " + kAcceptedCodePages + ")");
     }
   }
   if (o.ppi) vcl::Screen->PixelsPerInch = *o.ppi;
@@ -237,6 +227,7 @@ int Run(const std::vector<std::string>& args) {
   OpenProjects(ide, o, demo);
 
   if (o.list) {
+    scratch.Keep();
     PrintRepository(ide);
     return 0;
   }
