@@ -1,6 +1,7 @@
 #include "ProjectView.h"
 
 #include <cctype>
+#include <map>
 #include <set>
 
 #include "ToolsAPI.h"
@@ -29,9 +30,22 @@ std::vector<rtl::AnsiString> ProjectManagerLines() {
   if (!services) return {"(no module services)"};
   rtl::AnsiString active;
   if (auto project = GetActiveProject()) active = Folded(project->GetFileName());
+  // Projects of the same file name in different folders are told apart by their folder.
+  std::map<rtl::AnsiString, std::set<rtl::AnsiString>> foldersOfName;
+  const int moduleCount = services->GetModuleCount();
+  for (int i = 0; i < moduleCount; ++i)
+    if (auto project = rtl::Query<IOTAProject>(services->GetModule(i))) {
+      const rtl::AnsiString file = project->GetFileName();
+      foldersOfName[Folded(rtl::ExtractFileName(file))].insert(Folded(rtl::ExtractFilePath(file)));
+    }
   auto projectLine = [&](const IPtr<IOTAProject>& project, const char* indent) {
     const rtl::AnsiString file = project->GetFileName();
     rtl::AnsiString line = indent + rtl::ExtractFileName(file);
+    if (foldersOfName[Folded(rtl::ExtractFileName(file))].size() > 1) {
+      rtl::AnsiString folder = rtl::ExtractFilePath(file);
+      if (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
+      line += " in " + folder;
+    }
     if (!active.empty() && Folded(file) == active) line += " (active)";
     lines.push_back(std::move(line));
   };
