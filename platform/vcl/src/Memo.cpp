@@ -336,7 +336,8 @@ bool TMemo::CanEdit() const {
   return !ReadOnly;
 }
 
-void TMemo::ReplaceSelection(std::string_view text, bool typing) {
+void TMemo::ReplaceSelection(std::string_view text, bool typing,
+                             std::optional<std::size_t> caretBefore) {
   if (!CanEdit()) return;
   const std::size_t start = SelStart(), length = SelLength();
   if (MaxLength > 0) {
@@ -362,7 +363,8 @@ void TMemo::ReplaceSelection(std::string_view text, bool typing) {
   if (typing && length == 0 && undo_ && undo_->typing && undo_->pos + undo_->inserted == start) {
     undo_->inserted += text.size();
   } else {
-    undo_ = Edit{start, text_.substr(start, length), text.size(), caret_, anchor_, typing};
+    undo_ = Edit{start, text_.substr(start, length), text.size(), caretBefore.value_or(caret_),
+                 caretBefore.value_or(anchor_), typing};
   }
   ReplaceRange(start, length, text);
   caret_ = anchor_ = CharBoundary(start + text.size());
@@ -520,7 +522,10 @@ bool TMemo::KeyDown(TVirtualKey key, TShiftState shift) {
       if (!CanEdit()) return true;
       if (!selected) {
         if (caret_ == 0) return true;
+        const std::size_t before = caret_;
         anchor_ = ctrl ? PrevWord(caret_) : PrevChar(caret_);
+        ReplaceSelection("", false, before);
+        return true;
       }
       ReplaceSelection("");
       return true;
@@ -532,7 +537,10 @@ bool TMemo::KeyDown(TVirtualKey key, TShiftState shift) {
       if (!CanEdit()) return true;
       if (!selected) {
         if (caret_ >= text_.size()) return true;
+        const std::size_t before = caret_;
         anchor_ = NextChar(caret_);
+        ReplaceSelection("", false, before);
+        return true;
       }
       ReplaceSelection("");
       return true;

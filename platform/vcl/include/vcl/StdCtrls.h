@@ -167,7 +167,9 @@ class TMemo : public TWinControl {
     bool typing = false;                // characters typed one by one extend it
   };
   enum class Drag { None, Text, VerticalThumb, HorizontalThumb };
-  void ReplaceSelection(std::string_view text, bool typing = false);
+  // `caretBefore`: where the caret stood before the key that selected what goes (for undo).
+  void ReplaceSelection(std::string_view text, bool typing = false,
+                        std::optional<std::size_t> caretBefore = {});
   // Replaces [pos, pos + length) and keeps the line index; the caret goes after the new text.
   void ReplaceRange(std::size_t pos, std::size_t length, std::string_view text);
   void SetCaret(std::size_t pos, bool extendSelection);
