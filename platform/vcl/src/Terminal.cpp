@@ -301,27 +301,45 @@ struct TerminalFrontEnd::Impl {
   }
 
   // Reads one key: returns the ncurses status and fills `ch`.
+  // The terminal's bytes are decoded here rather than by ncurses, which drops what follows a
+  // byte that starts no UTF-8 character: such a byte is one U+FFFD (typed as "?"), and the
+  // byte after it is read again as what it is.
   int Read(wint_t& ch, int timeoutMs) {
     timeout(timeoutMs);
-    return get_wch(&ch);
+    const int first = getch();
+    if (first == ERR) return ERR;
+    if (first >= KEY_MIN) {
+      ch = static_cast<wint_t>(first);
+      return KEY_CODE_YES;
+    }
+    ch = static_cast<wint_t>(first);
+    if (first < 0x80) return OK;
+    const int length = first >= 0xC2 && first <= 0xDF   ? 2
+                       : first >= 0xE0 && first <= 0xEF ? 3
+                       : first >= 0xF0 && first <= 0xF4 ? 4
+                                                        : 1;
+    std::string bytes(1, static_cast<char>(first));
+    for (int k = 1; k < length; ++k) {
+      timeout(kEscapeDelayMs);
+      const int next = getch();
+      if (next == ERR || next >= KEY_MIN || (next & 0xC0) != 0x80) {
+        if (next != ERR) ungetch(next);
+        break;
+      }
+      bytes += static_cast<char>(next);
+    }
+    std::size_t i = 0;
+    const char32_t decoded = DecodeUtf8(bytes, i);
+    ch = i == bytes.size() ? static_cast<wint_t>(decoded) : static_cast<wint_t>(U'\uFFFD');
+    return OK;
   }
 
   std::optional<InputEvent> ReadPaste() {
     std::string utf8;
     wint_t ch;
     for (;;) {
-      const auto started = std::chrono::steady_clock::now();
       const int status = Read(ch, 1000);
-      if (status == ERR) {
-        // A byte that starts no UTF-8 character fails at once: it stands for a character the
-        // text cannot hold, and the paste goes on. A wait that ran out is a paste the terminal
-        // never ended: keep what came.
-        if (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(500)) {
-          utf8 += '?';
-          continue;
-        }
-        break;
-      }
+      if (status == ERR) break;  // the terminal never ended the paste: keep what came
       if (status == KEY_CODE_YES) {
         if (ch == kPasteEnd) break;
         if (ch == KEY_ENTER) utf8 += '\n';
