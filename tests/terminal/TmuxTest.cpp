@@ -373,6 +373,23 @@ TEST(TerminalUnderTmux, EditKeysClipboardAndDrag) {
   EXPECT_EQ(tmux.Result(), "result=1\n<item" + kInitialText);
 }
 
+TEST(TerminalUnderTmux, AByteThatStartsNoUtf8CharacterIsTypedAsAQuestionMark) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(120, 40));
+  tmux.WaitFor("┘");
+  const fs::path bytes = tmux.Dir() / "paste.bin";
+  std::ofstream(bytes, std::ios::binary) << "AAA\xe9" "BBB";
+  tmux.Tmux({"load-buffer", "-b", "bad", bytes.string()});
+  tmux.Tmux({"paste-buffer", "-p", "-b", "bad", "-t", "demo"});
+  tmux.WaitFor("AAA?BBB<root>");
+  tmux.Type("C");
+  tmux.Tmux({"send-keys", "-t", "demo", "-H", "e9", "44"});  // typed, not pasted
+  tmux.WaitFor("AAA?BBBC?D<root>");
+  tmux.Keys({"M-s"});
+  EXPECT_EQ(tmux.Result(), "result=1\nAAA?BBBC?D" + kInitialText);
+}
+
 TEST(TerminalUnderTmux, SigtermEndsThroughTheNormalPath) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
   TmuxSession tmux;
