@@ -458,8 +458,13 @@ struct TerminalFrontEnd::Impl {
         if (after == OK && (next == '[' || next == 'O')) {
           // A sequence the terminal description does not know: drop all of it, so none of
           // its characters are taken for typing.
-          while (Read(next, kEscapeDelayMs) == OK && !(next >= 0x40 && next <= 0x7E)) {
-          }
+          bool first = true;
+          while (Read(next, kEscapeDelayMs) == OK && !(next >= 0x40 && next <= 0x7E))
+            first = false;
+          // A mouse report in the old encoding carries three bytes after its "M".
+          if (first && next == 'M')
+            for (int k = 0; k < 3 && Read(next, kEscapeDelayMs) != ERR; ++k) {
+            }
           return std::nullopt;
         }
         if (after == KEY_CODE_YES) {
