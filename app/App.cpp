@@ -144,8 +144,7 @@ void OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>
 }
 
 // The ANSI code pages the program takes (the machine's converter must know them too).
-constexpr const char* kAcceptedCodePages =
-    "874, 932, 936, 949, 950, 1250 to 1258, 65001";
+constexpr const char* kAcceptedCodePages = "874, 932, 936, 949, 950, 1250 to 1258, 65001";
 
 // Removes the demo's scratch copy unless the session got going: a run refused before it did
 // anything leaves nothing behind.

@@ -98,11 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--drive", "C:=%T/nowhere"},
                   "",
                   "--drive C:=%T/nowhere: no such folder %T/nowhere"},
-        ErrorCase{"UnknownCodePage",
-                  {"--codepage", "12345"},
-                  "",
-                  "--codepage 12345: Code page 12345 is not supported on this system (accepted: 874, "
-                  "932, 936, 949, 950, 1250 to 1258, 65001)"},
+        ErrorCase{
+            "UnknownCodePage",
+            {"--codepage", "12345"},
+            "",
+            "--codepage 12345: Code page 12345 is not supported on this system (accepted: 874, "
+            "932, 936, 949, 950, 1250 to 1258, 65001)"},
         ErrorCase{"MissingProject",
                   {"%T/Missing.dproj"},
                   "",

@@ -22,7 +22,8 @@ std::string DialogSnapshot(const std::string& size, const std::string& keys = "~
 TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
   // Columns and rows are scaled apart; the warning wraps to four lines and takes its fourth
   // row from the top of the editor.
-  EXPECT_EQ(DialogSnapshot("80x24"), R"( ┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
+  EXPECT_EQ(DialogSnapshot("80x24"),
+            R"( ┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
  │ this Add-In will replace the current manifest with this new manifest.      │
 ┌│ this new manifest will be saved as (Demo.exe.manifest).                    │
 ││ this manifest file must be in the same directory as the application        │
@@ -46,11 +47,15 @@ TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
  │                                                                            │
  │ By: Velmor Drask                                         [ Save ] [Cancel] │
  └────────────────────────────────────────────────────────────────────────────┘
-)" "focus: txtManifest\n" + std::string(80, '=') + "\n");
+)"
+            "focus: txtManifest\n" +
+                std::string(80, '=') + "\n");
 }
 
 TEST(Screens, TheDialogAtItsNaturalSize) {
-  EXPECT_EQ(DialogSnapshot("125x44"), R"(┌─ Application Manifest ─────────────────────────────────────────────────────────────────────────────────────────────────[X]┐
+  EXPECT_EQ(
+      DialogSnapshot("125x44"),
+      R"(┌─ Application Manifest ─────────────────────────────────────────────────────────────────────────────────────────────────[X]┐
 │                                                                                                                           │
 │ this Add-In will replace the current manifest with this new manifest.                                                     │
 │ this new manifest will be saved as (Demo.exe.manifest).                                                                   │
@@ -94,7 +99,9 @@ TEST(Screens, TheDialogAtItsNaturalSize) {
 │                                                                                                                           │
 │                                                                                                                           │
 └───────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────┘
-)" "focus: txtManifest\n" + std::string(125, '=') + "\n");
+)"
+      "focus: txtManifest\n" +
+          std::string(125, '=') + "\n");
 }
 
 TEST(Screens, SnapshotsNameTheFocusedControl) {
@@ -104,18 +111,18 @@ TEST(Screens, SnapshotsNameTheFocusedControl) {
        at = out.find("focus: ", at + 1))
     focus.push_back(out.substr(at, out.find('\n', at) - at));
   // Cancel, then Save, then back in New Items (its list), after Alt+C.
-  EXPECT_EQ(focus, (std::vector<std::string>{"focus: btnCancel", "focus: btnSave",
-                                             "focus: lstItems"}));
+  EXPECT_EQ(focus,
+            (std::vector<std::string>{"focus: btnCancel", "focus: btnSave", "focus: lstItems"}));
 }
 
 TEST(Screens, ProjectsOfOneNameInDifferentFoldersAreToldApart) {
   TempDir tmp;
   CopyTree(DemoSource(), tmp.path() / "A");
   CopyTree(DemoSource(), tmp.path() / "B");
-  const RunResult r = RunIde({"--drive", "C:=" + tmp.path().string(), "--keys", "-",
-                              (tmp.path() / "A" / "Demo.dproj").string(),
-                              (tmp.path() / "B" / "Demo.dproj").string()},
-                             {.input = "{SNAPSHOT}{ESC}"});
+  const RunResult r = RunIde(
+      {"--drive", "C:=" + tmp.path().string(), "--keys", "-",
+       (tmp.path() / "A" / "Demo.dproj").string(), (tmp.path() / "B" / "Demo.dproj").string()},
+      {.input = "{SNAPSHOT}{ESC}"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  Demo.dproj in C:\\A (active)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  Demo.dproj in C:\\B  "), std::string::npos) << r.out;

@@ -125,11 +125,9 @@ TEST(Terminal, ASignalAfterASaveStillPrintsTheHeldLog) {
                    pid = tmp.path() / "pid.txt";
     // The inner shell becomes the program (exec), so its pid is the program's.
     const std::string inner = "echo $$ >" + Quoted(pid.string()) + "; exec " +
-                              Quoted(ProgramPath().string()) + " --demo 2>" +
-                              Quoted(log.string());
+                              Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string());
     const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) +
-                                " sh -c " + Quoted(inner) + "; echo $? >" +
-                                Quoted(status.string());
+                                " sh -c " + Quoted(inner) + "; echo $? >" + Quoted(status.string());
     TmuxSession tmux(command);
     ASSERT_TRUE(tmux.started());
     ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
@@ -142,9 +140,8 @@ TEST(Terminal, ASignalAfterASaveStillPrintsTheHeldLog) {
     ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
     EXPECT_EQ(ReadBytes(status), std::to_string(128 + sig) + "\n");
     const std::string text = ReadBytes(log);
-    for (const char* line :
-         {"Form shown: Application Manifest", "Changes on disk:",
-          "  written C:\\Work\\Demo\\Demo.exe.manifest", "Unloaded package "})
+    for (const char* line : {"Form shown: Application Manifest", "Changes on disk:",
+                             "  written C:\\Work\\Demo\\Demo.exe.manifest", "Unloaded package "})
       EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
     const std::string name = sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGINT";
     EXPECT_NE(text.find("ranvik-ide: ended by " + name), std::string::npos) << text;

@@ -383,23 +383,54 @@ TEST(Draw, MemoMouseSelectsScrollsAndDragsTheThumbs) {
   const Case cases[] = {
       {"a click places the caret", {{Press, 4, 2}, {Release, 4, 2}}, 0, 0, 8 + 3, 11, 0},
       {"a drag selects", {{Press, 1, 1}, {Move, 3, 2}, {Release, 4, 2}}, 0, 0, 11, 0, 11},
-      {"shift+click extends from the caret", {{ShiftPress, 3, 1}, {Release, 3, 1}}, 0, 0, 2, 2,
+      {"shift+click extends from the caret",
+       {{ShiftPress, 3, 1}, {Release, 3, 1}},
+       0,
+       0,
+       2,
+       2,
        line2 - 2},
-      {"a double click selects the word", {{DoublePress, 2, 4}, {Release, 2, 4}}, 0, 0, 28, 24,
-       4},
+      {"a double click selects the word", {{DoublePress, 2, 4}, {Release, 2, 4}}, 0, 0, 28, 24, 4},
       {"the wheel scrolls and leaves the caret", {{Wheel, 5, 3}}, 3, 0, line2, line2, 0},
       {"the down arrow scrolls a line", {{Press, 40, 6}, {Release, 40, 6}}, 1, 0, line2, line2, 0},
-      {"the up arrow at the top does nothing", {{Press, 40, 1}, {Release, 40, 1}}, 0, 0, line2,
-       line2, 0},
-      {"the track below the thumb scrolls a page",
-       {{Press, 40, 4}, {Release, 40, 4}}, 6, 0, line2, line2, 0},
-      {"the thumb drags to the end", {{Press, 40, 2}, {Move, 40, 5}, {Release, 40, 5}}, 25, 0,
-       line2, line2, 0},
-      {"the right arrow scrolls a column", {{Press, 39, 7}, {Release, 39, 7}}, 0, 1, line2, line2,
+      {"the up arrow at the top does nothing",
+       {{Press, 40, 1}, {Release, 40, 1}},
+       0,
+       0,
+       line2,
+       line2,
        0},
-      {"a drag past the foot scrolls the text", {{Press, 1, 6}, {Move, 1, 9}, {Move, 1, 9},
-       {Release, 1, 9}},  // each report past the edge scrolls a line, the release too
-       3, 0, 8 * 8, 5 * 8, 8 * 3},
+      {"the track below the thumb scrolls a page",
+       {{Press, 40, 4}, {Release, 40, 4}},
+       6,
+       0,
+       line2,
+       line2,
+       0},
+      {"the thumb drags to the end",
+       {{Press, 40, 2}, {Move, 40, 5}, {Release, 40, 5}},
+       25,
+       0,
+       line2,
+       line2,
+       0},
+      {"the right arrow scrolls a column",
+       {{Press, 39, 7}, {Release, 39, 7}},
+       0,
+       1,
+       line2,
+       line2,
+       0},
+      {"a drag past the foot scrolls the text",
+       {{Press, 1, 6},
+        {Move, 1, 9},
+        {Move, 1, 9},
+        {Release, 1, 9}},  // each report past the edge scrolls a line, the release too
+       3,
+       0,
+       8 * 8,
+       5 * 8,
+       8 * 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -454,11 +485,12 @@ TEST(Draw, ABarWithNothingToScrollHasNoThumbAndDoesNothing) {
     for (int y = 1; y <= 6; ++y) vertical += EncodeUtf8(grid.At(40, y).ch);
     for (int x = 1; x <= 39; ++x) horizontal += EncodeUtf8(grid.At(x, 7).ch);
     EXPECT_EQ(vertical, "▲░░░░▼");
-    EXPECT_EQ(horizontal, "◄" + [] {
-      std::string track;
-      for (int k = 0; k < 37; ++k) track += "░";
-      return track;
-    }() + "►");
+    EXPECT_EQ(
+        horizontal, "◄" + [] {
+          std::string track;
+          for (int k = 0; k < 37; ++k) track += "░";
+          return track;
+        }() + "►");
     EXPECT_EQ(grid.At(40, 1).fg, CellColor::Gray);  // drawn disabled
   });
   // Clicking its track or arrows scrolls nothing.

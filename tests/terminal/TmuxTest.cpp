@@ -1,8 +1,8 @@
 // The terminal front end on a real terminal: terminal-demo runs in a detached tmux session of
 // a fixed size; keys go in with send-keys and the screen comes back with capture-pane.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,8 +80,9 @@ class TmuxSession {
 
   // The program may be given a PATH of its own (where a test puts a viewer).
   bool Start(int columns, int rows, const std::string& path = "") {
-    std::vector<std::string> args{"new-session", "-d", "-s", "demo", "-x",
-                                  std::to_string(columns), "-y", std::to_string(rows)};
+    std::vector<std::string> args{
+        "new-session",       "-d", "-s", "demo", "-x", std::to_string(columns), "-y",
+        std::to_string(rows)};
     // Through env: the shell tmux starts the program with sets PATH from its profile.
     if (!path.empty()) args.insert(args.end(), {"env", "PATH=" + path});
     args.insert(args.end(), {TERMINAL_DEMO, output_.string()});
@@ -256,8 +257,11 @@ fs::path WriteNoisyViewer(const fs::path& dir, const fs::path& argsFile) {
   std::ofstream(viewer) << "#!/bin/sh\n"
                            "echo VIEWER-NOISE-OUT\n"
                            "echo VIEWER-NOISE-ERR >&2\n"
-                           "printf '%s\\n' \"$@\" > '" + argsFile.string() + ".part'\n"
-                           "mv '" + argsFile.string() + ".part' '" + argsFile.string() + "'\n";
+                           "printf '%s\\n' \"$@\" > '" +
+                               argsFile.string() +
+                               ".part'\n"
+                               "mv '" +
+                               argsFile.string() + ".part' '" + argsFile.string() + "'\n";
   fs::permissions(viewer, fs::perms::owner_all);
   return viewer;
 }
@@ -349,8 +353,8 @@ TEST(TerminalUnderTmux, EditKeysClipboardAndDrag) {
            static_cast<char>(33 + y);
   };
   // One report at a time, as a hand on the mouse sends them.
-  for (const std::string& report : {event(0, ix, iy), event(32, ix + 3, iy),
-                                    event(32, ix + 5, iy), event(3, ix + 5, iy)}) {
+  for (const std::string& report :
+       {event(0, ix, iy), event(32, ix + 3, iy), event(32, ix + 5, iy), event(3, ix + 5, iy)}) {
     tmux.Type(report);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -379,7 +383,8 @@ TEST(TerminalUnderTmux, AByteThatStartsNoUtf8CharacterIsTypedAsAQuestionMark) {
   ASSERT_TRUE(tmux.Start(120, 40));
   tmux.WaitFor("┘");
   const fs::path bytes = tmux.Dir() / "paste.bin";
-  std::ofstream(bytes, std::ios::binary) << "AAA\xe9" "BBB";
+  std::ofstream(bytes, std::ios::binary) << "AAA\xe9"
+                                            "BBB";
   tmux.Tmux({"load-buffer", "-b", "bad", bytes.string()});
   tmux.Tmux({"paste-buffer", "-p", "-b", "bad", "-t", "demo"});
   tmux.WaitFor("AAA?BBB<root>");

@@ -127,7 +127,8 @@ TEST(KeyScriptTest, ScriptsThatDoNotParse) {
       EXPECT_EQ(e.Position(), r.position);
       EXPECT_EQ(e.Line(), 1);
       EXPECT_EQ(e.Column(), static_cast<int>(r.position));
-      EXPECT_EQ(e.what(), "key script: line 1, column " + std::to_string(r.position) + ": " + r.fault);
+      EXPECT_EQ(e.what(),
+                "key script: line 1, column " + std::to_string(r.position) + ": " + r.fault);
     }
   }
 }

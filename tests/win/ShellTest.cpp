@@ -140,8 +140,7 @@ TEST(ShellStartTest, TheViewerGetsNoTerminal) {
     // The links are read before the output is redirected to the file.
     s << "#!/bin/sh\nprintf '%s\\n' \"$(readlink /proc/$$/fd/0)\" \"$(readlink /proc/$$/fd/1)\" "
          "\"$(readlink /proc/$$/fd/2)\" > \""
-      << out.string()
-      << ".part\"\nmv \"" << out.string() << ".part\" \"" << out.string() << "\"\n";
+      << out.string() << ".part\"\nmv \"" << out.string() << ".part\" \"" << out.string() << "\"\n";
   }
   fs::permissions(script, fs::perms::owner_all);
   {

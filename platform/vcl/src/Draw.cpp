@@ -220,8 +220,9 @@ class WindowPainter {
       auto* label = dynamic_cast<const TLabel*>(control);
       if (!label || !label->WordWrap || label->AutoSize) continue;
       const int needed = static_cast<int>(label->WrappedLines(rect.w).size());
-      const int firstRow = std::clamp(RowOf(label->ClientOriginY() + label->Font.CharHeight() / 2.0),
-                                      rect.y, rect.Bottom() - 1);
+      const int firstRow =
+          std::clamp(RowOf(label->ClientOriginY() + label->Font.CharHeight() / 2.0), rect.y,
+                     rect.Bottom() - 1);
       const int extra = firstRow + needed - rect.Bottom();
       if (extra <= 0) continue;
       // The rows come from below, as far as the controls there can give them and keep a row.
@@ -229,7 +230,8 @@ class WindowPainter {
       for (auto& [other, o] : cells) {
         if (other == control || o.Right() <= rect.x || o.x >= rect.Right() || o.y < rect.Bottom())
           continue;
-        if (o.y < rect.Bottom() + grow) grow = std::min(grow, std::max(o.Bottom() - 1 - rect.Bottom(), 0));
+        if (o.y < rect.Bottom() + grow)
+          grow = std::min(grow, std::max(o.Bottom() - 1 - rect.Bottom(), 0));
       }
       if (grow <= 0) continue;
       for (auto& [other, o] : cells) {
@@ -635,7 +637,8 @@ std::string Fitting(const std::vector<std::string>& wordings, int columns) {
     if (measure.Put(0, 0, w, Cell{}) <= columns) return w;
   }
   std::string last = wordings.back();
-  if (static_cast<int>(last.size()) > columns) last.resize(static_cast<std::size_t>(std::max(columns, 0)));
+  if (static_cast<int>(last.size()) > columns)
+    last.resize(static_cast<std::size_t>(std::max(columns, 0)));
   return last;
 }
 
@@ -644,8 +647,8 @@ std::string Fitting(const std::vector<std::string>& wordings, int columns) {
 ETerminalTooSmall::ETerminalTooSmall(const std::string& caption_, int neededColumns_,
                                      int neededRows_, int columns_, int rows_)
     : rtl::Exception("terminal too small: the window \"" + caption_ + "\" needs " +
-                     std::to_string(neededColumns_) + "x" + std::to_string(neededRows_) +
-                     ", has " + std::to_string(columns_) + "x" + std::to_string(rows_)),
+                     std::to_string(neededColumns_) + "x" + std::to_string(neededRows_) + ", has " +
+                     std::to_string(columns_) + "x" + std::to_string(rows_)),
       caption(caption_),
       neededColumns(neededColumns_),
       neededRows(neededRows_),

@@ -347,11 +347,11 @@ int TCustomForm::ShowModal() {
 }
 
 EInterrupted::EInterrupted(int signal)
-    : EInputExhausted(std::string("ended by ") + (signal == SIGHUP    ? "SIGHUP"
-                                                   : signal == SIGINT ? "SIGINT"
-                                                   : signal == SIGTERM
-                                                       ? "SIGTERM"
-                                                       : "signal " + std::to_string(signal))),
+    : EInputExhausted(std::string("ended by ") + (signal == SIGHUP   ? "SIGHUP"
+                                                  : signal == SIGINT ? "SIGINT"
+                                                  : signal == SIGTERM
+                                                      ? "SIGTERM"
+                                                      : "signal " + std::to_string(signal))),
       signal_(signal) {}
 
 // ---- The application --------------------------------------------------------------------------

@@ -73,7 +73,8 @@ class ScriptParser {
   }
 
   // Refuses the steps to come when they would take the script past its bound.
-  [[gnu::noinline]] void Room(const std::vector<ScriptStep>& out, std::size_t more, std::size_t at) const {
+  [[gnu::noinline]] void Room(const std::vector<ScriptStep>& out, std::size_t more,
+                              std::size_t at) const {
     if (out.size() + more > kMaxKeyScriptSteps)
       Fail(at, "the script expands to more than " + std::to_string(kMaxKeyScriptSteps) +
                    " steps (paste long text with {PASTE text})");

@@ -363,8 +363,12 @@ void TMemo::ReplaceSelection(std::string_view text, bool typing,
   if (typing && length == 0 && undo_ && undo_->typing && undo_->pos + undo_->inserted == start) {
     undo_->inserted += text.size();
   } else {
-    undo_ = Edit{start, text_.substr(start, length), text.size(), caretBefore.value_or(caret_),
-                 caretBefore.value_or(anchor_), typing};
+    undo_ = Edit{start,
+                 text_.substr(start, length),
+                 text.size(),
+                 caretBefore.value_or(caret_),
+                 caretBefore.value_or(anchor_),
+                 typing};
   }
   ReplaceRange(start, length, text);
   caret_ = anchor_ = CharBoundary(start + text.size());
@@ -377,8 +381,8 @@ void TMemo::Undo() {
   if (!undo_ || !CanEdit()) return;
   const Edit edit = *undo_;
   // The edit that puts the text back is itself the one a second Undo takes back.
-  undo_ = Edit{edit.pos, text_.substr(edit.pos, edit.inserted), edit.removed.size(), caret_,
-               anchor_, false};
+  undo_ = Edit{
+      edit.pos, text_.substr(edit.pos, edit.inserted), edit.removed.size(), caret_, anchor_, false};
   ReplaceRange(edit.pos, edit.inserted, edit.removed);
   caret_ = CharBoundary(edit.caret);
   anchor_ = CharBoundary(edit.anchor);
@@ -686,7 +690,8 @@ void TMemo::MouseMove(int x, int y) {
       if (row >= rows) ScrollBy(1, 0);
       if (column < 0) ScrollBy(0, -1);
       if (column >= cols) ScrollBy(0, 1);
-      caret_ = CharBoundary(PosAtCell(std::clamp(column, 0, cols - 1), std::clamp(row, 0, rows - 1)));
+      caret_ =
+          CharBoundary(PosAtCell(std::clamp(column, 0, cols - 1), std::clamp(row, 0, rows - 1)));
       wantedColumn_ = -1;
       return;
     case Drag::VerticalThumb:
@@ -701,9 +706,9 @@ void TMemo::MouseMove(int x, int y) {
       const int range = total - (vertical ? rows : cols);
       const int start = std::clamp(at - dragGrab_, 0, track - thumb.length);
       // The offset whose thumb starts here, rounded to the nearest.
-      const int offset = static_cast<int>(
-          (static_cast<long long>(start) * range * 2 + (track - thumb.length)) /
-          (2LL * (track - thumb.length)));
+      const int offset =
+          static_cast<int>((static_cast<long long>(start) * range * 2 + (track - thumb.length)) /
+                           (2LL * (track - thumb.length)));
       if (vertical)
         TopLine = offset;
       else

@@ -27,7 +27,7 @@ std::optional<InputEvent> ScriptFrontEnd::NextEvent(TCustomForm&) {
     const TCustomForm* front = Screen->ActiveForm();
     const TWinControl* focused = front ? front->ActiveControl() : nullptr;
     snapshots_ << "focus: "
-               << (!focused              ? std::string("(none)")
+               << (!focused                  ? std::string("(none)")
                    : focused->Name().empty() ? focused->ClassName()
                                              : rtl::AnsiToUtf8(focused->Name()))
                << '\n';

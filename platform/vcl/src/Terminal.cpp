@@ -366,9 +366,9 @@ struct TerminalFrontEnd::Impl {
     const bool inWindow = CellToClient(event.x, event.y, x, y, &closeBox);
     if (event.bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) {
       if (!inWindow || closeBox) return std::nullopt;
-      return MouseInput{event.bstate & BUTTON4_PRESSED ? TMouseAction::WheelUp
-                                                       : TMouseAction::WheelDown,
-                        x, y, shift};
+      return MouseInput{
+          event.bstate & BUTTON4_PRESSED ? TMouseAction::WheelUp : TMouseAction::WheelDown, x, y,
+          shift};
     }
     if (event.bstate & BUTTON1_PRESSED) {
       const auto now = std::chrono::steady_clock::now();
@@ -459,8 +459,7 @@ struct TerminalFrontEnd::Impl {
           // A sequence the terminal description does not know: drop all of it, so none of
           // its characters are taken for typing.
           bool first = true;
-          while (Read(next, kEscapeDelayMs) == OK && !(next >= 0x40 && next <= 0x7E))
-            first = false;
+          while (Read(next, kEscapeDelayMs) == OK && !(next >= 0x40 && next <= 0x7E)) first = false;
           // A mouse report in the old encoding carries three bytes after its "M".
           if (first && next == 'M')
             for (int k = 0; k < 3 && Read(next, kEscapeDelayMs) != ERR; ++k) {
@@ -508,8 +507,9 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
   const auto refuse = [&](const std::string& why) {
     setlocale(LC_CTYPE, impl_->previousLocale.c_str());
     delete impl_;
-    throw rtl::Exception("TERM=\"" + termName + "\" " + why +
-                         ": set TERM to a terminal type the machine knows (such as xterm-256color)");
+    throw rtl::Exception(
+        "TERM=\"" + termName + "\" " + why +
+        ": set TERM to a terminal type the machine knows (such as xterm-256color)");
   };
   tcgetattr(STDIN_FILENO, &saved.modes);
   impl_->screen = newterm(nullptr, stdout, stdin);
@@ -550,8 +550,8 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
     start_color();
     use_default_colors();
   }
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED |
-                BUTTON_SHIFT | BUTTON_CTRL | BUTTON_ALT | REPORT_MOUSE_POSITION,
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED | BUTTON_SHIFT |
+                BUTTON_CTRL | BUTTON_ALT | REPORT_MOUSE_POSITION,
             nullptr);
   mouseinterval(0);
   define_key("\x1b[200~", kPasteBegin);
