@@ -122,7 +122,7 @@ TEST(Screens, ProjectsOfOneNameInDifferentFoldersAreToldApart) {
   const RunResult r = RunIde(
       {"--drive", "C:=" + tmp.path().string(), "--keys", "-",
        (tmp.path() / "A" / "Demo.dproj").string(), (tmp.path() / "B" / "Demo.dproj").string()},
-      {.input = "{SNAPSHOT}{ESC}"});
+      {.input = "{SNAPSHOT}{ESC}", .env = {}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  Demo.dproj in C:\\A (active)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  Demo.dproj in C:\\B  "), std::string::npos) << r.out;
