@@ -10,11 +10,18 @@ namespace {
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeySyntax) {
   const RunResult r = RunIde({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* word :
-       {"--package FILE", "--drive L:=DIR", "--codepage N", "--ppi N", "--active PATH", "--list",
-        "--run NAME", "--keys SCRIPT", "--demo", "--help", "--version", "{TAB 2}", "{CLICK name}",
-        "{CLOSE}", "{SNAPSHOT}", "%s is Alt+S", "Example:"})
+  for (const char* word : {"--package FILE", "--drive L:=DIR", "--codepage N",
+                           "--ppi N",        "--active PATH",  "--list",
+                           "--run NAME",     "--keys SCRIPT",  "--demo",
+                           "--help",         "--version",      "{TAB 2}",
+                           "{CLICK name}",   "{CLOSE}",        "{SNAPSHOT}",
+                           "%s is Alt+S",    "Example:",       "--snapshot-size COLSxROWS",
+                           "focus: btnSave", "64x23"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  // -h is --help, as users expect.
+  const RunResult h = RunIde({"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, r.out);
   const RunResult v = RunIde({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("ranvik-ide ", 0), 0u) << v.out;

@@ -113,6 +113,38 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
       << logText;
 }
 
+// A terminal that cannot show the windows is refused in one line, as an unknown one is, and the
+// demo's copy goes again.
+TEST(Terminal, ATerminalThatCannotMoveTheCursorIsRefused) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* term;
+    const char* why;
+  } cases[] = {{"dumb", "cannot move the cursor"},
+               {"no-such-terminal-type", "is not a terminal type this machine knows"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    TempDir tmp;
+    const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+    const std::string command = std::string("TERM=") + c.term +
+                                " TMPDIR=" + Quoted(tmp.path().string()) + " " +
+                                Quoted(ProgramPath().string()) + " --demo 2>" +
+                                Quoted(log.string()) + "; echo $? >" + Quoted(status.string());
+    TmuxSession tmux(command);
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+    EXPECT_EQ(ReadBytes(status), "2\n");
+    const std::string text = ReadBytes(log);
+    const std::string expected = std::string("ranvik-ide: cannot start the terminal: TERM=\"") +
+                                 c.term + "\" " + c.why +
+                                 ": set TERM to a terminal type the machine knows (such as "
+                                 "xterm-256color)\n";
+    EXPECT_TRUE(text.ends_with(expected)) << text;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      EXPECT_NE(e.path().filename().string().rfind("ranvik-demo-", 0), 0u) << e.path();
+  }
+}
+
 // Ended by SIGTERM (a kill, or a closing terminal's SIGHUP) after a save: the terminal is given
 // back, the held log comes out whole (the changes on disk included) and the package is
 // unloaded, as on a normal exit.
