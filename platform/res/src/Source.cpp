@@ -133,9 +133,7 @@ class FileSource final : public Source {
   [[noreturn]] void Shrunk() const {
     throw IoError(path_.string() + ": the file became shorter while it was open");
   }
-  [[noreturn]] void Changed(const char* why) const {
-    throw IoError(path_.string() + ": " + why);
-  }
+  [[noreturn]] void Changed(const char* why) const { throw IoError(path_.string() + ": " + why); }
 
   void CopyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t count) const {
     std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(count, kCopyBufferSize));
