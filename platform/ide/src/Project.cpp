@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <system_error>
 
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
@@ -122,6 +123,17 @@ struct Resources {
   AnsiString fileName;
   res::ResFile file;
 };
+
+// The reader names the Linux path; the user knows the file by its Windows name.
+std::string WithoutLinuxPath(std::string_view why, const AnsiString& fileName) {
+  const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
+  if (!path) return std::string(why);
+  const std::string linuxName = path->string();
+  std::string out(why);
+  for (std::size_t at; (at = out.find(linuxName)) != std::string::npos;)
+    out.replace(at, linuxName.size(), fileName);
+  return out;
+}
 
 std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string* warning) {
   const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
@@ -488,8 +500,17 @@ SaveResult Project::Save(bool forceSave) {
       res::WrittenLayout layout;
       win::WriteOptions options{.written = &resWritten};
       if (!moving) options.replaceOnly = known;
-      if (win::WriteFileAtomic(
-              newResPath, [&](int fd) { file.WriteTo(fd, &layout); }, options))
+      const auto fill = [&](int fd) {
+        try {
+          file.WriteTo(fd, &layout);
+        } catch (const res::IoError& e) {
+          // A fault of the system (a full disk) is reported as such; any other names the file
+          // by its Windows name.
+          if (e.error() != 0) throw std::system_error(e.error(), std::generic_category());
+          throw std::runtime_error(WithoutLinuxPath(e.what(), p.resources->fileName));
+        }
+      };
+      if (win::WriteFileAtomic(newResPath, fill, options))
         resLayout = std::move(layout);
       else
         fail(newResPath);

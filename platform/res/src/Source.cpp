@@ -68,7 +68,7 @@ class FileSource final : public Source {
       const int err = errno;
       holds_ = 0;
       if (err == ENOENT) Changed("it is gone");
-      throw IoError(path_.string() + ": cannot open: " + ErrnoText(err));
+      throw IoError(path_.string() + ": cannot open: " + ErrnoText(err), err);
     }
     if (!S_ISREG(st.st_mode) || StampOf(st) != stamp_) {
       ::close(fd);
@@ -92,7 +92,7 @@ class FileSource final : public Source {
       ssize_t n =
           ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw IoError(path_.string() + ": cannot read: " + ErrnoText(errno));
+      if (n < 0) throw IoError(path_.string() + ": cannot read: " + ErrnoText(errno), errno);
       if (n == 0) Shrunk();
       done += static_cast<std::size_t>(n);
     }
@@ -117,7 +117,7 @@ class FileSource final : public Source {
         CopyThroughBuffer(fd, static_cast<std::uint64_t>(in), left);
         return;
       }
-      throw IoError("copying from " + path_.string() + ": " + ErrnoText(errno));
+      throw IoError("copying from " + path_.string() + ": " + ErrnoText(errno), errno);
     }
   }
 
@@ -178,7 +178,7 @@ class BytesSource final : public Source {
 std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path) {
   struct stat st {};
   const int fd = OpenForReading(path, st);
-  if (fd < 0) throw IoError(path.string() + ": cannot open: " + ErrnoText(errno));
+  if (fd < 0) throw IoError(path.string() + ": cannot open: " + ErrnoText(errno), errno);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     throw IoError(path.string() + ": not a regular file");
@@ -203,7 +203,7 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw IoError("writing the resource file: " + ErrnoText(errno));
+    if (n < 0) throw IoError("writing the resource file: " + ErrnoText(errno), errno);
     if (n == 0) throw IoError("writing the resource file: nothing was written");
     done += static_cast<std::size_t>(n);
   }

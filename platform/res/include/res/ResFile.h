@@ -53,10 +53,16 @@ class FormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An I/O fault while reading or writing (errno text and the path).
+// An I/O fault while reading or writing (errno text and the path), with the errno value when
+// the system gave one (0 otherwise), so a caller can tell a full disk from a changed file.
 class IoError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit IoError(const std::string& what, int error = 0)
+      : std::runtime_error(what), error_(error) {}
+  int error() const { return error_; }
+
+ private:
+  int error_;
 };
 
 // What a file was when it was read: a file replaced or rewritten since has another stamp.
