@@ -107,8 +107,9 @@ TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
   // The summary lists only what reached the disk: no rename while the .res is refused.
-  EXPECT_EQ(road.RunLogHas("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""),
-            !isRes);
+  EXPECT_EQ(
+      road.RunLogHas("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""),
+      !isRes);
 
   SetWriteBits(file, true);
   road.Run(Keys("%s"));
@@ -168,8 +169,9 @@ TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
   limited.fileSizeLimit = 1000;  // below the manifest and the .res
   const RunResult r = Run("%s", limited);
   ExpectDialogWaited(r);
-  EXPECT_TRUE(r.ErrHas("Write failed: C:\\Work\\Demo\\Demo.exe.manifest: There is not enough "
-                       "space on the disk (cannot write: File too large)."))
+  EXPECT_TRUE(
+      r.ErrHas("Write failed: C:\\Work\\Demo\\Demo.exe.manifest: There is not enough "
+               "space on the disk (cannot write: File too large)."))
       << r.err;
   EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
