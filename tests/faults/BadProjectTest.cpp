@@ -135,7 +135,9 @@ TEST_P(OddOutputFolder, OpensAndSavesWhereTheTargetSaysOrStopsWithATrace) {
     const auto it = std::find_if(lines.begin(), lines.end(),
                                  [&](const std::string& l) { return l.starts_with(trace); });
     ASSERT_NE(it, lines.end()) << "no line for the failed write";
-    if (!c.reason.empty()) EXPECT_EQ(it->substr(trace.size()), c.reason);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(it->substr(trace.size()), c.reason);
+    }
   } else {
     EXPECT_FALSE(waited);
     EXPECT_EQ(ReadBytes(road.Disk().Root() / c.manifestAt), Template());
