@@ -348,7 +348,7 @@ struct TerminalFrontEnd::Impl {
         const int after = Read(next, kEscapeDelayMs);
         if (after == ERR) return KeyInput{VK_ESCAPE, {}};
         if (after == OK && next < 0x80 && std::isalnum(static_cast<int>(next)))
-          return KeyInput{static_cast<TVirtualKey>(std::toupper(static_cast<int>(next))), {ssAlt}};
+          return KeyInput{static_cast<TVirtualKey>(rtl::AsciiUpper(next)), {ssAlt}};
         if (after == KEY_CODE_YES && next == kPasteBegin) return ReadPaste();
         if (after == OK && (next == '[' || next == 'O')) {
           // A sequence the terminal description does not know: drop all of it, so none of
