@@ -187,7 +187,9 @@ TEST_F(AtomicWriteTest, ThroughALinkTheFileItPointsAtIsReplaced) {
   const auto link = dir_.path() / "Demo/Demo.res";
   ASSERT_EQ(::symlink("../Shared/Demo.res", link.c_str()), 0);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+  }
 
   ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new")));
   EXPECT_TRUE(fs::is_symlink(link));
