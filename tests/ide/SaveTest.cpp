@@ -68,6 +68,25 @@ TEST_F(SaveTest, AForcedSaveWritesOnlyWhatDiffersFromTheDisk) {
   for (std::size_t i = 0; i < reread.size(); ++i) EXPECT_EQ(resources->Data(i), reread.Data(i));
 }
 
+// An open project keeps no file open: each save opens what it needs again and checks it.
+TEST(OpenProject, HoldsNoFileOpen) {
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  Sandbox sandbox;
+  Ide ide;
+  const auto before = openFiles();
+  ide.OpenFile("C:\\Work\\App\\App.dproj");
+  EXPECT_EQ(openFiles(), before);
+  Project* project = ide.ProjectAt(0);
+  ASSERT_TRUE(project->RenameResource(
+      *project->Resource()->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
+      res::ResId::Ordinal(24), res::ResId::FromAscii("2")));
+  EXPECT_EQ(project->Save(true).kind, SaveResult::Saved);
+  EXPECT_EQ(openFiles(), before);
+}
+
 // Another program changed a project file while it was open: the save refuses that file, keeps
 // the other program's bytes, and still writes the others.
 TEST_F(SaveTest, AFileChangedOnDiskIsNeverOverwritten) {
