@@ -135,7 +135,8 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
 
 using win::FileOp;
 const Midway kUntouched{};
-const Midway kBothDeleted{true, true, false, false};
+// The old manifest stays until the new one replaces it; the script is gone by then.
+const Midway kScriptDeleted{false, true, false, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, SaveFault,
@@ -143,20 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The deletions before the manifest is written.
         FaultCase{"DeleteOldManifest", F(FileOp::Delete, "Demo.exe.manifest"), false,
                   "Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest", true, kUntouched},
-        FaultCase{"DeleteResourceScript",
-                  F(FileOp::Delete, "ApplicationManifest.rc"),
-                  false,
-                  "Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc",
-                  true,
-                  {true, false, false, false}},
-        // The manifest itself: no message, the dialog stays, the deletions stay done.
+        FaultCase{"DeleteResourceScript", F(FileOp::Delete, "ApplicationManifest.rc"), false,
+                  "Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc", true, kUntouched},
+        // The manifest itself: no message, the dialog stays, the script's deletion stays done.
         FaultCase{"CreateManifestTemp", F(FileOp::CreateTemp, "Demo.exe.manifest"), false, "", true,
-                  kBothDeleted},
+                  kScriptDeleted},
         FaultCase{"WriteManifestTemp",
                   F(FileOp::WriteTemp, "Demo.exe.manifest", -1, win::ERROR_DISK_FULL), false, "",
-                  true, kBothDeleted},
+                  true, kScriptDeleted},
         FaultCase{"RenameManifestTemp", F(FileOp::RenameTemp, "Demo.exe.manifest"), false, "", true,
-                  kBothDeleted},
+                  kScriptDeleted},
         // The first project save fails on one of its files: Save stops without a word.
         FaultCase{"CreateResTemp", F(FileOp::CreateTemp, "Demo.res"), false, "", true, kUntouched},
         FaultCase{"WriteResTemp", F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL), false,

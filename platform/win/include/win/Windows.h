@@ -65,6 +65,11 @@ bool DirectoryExists(std::string_view windowsPath);
 // False (reason kept) for a read-only file (all write bits off), a missing file, a folder, no
 // rights, or a fault set by the test controls.
 bool DeleteFile(std::string_view windowsPath);
+// Whether DeleteFile would remove the file now, without removing it: the same refusals, the
+// same reasons kept, and a Delete fault set by the test controls applies (and is used up). A
+// file that could be deleted can also be replaced by WriteFileAtomic, so a caller about to
+// replace a file asks this first to tell "may not replace it" from "could not write".
+bool CheckDeleteFile(std::string_view windowsPath);
 
 // Reads a whole file; std::nullopt (reason kept) when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath);
