@@ -2,6 +2,8 @@
 // the source until it is renamed, given new data, or added.
 #include "res/ResFile.h"
 
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -16,13 +18,27 @@ using detail::SourceEntry;
 
 namespace {
 
+// One entry: its header values, where it sits in the source when it came from there, and what
+// was changed. Kept small, since a file of many small entries holds one per entry.
 struct Record {
-  Entry entry;
-  std::optional<SourceEntry> original;  // where it came from, for entries read from the source
-  bool headerChanged = false;
-  std::optional<std::vector<std::uint8_t>> data;  // replaces the source's data when set
+  static constexpr std::uint64_t kNotFromSource = UINT64_MAX;
 
-  bool Untouched() const { return original && !headerChanged && !data; }
+  Entry entry;
+  std::uint64_t offset = kNotFromSource;  // of its header in the source
+  std::uint32_t headerSize = 0;           // in the source
+  bool headerChanged = false;
+  std::unique_ptr<std::vector<std::uint8_t>> data;  // replaces the source's data when set
+
+  explicit Record(SourceEntry&& e)
+      : entry(std::move(e.entry)), offset(e.offset), headerSize(e.headerSize) {}
+  Record(Entry e, std::vector<std::uint8_t> bytes)
+      : entry(std::move(e)),
+        headerChanged(true),
+        data(std::make_unique<std::vector<std::uint8_t>>(std::move(bytes))) {}
+
+  bool FromSource() const { return offset != kNotFromSource; }
+  std::uint64_t DataOffset() const { return offset + headerSize; }
+  bool Untouched() const { return FromSource() && !headerChanged && !data; }
 };
 
 }  // namespace
@@ -51,11 +67,10 @@ struct ResFile::Impl {
   }
 
   void Load(std::unique_ptr<Source> from) {
-    detail::Parsed parsed = detail::ParseEntries(*from);
+    firstEntrySize = detail::ParseEntries(
+        *from, [this](std::size_t count) { records.reserve(count); },
+        [this](SourceEntry&& e) { records.emplace_back(std::move(e)); });
     source = std::move(from);
-    firstEntrySize = parsed.firstEntrySize;
-    records.reserve(parsed.entries.size());
-    for (auto& e : parsed.entries) records.push_back(Record{e.entry, std::move(e), false, {}});
   }
 
   void Write(detail::Sink& sink) const;
@@ -96,7 +111,8 @@ void ResFile::Impl::Write(detail::Sink& sink) const {
   for (const Record& r : records) {
     pad(runSize);
     if (r.Untouched()) {
-      copyRange(r.original->offset, r.original->recordSize);
+      copyRange(r.offset,
+                detail::RecordSize(r.offset, r.headerSize, r.entry.dataSize, source->size()));
       continue;
     }
     flush();
@@ -104,7 +120,7 @@ void ResFile::Impl::Write(detail::Sink& sink) const {
     if (r.data)
       sink.Append(*r.data);
     else
-      sink.Copy(*source, r.original->dataOffset, r.entry.dataSize);
+      sink.Copy(*source, r.DataOffset(), r.entry.dataSize);
     pad(0);
   }
   flush();
@@ -122,6 +138,8 @@ ResFile ResFile::Open(const std::filesystem::path& path) {
     file.impl_->Load(std::move(source));
   } catch (const FormatError& e) {
     throw FormatError(path.string() + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    throw IoError(path.string() + ": not enough memory to read its entries");
   }
   return file;
 }
@@ -144,14 +162,14 @@ std::vector<std::uint8_t> ResFile::Data(std::size_t index) const {
   const Record& r = impl_->at(index);
   if (r.data) return *r.data;
   std::vector<std::uint8_t> out(r.entry.dataSize);
-  impl_->source->Read(r.original->dataOffset, out);
+  impl_->source->Read(r.DataOffset(), out);
   return out;
 }
 
 std::span<const std::uint8_t> ResFile::DataView(std::size_t index) const {
   const Record& r = impl_->at(index);
   if (r.data) return *r.data;
-  return impl_->source->View(r.original->dataOffset, r.entry.dataSize);
+  return impl_->source->View(r.DataOffset(), r.entry.dataSize);
 }
 
 std::optional<std::size_t> ResFile::Find(const ResId& type, const ResId& name,
@@ -183,7 +201,7 @@ bool ResFile::Add(Entry header, std::vector<std::uint8_t> data) {
   if (data.size() > UINT32_MAX) throw std::length_error("resource data larger than 4 GB");
   if (impl_->Taken(header.type, header.name, header.languageId, std::nullopt)) return false;
   header.dataSize = static_cast<std::uint32_t>(data.size());
-  impl_->records.push_back(Record{std::move(header), std::nullopt, true, std::move(data)});
+  impl_->records.emplace_back(std::move(header), std::move(data));
   impl_->modified = true;
   return true;
 }
@@ -198,7 +216,7 @@ void ResFile::SetData(std::size_t index, std::vector<std::uint8_t> data) {
   Record& r = impl_->at(index);
   if (data.size() > UINT32_MAX) throw std::length_error("resource data larger than 4 GB");
   r.entry.dataSize = static_cast<std::uint32_t>(data.size());
-  r.data = std::move(data);
+  r.data = std::make_unique<std::vector<std::uint8_t>>(std::move(data));
   impl_->modified = true;
 }
 

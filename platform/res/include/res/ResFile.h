@@ -1,6 +1,8 @@
 // The 32-bit Win32 resource file format (.res): read, find, rename, add, delete, write.
 // Entry data stays in the source (file or memory) until asked for; saving copies untouched
-// ranges across, so a file read and written back unchanged is the same byte for byte.
+// ranges across, so a file read and written back unchanged is the same byte for byte. An open
+// file keeps only its entry headers in memory (about 130 bytes each, plus long names), and a
+// file of more than kMaxEntries entries is refused.
 // Uses only the standard library and POSIX file calls.
 #pragma once
 
@@ -57,6 +59,11 @@ class IoError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The most entries a file may hold to be read: Open and FromBytes refuse a larger one with a
+// FormatError before keeping anything, so the memory an open file takes stays bounded (to about
+// 130 MB for the headers) whatever the input. Real projects hold dozens to a few thousand.
+inline constexpr std::size_t kMaxEntries = 1'000'000;
+
 struct Entry {
   ResId type;
   ResId name;
@@ -72,7 +79,8 @@ class ResFile {
  public:
   // An empty resource file (just the 32-byte first entry).
   ResFile();
-  // Reads the entry headers of a file; data stays in the file. Throws FormatError or IoError.
+  // Reads the entry headers of a file; data stays in the file. Throws FormatError or IoError
+  // (also when memory runs out while reading, naming the file).
   static ResFile Open(const std::filesystem::path& path);
   // Reads bytes in memory, which must outlive the ResFile. Throws FormatError.
   static ResFile FromBytes(std::span<const std::uint8_t> bytes);
