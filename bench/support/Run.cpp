@@ -19,10 +19,10 @@ extern char** environ;
 namespace bench {
 
 Timed Run(const std::vector<std::string>& argv) {
-  char outName[] = "/tmp/ranvik-bench-out-XXXXXX";
-  const int outFd = ::mkstemp(outName);
+  std::string outName = (fs::temp_directory_path() / "ranvik-bench-out-XXXXXX").string();
+  const int outFd = ::mkostemp(outName.data(), O_CLOEXEC);
   if (outFd < 0) throw std::runtime_error("cannot make a file for the output");
-  ::unlink(outName);
+  ::unlink(outName.c_str());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
