@@ -1,5 +1,5 @@
-// Save with each file operation on its road made to fail in turn: the old manifest's and the
-// resource script's deletion, the manifest's temporary file, and the temporary files of the
+// Save with each file operation on its road made to fail in turn: the check that the old
+// manifest may be replaced, the resource script's deletion, the manifest's temporary file, and the temporary files of the
 // project's own saves (.dproj, .dpr, .res), before and after the embedded manifest's rename.
 // After each fault the disk holds every file as it was or wholly new, no temporary file, the
 // boxes the add-in promises, and a second Save with the fault gone succeeds.
@@ -141,7 +141,7 @@ const Midway kScriptDeleted{false, true, false, false};
 INSTANTIATE_TEST_SUITE_P(
     Matrix, SaveFault,
     ::testing::Values(
-        // The deletions before the manifest is written.
+        // The refusals before the manifest is written: nothing is touched.
         FaultCase{"DeleteOldManifest", F(FileOp::Delete, "Demo.exe.manifest"), false,
                   "Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest", true, kUntouched},
         FaultCase{"DeleteResourceScript", F(FileOp::Delete, "ApplicationManifest.rc"), false,
