@@ -1,6 +1,7 @@
 // Save with each file operation on its road made to fail in turn: the check that the old
-// manifest may be replaced, the resource script's deletion, the manifest's temporary file, and the temporary files of the
-// project's own saves (.dproj, .dpr, .res), before and after the embedded manifest's rename.
+// manifest may be replaced, the resource script's deletion, the manifest's temporary file, and
+// the temporary files of the project's own saves (.dproj, .dpr, .res), before and after the
+// embedded manifest's rename.
 // After each fault the disk holds every file as it was or wholly new, no temporary file, the
 // boxes the add-in promises, and a second Save with the fault gone succeeds.
 #include <gtest/gtest.h>
