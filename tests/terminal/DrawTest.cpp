@@ -7,6 +7,7 @@
 
 #include "Pictures.h"
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Grid.h"
 
@@ -482,8 +483,8 @@ TEST(Draw, ABarWithNothingToScrollHasNoThumbAndDoesNothing) {
   m.memo->SetText("short\r\ntext\r\n");
   WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
     std::string vertical, horizontal;
-    for (int y = 1; y <= 6; ++y) vertical += EncodeUtf8(grid.At(40, y).ch);
-    for (int x = 1; x <= 39; ++x) horizontal += EncodeUtf8(grid.At(x, 7).ch);
+    for (int y = 1; y <= 6; ++y) vertical += rtl::EncodeUtf8(grid.At(40, y).ch);
+    for (int x = 1; x <= 39; ++x) horizontal += rtl::EncodeUtf8(grid.At(x, 7).ch);
     EXPECT_EQ(vertical, "▲░░░░▼");
     EXPECT_EQ(
         horizontal, "◄" + [] {

@@ -1,6 +1,10 @@
 // The terminal front end (ncurses): copies the drawn grid to the screen and reads keys, mouse
-// and bracketed paste. Uses rtl/.
+// and bracketed paste. It lives in a library of its own, libvcl-terminal.so, which links
+// ncurses; programs start it through StartTerminalFrontEnd, which loads that library only
+// then. Uses rtl/.
 #pragma once
+
+#include <memory>
 
 #include "vcl/Forms.h"
 #include "vcl/Grid.h"
@@ -16,10 +20,6 @@ namespace vcl {
 // front window, the screen says so and keys are dropped (Ctrl+C quits). Ctrl+L and a resize
 // paint the whole screen again. Text copied to the Clipboard is handed to the terminal's
 // clipboard too (OSC 52).
-// The terminal's colour number for a cell colour on a terminal of `colors` colours (-1: the
-// terminal's default).
-short TerminalColor(CellColor color, int colors, bool background);
-
 class TerminalFrontEnd : public FrontEnd {
  public:
   TerminalFrontEnd();
@@ -36,5 +36,14 @@ class TerminalFrontEnd : public FrontEnd {
   struct Impl;
   Impl* impl_;
 };
+
+// The terminal's colour number for a cell colour on a terminal of `colors` colours (-1: the
+// terminal's default). In libvcl-terminal.so.
+short TerminalColor(CellColor color, int colors, bool background);
+
+// A new TerminalFrontEnd, from libvcl-terminal.so beside libvcl.so, loaded on the first call
+// and kept to the end of the process. Throws rtl::Exception when the library cannot be loaded,
+// and whatever the front end's constructor throws.
+std::unique_ptr<FrontEnd> StartTerminalFrontEnd();
 
 }  // namespace vcl
