@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "TerminalType.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 #include "vcl/Clipbrd.h"
@@ -512,18 +513,16 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
         "TERM=\"" + termName + "\" " + why +
         ": set TERM to a terminal type the machine knows (such as xterm-256color)");
   };
+  // The terminal's description is looked at before the screen starts: ncurses does not free
+  // everything of a screen it fails to start, and a terminal that cannot put the cursor where
+  // it is told cannot show a window.
+  const TerminalType type = LookUpTerminalType();
+  if (type == TerminalType::Unknown) refuse("is not a terminal type this machine knows");
+  if (type == TerminalType::NotAddressable) refuse("cannot move the cursor");
   tcgetattr(STDIN_FILENO, &saved.modes);
   impl_->screen = newterm(nullptr, stdout, stdin);
   if (!impl_->screen) refuse("is not a terminal type this machine knows");
   set_term(impl_->screen);
-  // A terminal that cannot put the cursor where it is told cannot show a window.
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  if (!cup || cup == reinterpret_cast<const char*>(-1)) {
-    endwin();
-    delscreen(impl_->screen);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.modes);
-    refuse("cannot move the cursor");
-  }
 
   std::string reset;
   AppendCapability(reset, "rmcup");
