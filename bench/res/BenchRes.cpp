@@ -288,13 +288,15 @@ long RoadFigure(const fs::path& dir, std::uint64_t sizeMb, int runs) {
                     sizeMb << 20);
   });
   const fs::path demo = MakeProject(root, res);
+  // The save replaces a .res that is there, and freeing the old file's blocks is part of its
+  // cost (about 16 ms for 64 MB on an ext4 disk here); the copy replaces a copy that is there too.
   fs::create_directories(copies);
+  fs::copy_file(res, copies / "Project.res");
   std::vector<Timed> road, copy;
   for (int i = 0; i < runs; ++i) {
     Restore(demo, res);
     road.push_back(SaveAsProcess(root));
     CheckRenamed(demo);
-    fs::remove(copies / "Project.res");
     bench::Settle();
     copy.push_back(bench::DurableCopy({res}, copies));
   }
@@ -303,8 +305,10 @@ long RoadFigure(const fs::path& dir, std::uint64_t sizeMb, int runs) {
   std::printf("IDE's road, project .res of %.1f MB (the manifest after a %llu MiB entry)\n",
               static_cast<double>(fs::file_size(res)) / 1e6,
               static_cast<unsigned long long>(sizeMb));
-  std::printf("  yardstick durable copy (cp + sync): %.1f ms; ranvik-ide whole save: %.1f ms\n",
-              c.ms, r.ms);
+  std::printf(
+      "  yardstick durable copy over the old copy (cp + sync): %.1f ms; ranvik-ide whole save: "
+      "%.1f ms\n",
+      c.ms, r.ms);
   char figure[64];
   std::snprintf(figure, sizeof figure, "%.2fx", ratio);
   bench::PrintGoal("ratio to the durable copy", figure, "<= 1.25x", ratio <= kRoadGoal);
