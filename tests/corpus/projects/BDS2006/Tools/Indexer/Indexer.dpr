@@ -1,0 +1,10 @@
+program Indexer;
+
+{$APPTYPE CONSOLE}
+
+uses
+  SysUtils;
+
+begin
+  Writeln('indexing');
+end.

@@ -1,0 +1,14 @@
+library Reports;
+
+uses
+  SysUtils,
+  Classes,
+  ReportExports in 'ReportExports.pas';
+
+{$R *.res}
+
+exports
+  PrintReport;
+
+begin
+end.

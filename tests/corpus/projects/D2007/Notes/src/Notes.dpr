@@ -1,0 +1,13 @@
+program Notes;
+
+uses
+  Forms,
+  NotesMain in 'NotesMain.pas' {NotesForm};
+
+{$R *.res}
+
+begin
+  Application.Initialize;
+  Application.CreateForm(TNotesForm, NotesForm);
+  Application.Run;
+end.

@@ -1,0 +1,9 @@
+library Module04;
+
+uses
+  System.SysUtils;
+
+{$R *.res}
+
+begin
+end.

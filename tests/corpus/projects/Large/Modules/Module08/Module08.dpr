@@ -1,0 +1,9 @@
+library Module08;
+
+uses
+  System.SysUtils;
+
+{$R *.res}
+
+begin
+end.

@@ -1,0 +1,9 @@
+library Module12;
+
+uses
+  System.SysUtils;
+
+{$R *.res}
+
+begin
+end.
