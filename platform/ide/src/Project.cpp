@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "ProjectSource.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -17,33 +18,9 @@ namespace ide {
 
 namespace {
 
-std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
-  if (!win::ToLinuxPath(fileName)) {
-    throw Error(what + ": not a full Windows path on a mapped drive");
-  }
-  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
-  if (!bytes) {
-    if (!win::FileExists(fileName)) throw Error(what + ": file not found");
-    throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
-  }
-  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-}
-
 AnsiString BaseName(std::string_view path) {
   const AnsiString name = rtl::ExtractFileName(path);
   return name.substr(0, name.size() - rtl::ExtractFileExt(name).size());
-}
-
-AnsiString ChangeExt(std::string_view path, std::string_view ext) {
-  std::size_t keep = path.size();
-  if (std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; })) {
-    // ASCII: no double-byte characters, so a plain scan from the end finds the extension.
-    const std::size_t cut = path.find_last_of(".\\:");
-    if (cut != std::string_view::npos && path[cut] == '.') keep = cut;
-  } else {
-    keep -= rtl::ExtractFileExt(path).size();
-  }
-  return AnsiString(path.substr(0, keep)).append(ext);
 }
 
 AnsiString Join(const AnsiString& folder, const AnsiString& name) {
@@ -162,6 +139,7 @@ struct Project::Impl {
   mutable std::vector<AnsiString> moduleFiles;
   mutable bool moduleFilesValid = false;
   int saveCount = 0;
+  AnsiString importedFrom;  // until the first save writes the .dproj
 
   AnsiString Folder() const { return rtl::ExtractFilePath(fileName); }
   AnsiString MainSourcePath() const { return ResolvePath(Folder(), info.mainSource); }
@@ -244,8 +222,12 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
                                        std::vector<std::string>* warnings) {
   std::shared_ptr<Project> project(new Project());
   Impl& p = *project->impl_;
-  p.fileName = FoldPath(fileName);
-  p.dprojBytes = ReadWholeFile(p.fileName, p.fileName);
+  ProjectSource source = LocateProject(fileName);
+  p.fileName = std::move(source.fileName);
+  p.dprojBytes = std::move(source.text);
+  p.importedFrom = std::move(source.importedFrom);
+  // An imported project's .dproj is not on disk yet: the first save writes it.
+  p.dprojModified = !p.importedFrom.empty();
   p.dprojBom = p.dprojBytes.starts_with("\xEF\xBB\xBF");
   p.info = ParseProjectFile(p.dprojBytes, p.fileName);
 
@@ -283,6 +265,9 @@ AnsiString Project::Folder() const {
 }
 ProjectKind Project::Kind() const {
   return impl_->main.kind;
+}
+const AnsiString& Project::ImportedFrom() const {
+  return impl_->importedFrom;
 }
 const AnsiString& Project::Configuration() const {
   return impl_->info.configuration;
@@ -477,6 +462,7 @@ SaveResult Project::Save(bool forceSave) {
     p.moduleFilesValid = false;
   }
 
+  if (failures.empty()) p.importedFrom.clear();
   if (!failures.empty()) {
     std::string reason = failures.front();
     for (std::size_t i = 1; i < failures.size(); ++i) reason += "; " + failures[i];
@@ -488,36 +474,77 @@ SaveResult Project::Save(bool forceSave) {
 // ---- Project groups ----------------------------------------------------------------------
 
 std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
-                                                 std::vector<AnsiString>* projectFiles) {
+                                                 GroupListing* listing) {
   auto group = std::make_shared<ProjectGroup>();
   group->fileName_ = FoldPath(fileName);
+  CheckOpenable(group->fileName_);
+  if (!IsGroupFile(group->fileName_))
+    throw Error(group->fileName_ + ": a project, not a project group");
   group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
-  const std::vector<AnsiString> listed = ParseGroupFile(group->content_, group->fileName_);
-  if (projectFiles) {
+  GroupListing listed;
+  if (HasExtension(group->fileName_, ".groupproj")) {
+    listed.projects = ParseGroupFile(group->content_, group->fileName_);
+  } else {
+    group->rewrite_ = true;  // saved as the 2007 IDE saves it, beside the older file
+    listed = HasExtension(group->fileName_, ".bpg")
+                 ? ParseBpg(group->content_, group->fileName_)
+                 : ParseBdsgroup(group->content_, group->fileName_);
+  }
+  if (listing) {
     const AnsiString folder = rtl::ExtractFilePath(group->fileName_);
-    for (const AnsiString& file : listed) projectFiles->push_back(ResolvePath(folder, file));
+    for (AnsiString& file : listed.projects) file = ResolvePath(folder, file);
+    *listing = std::move(listed);
   }
   return group;
 }
 
+std::shared_ptr<ProjectGroup> ProjectGroup::MakeDefault(const AnsiString& folder) {
+  auto group = std::make_shared<ProjectGroup>();
+  group->fileName_ = folder.empty() ? AnsiString("ProjectGroup1.groupproj")
+                                    : Join(folder, "ProjectGroup1.groupproj");
+  group->isDefault_ = true;
+  group->rewrite_ = true;
+  return group;
+}
+
+AnsiString ProjectGroup::Name() const {
+  return BaseName(fileName_);
+}
+
+AnsiString ProjectGroup::SaveFileName() const {
+  return ChangeExt(fileName_, ".groupproj");
+}
+
 void ProjectGroup::AddProject(std::shared_ptr<Project> project) {
-  if (Contains(project.get())) return;
+  if (!members_.insert(project.get()).second) return;
   projects_.push_back(std::move(project));
   if (!active_) active_ = projects_.back().get();
+}
+
+void ProjectGroup::JoinProject(std::shared_ptr<Project> project) {
+  if (Contains(project.get())) return;
+  AddProject(std::move(project));
+  rewrite_ = true;
 }
 
 void ProjectGroup::SetActiveProject(Project* project) {
   if (!project || Contains(project)) active_ = project;
 }
 
-bool ProjectGroup::Contains(const Project* project) const {
-  return std::any_of(projects_.begin(), projects_.end(),
-                     [&](const auto& p) { return p.get() == project; });
-}
-
 SaveResult ProjectGroup::Save() {
-  if (win::WriteFileAtomic(fileName_, std::string_view(content_))) return {};
-  return {SaveResult::Failed, win::LastErrorMessage()};
+  std::string content = content_;
+  if (rewrite_) {
+    const AnsiString folder = rtl::ExtractFilePath(fileName_);
+    std::vector<AnsiString> files;
+    files.reserve(projects_.size());
+    for (const auto& project : projects_) files.push_back(RelativeTo(folder, project->FileName()));
+    content = WriteGroupFile(files);
+  }
+  if (!win::WriteFileAtomic(SaveFileName(), std::string_view(content)))
+    return {SaveResult::Failed, win::LastErrorMessage()};
+  // The default group has a file from now on; an older group stays what it was read as.
+  if (isDefault_) isDefault_ = false;
+  return {};
 }
 
 }  // namespace ide

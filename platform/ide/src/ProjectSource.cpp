@@ -1,0 +1,168 @@
+// Finding the project file behind what the IDE is given, and importing the older projects.
+#include "ProjectSource.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ide/Ide.h"
+#include "ide/OlderProjects.h"
+#include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
+#include "win/Windows.h"
+
+namespace ide {
+
+namespace {
+
+bool IsMainSource(std::string_view path) {
+  return HasExtension(path, ".dpr") || HasExtension(path, ".dpk");
+}
+
+const char kOpenable[] =
+    "the IDE opens projects (.dproj, .dpr, .dpk, .bdsproj) and project groups (.groupproj, "
+    ".bdsgroup, .bpg)";
+
+// A file named like an XML project that holds no XML at all (a text, an image) is refused as
+// such rather than with a parser's offset.
+void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text[first] != '<')
+    throw Error(fileName + ": not a project file (it holds no XML); " + kOpenable);
+}
+
+// The options beside a main source, in the order the 2007 IDE looks for them.
+ImportedOptions FindOlderOptions(const AnsiString& mainSource, AnsiString& from) {
+  const AnsiString bdsproj = ChangeExt(mainSource, ".bdsproj");
+  if (win::FileExists(bdsproj)) {
+    from = bdsproj;
+    const std::string text = ReadWholeFile(bdsproj, bdsproj);
+    CheckLooksLikeXml(text, bdsproj);
+    return ParseBdsproj(text, bdsproj);
+  }
+  for (const char* ext : {".dof", ".cfg"}) {
+    const AnsiString file = ChangeExt(mainSource, ext);
+    if (!win::FileExists(file)) continue;
+    from = file;
+    const std::string text = ReadWholeFile(file, file);
+    return std::string_view(ext) == ".dof" ? ParseDof(text) : ParseCfg(text);
+  }
+  from = mainSource;
+  return {};
+}
+
+ProjectSource Import(const AnsiString& mainSource, const ImportedOptions* given,
+                     const AnsiString& givenFrom) {
+  const std::string text = ReadWholeFile(mainSource, mainSource);
+  const std::optional<MainSourceInfo> info = ParseMainSource(text);
+  if (!info) throw Error(mainSource + ": not a program, library or package");
+  AnsiString from = givenFrom;
+  const ImportedOptions options = given ? *given : FindOlderOptions(mainSource, from);
+  return {ChangeExt(mainSource, ".dproj"),
+          WriteProjectFile(rtl::ExtractFileName(mainSource), info->kind, options,
+                           ParseUsesClause(text)),
+          from};
+}
+
+ProjectSource ReadDproj(const AnsiString& fileName) {
+  ProjectSource source{fileName, ReadWholeFile(fileName, fileName), ""};
+  CheckLooksLikeXml(source.text, fileName);
+  return source;
+}
+
+}  // namespace
+
+bool HasExtension(std::string_view path, std::string_view ext) {
+  const AnsiString actual = rtl::ExtractFileExt(path);
+  return actual.size() == ext.size() &&
+         std::equal(actual.begin(), actual.end(), ext.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
+  if (!win::ToLinuxPath(fileName)) {
+    throw Error(what + ": not a full Windows path on a mapped drive");
+  }
+  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  if (!bytes) {
+    if (!win::FileExists(fileName)) throw Error(what + ": file not found");
+    throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
+  }
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+AnsiString ChangeExt(std::string_view path, std::string_view ext) {
+  std::size_t keep = path.size();
+  if (std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; })) {
+    // ASCII: no double-byte characters, so a plain scan from the end finds the extension.
+    const std::size_t cut = path.find_last_of(".\\:");
+    if (cut != std::string_view::npos && path[cut] == '.') keep = cut;
+  } else {
+    keep -= rtl::ExtractFileExt(path).size();
+  }
+  return AnsiString(path.substr(0, keep)).append(ext);
+}
+
+bool IsGroupFile(std::string_view path) {
+  return HasExtension(path, ".groupproj") || HasExtension(path, ".bdsgroup") ||
+         HasExtension(path, ".bpg");
+}
+
+void CheckOpenable(const AnsiString& fileName) {
+  if (IsGroupFile(fileName) || IsMainSource(fileName) || HasExtension(fileName, ".dproj") ||
+      HasExtension(fileName, ".bdsproj"))
+    return;
+  throw Error(fileName + ": not a project or project group; " + kOpenable);
+}
+
+ProjectSource LocateProject(const AnsiString& given) {
+  const AnsiString fileName = FoldPath(given);
+  CheckOpenable(fileName);
+  if (IsGroupFile(fileName))
+    throw Error(fileName + ": a project group, not a project (a group cannot hold a group)");
+  if (HasExtension(fileName, ".dproj")) return ReadDproj(fileName);
+
+  // The 2007 IDE opens the .dproj of a main source or older project when there is one.
+  const AnsiString dproj = ChangeExt(fileName, ".dproj");
+  if (IsMainSource(fileName)) {
+    if (win::FileExists(dproj)) return ReadDproj(dproj);
+    return Import(fileName, nullptr, "");
+  }
+
+  // A .bdsproj: its main source is named in it, else it is the .dpr or .dpk of its name.
+  const std::string text = ReadWholeFile(fileName, fileName);
+  CheckLooksLikeXml(text, fileName);
+  const ImportedOptions options = ParseBdsproj(text, fileName);
+  const AnsiString folder = rtl::ExtractFilePath(fileName);
+  AnsiString main;
+  if (!options.mainSource.empty()) {
+    main = ResolvePath(folder, options.mainSource);
+  } else {
+    main = ChangeExt(fileName, ".dpr");
+    if (!win::FileExists(main) && win::FileExists(ChangeExt(fileName, ".dpk")))
+      main = ChangeExt(fileName, ".dpk");
+  }
+  if (win::FileExists(ChangeExt(main, ".dproj"))) return ReadDproj(ChangeExt(main, ".dproj"));
+  if (!win::FileExists(main)) throw Error(fileName + ": main source " + main + " not found");
+  return Import(main, &options, fileName);
+}
+
+AnsiString PathKey(std::string_view path) {
+  AnsiString key = FoldPath(path);
+  for (std::size_t i = 0; i < key.size();) {
+    const std::size_t n = rtl::CharLength(key, i);
+    if (n == 1) key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+    i += n;
+  }
+  return key;
+}
+
+AnsiString ProjectKey(std::string_view path) {
+  if (IsMainSource(path) || HasExtension(path, ".bdsproj"))
+    return PathKey(ChangeExt(path, ".dproj"));
+  return PathKey(path);
+}
+
+}  // namespace ide

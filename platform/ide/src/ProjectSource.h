@@ -1,0 +1,42 @@
+// What the IDE opens when it is given a file: a .dproj as it lies on disk, or for a main source
+// or a .bdsproj without a .dproj beside it, the 2007 project file made from the older options
+// (as the 2007 IDE upgrades such a project). Private to platform/ide.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ide/ProjectFile.h"
+
+namespace ide {
+
+struct ProjectSource {
+  AnsiString fileName;      // the .dproj, folded; it does not exist yet for an imported project
+  std::string text;         // its content as read, or as made from the older options
+  AnsiString importedFrom;  // "" for a .dproj read from disk; else the file the options came
+                            // from (the main source itself when there were none)
+};
+
+// Throws Error naming the file: one that is not a project the IDE opens says which kinds it
+// opens.
+ProjectSource LocateProject(const AnsiString& fileName);
+
+// The file's extension is `ext` (dot included), in any case.
+bool HasExtension(std::string_view path, std::string_view ext);
+// .groupproj, .bdsgroup and .bpg.
+bool IsGroupFile(std::string_view path);
+// Refuses, naming the kinds the IDE opens, a file that is neither a project nor a group.
+void CheckOpenable(const AnsiString& fileName);
+
+// The file's bytes; `what` starts the message of an Error (usually the file's own name).
+std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what);
+// The path with its extension replaced ("" removes it), double-byte characters respected.
+AnsiString ChangeExt(std::string_view path, std::string_view ext);
+
+// A case-folded, normalised path for sets and maps of open files: ASCII letters folded as
+// Windows compares names, a double-byte character's trail byte left as it is.
+AnsiString PathKey(std::string_view path);
+// The key of the project file a path opens as: X.dpr, X.dpk and X.bdsproj open X.dproj.
+AnsiString ProjectKey(std::string_view path);
+
+}  // namespace ide
