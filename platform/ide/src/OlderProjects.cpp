@@ -281,7 +281,7 @@ ImportedOptions ParseCfg(std::string_view text) {
       const char next =
           sw.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(sw[1]))) : 0;
       // -$X are compiler switches; the later compilers' -N0/-NU name the unit folder and their
-      // other -N? switches (namespaces, headers) are none of ours.
+      // -NS, -NH, -NO and -NB (namespaces, headers, objects) are none of ours.
       if (c == 'E') {
         o.exeOutput = after(1);
       } else if (c == 'L' && next == 'E') {
@@ -290,7 +290,7 @@ ImportedOptions ParseCfg(std::string_view text) {
         o.dcpOutput = after(2);
       } else if (c == 'N' && (next == '0' || next == 'U')) {
         o.unitOutput = after(2);
-      } else if (c == 'N' && !std::isalpha(static_cast<unsigned char>(next))) {
+      } else if (c == 'N' && next != 'S' && next != 'H' && next != 'O' && next != 'B') {
         o.unitOutput = after(1);
       } else if (c == 'U') {
         o.searchPath = after(1);

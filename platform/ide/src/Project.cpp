@@ -537,7 +537,7 @@ SaveResult ProjectGroup::Save() {
     const AnsiString folder = rtl::ExtractFilePath(fileName_);
     std::vector<AnsiString> files;
     files.reserve(projects_.size());
-    for (const auto& project : projects_) files.push_back(RelativeTo(folder, project->FileName()));
+    for (const auto& project : projects_) files.push_back(PathFrom(folder, project->FileName()));
     content = WriteGroupFile(files);
   }
   if (!win::WriteFileAtomic(SaveFileName(), std::string_view(content)))

@@ -149,6 +149,42 @@ ProjectSource LocateProject(const AnsiString& given) {
   return Import(main, &options, fileName);
 }
 
+AnsiString PathFrom(std::string_view folder, std::string_view path) {
+  const AnsiString inside = RelativeTo(folder, path);
+  const AnsiString base = FoldPath(folder), full = FoldPath(path);
+  const bool ascii =
+      std::all_of(base.begin(), base.end(), [](char c) { return (c & 0x80) == 0; }) &&
+      std::all_of(full.begin(), full.end(), [](char c) { return (c & 0x80) == 0; });
+  // Only plain ASCII paths are cut at "\" here: in a double-byte code page a trail byte can be
+  // one.
+  if (inside != full || !ascii || base.size() < 3 || full.size() < 3 ||
+      PathKey(base.substr(0, 3)) != PathKey(full.substr(0, 3)))
+    return inside;
+  auto split = [](std::string_view p) {
+    std::vector<std::string_view> parts;
+    p.remove_prefix(3);  // "C:\"
+    while (!p.empty()) {
+      const std::size_t cut = p.find('\\');
+      parts.push_back(p.substr(0, cut));
+      if (cut == std::string_view::npos) break;
+      p.remove_prefix(cut + 1);
+    }
+    return parts;
+  };
+  const std::vector<std::string_view> from = split(base), to = split(full);
+  std::size_t common = 0;
+  while (common < from.size() && common + 1 < to.size() &&
+         PathKey(from[common]) == PathKey(to[common]))
+    ++common;
+  AnsiString out;
+  for (std::size_t i = common; i < from.size(); ++i) out += "..\\";
+  for (std::size_t i = common; i < to.size(); ++i) {
+    out.append(to[i]);
+    if (i + 1 < to.size()) out += '\\';
+  }
+  return out;
+}
+
 AnsiString PathKey(std::string_view path) {
   AnsiString key = FoldPath(path);
   for (std::size_t i = 0; i < key.size();) {

@@ -33,6 +33,10 @@ std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what);
 // The path with its extension replaced ("" removes it), double-byte characters respected.
 AnsiString ChangeExt(std::string_view path, std::string_view ext);
 
+// `path` as a group file writes it from `folder`: relative, climbing with ".." when it lies
+// beside rather than below; a path on another drive stays full.
+AnsiString PathFrom(std::string_view folder, std::string_view path);
+
 // A case-folded, normalised path for sets and maps of open files: ASCII letters folded as
 // Windows compares names, a double-byte character's trail byte left as it is.
 AnsiString PathKey(std::string_view path);
