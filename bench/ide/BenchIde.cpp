@@ -114,6 +114,30 @@ void BM_OpenProject(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenProject)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// Opening a group of that many projects as the program does (each project compared with the
+// open ones by a keyed lookup, not with every one of them): the time per project should stay
+// flat from 1,000 to 8,000.
+void BM_OpenGroup(benchmark::State& state) {
+  const int projects = static_cast<int>(state.range(0));
+  Scratch scratch;
+  scratch.Write("Main.dpr", "program Main;\r\nbegin\r\nend.\r\n");
+  std::string group = "<Project><ItemGroup>\n";
+  for (int i = 0; i < projects; ++i) {
+    const std::string name = "P" + std::to_string(i);
+    scratch.MakeFolder(name);
+    scratch.Write(name + "/" + name + ".dproj", Dproj("..\\Main.dpr", 0));
+    group += "<Projects Include=\"" + name + "\\" + name + ".dproj\" />\n";
+  }
+  scratch.Write("All.groupproj", group + "</ItemGroup></Project>\n");
+  for (auto _ : state) {
+    ide::Ide ide;
+    ide.OpenProjectGroup({"C:\\All.groupproj"});
+    benchmark::DoNotOptimize(ide.ModuleCount());
+  }
+  state.SetItemsProcessed(state.iterations() * projects);
+}
+BENCHMARK(BM_OpenGroup)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
