@@ -1,12 +1,13 @@
 // The IDE object: modules, the active project, the repository, the messages log, error
 // reporting and the test controls.
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "IdeImpl.h"
 #include "ProjectSource.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
 #include "vcl/Forms.h"
 #include "win/Windows.h"
 
@@ -86,7 +87,7 @@ std::vector<std::string> OpenedLines(const Project& project) {
   std::vector<std::string> lines;
   if (!project.ImportedFrom().empty()) {
     const AnsiString& from = project.ImportedFrom();
-    const bool bare = SamePath(from, project.MainSourceFile());
+    const bool bare = rtl::SamePath(from, project.MainSourceFile());
     lines.push_back("Imported project " + project.MainSourceFile() +
                     (bare ? std::string(" with default options") : " with the options of " + from) +
                     "; the first save writes " + project.FileName());
@@ -176,12 +177,12 @@ int Ide::OpenProjectGroup(const std::vector<AnsiString>& files) {
   if (s.projectGroup || !s.modules.empty()) throw Error("the IDE has a project group open already");
   std::vector<AnsiString> groupFiles, projectFiles;
   for (const AnsiString& file : files) {
-    CheckOpenable(FoldPath(file));
+    CheckOpenable(rtl::NormalizePath(file));
     (IsGroupFile(file) ? groupFiles : projectFiles).push_back(file);
   }
   if (groupFiles.size() > 1) {
-    throw Error("two project groups given (" + FoldPath(groupFiles[0]) + " and " +
-                FoldPath(groupFiles[1]) +
+    throw Error("two project groups given (" + rtl::NormalizePath(groupFiles[0]) + " and " +
+                rtl::NormalizePath(groupFiles[1]) +
                 "): the IDE holds one project group; open one, and name loose projects to add "
                 "them to it");
   }

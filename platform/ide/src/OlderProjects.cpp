@@ -13,25 +13,11 @@
 
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 
 namespace ide {
 
 namespace {
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameWord(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-std::string LowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -77,23 +63,31 @@ pugi::xml_node BorlandRoot(const pugi::xml_document& doc, const AnsiString& file
   return root;
 }
 
+// The last character is a "\\" (a double-byte character's trail byte that looks like one is
+// not).
+bool EndsWithBackslash(std::string_view line) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < line.size(); i += rtl::CharLength(line, i)) last = i;
+  return last != std::string_view::npos && last + 1 == line.size() && line[last] == '\\';
+}
+
 AnsiString FromUtf8(std::string_view utf8) {
   return rtl::Utf8ToAnsi(Trim(utf8));
 }
 
 // The folder options share their names between .bdsproj and .dof.
 void SetDirectory(ImportedOptions& o, std::string_view name, AnsiString value) {
-  if (SameWord(name, "OutputDir")) {
+  if (rtl::SameText(name, "OutputDir")) {
     o.exeOutput = std::move(value);
-  } else if (SameWord(name, "UnitOutputDir")) {
+  } else if (rtl::SameText(name, "UnitOutputDir")) {
     o.unitOutput = std::move(value);
-  } else if (SameWord(name, "PackageDLLOutputDir")) {
+  } else if (rtl::SameText(name, "PackageDLLOutputDir")) {
     o.bplOutput = std::move(value);
-  } else if (SameWord(name, "PackageDCPOutputDir")) {
+  } else if (rtl::SameText(name, "PackageDCPOutputDir")) {
     o.dcpOutput = std::move(value);
-  } else if (SameWord(name, "SearchPath")) {
+  } else if (rtl::SameText(name, "SearchPath")) {
     o.searchPath = std::move(value);
-  } else if (SameWord(name, "Conditionals")) {
+  } else if (rtl::SameText(name, "Conditionals")) {
     o.defines = std::move(value);
   }
 }
@@ -246,7 +240,7 @@ ImportedOptions ParseBdsproj(std::string_view xml, const AnsiString& fileName) {
   for (const pugi::xml_node& dir : delphi.child("Directories").children("Directories"))
     SetDirectory(o, dir.attribute("Name").value(), FromUtf8(dir.child_value()));
   for (const pugi::xml_node& source : delphi.child("Source").children("Source"))
-    if (SameWord(source.attribute("Name").value(), "MainSource"))
+    if (rtl::SameText(source.attribute("Name").value(), "MainSource"))
       o.mainSource = FromUtf8(source.child_value());
   return o;
 }
@@ -259,8 +253,8 @@ ImportedOptions ParseDof(std::string_view ini) {
     if (line.empty() || line.front() == ';') return;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
-      directories =
-          close != std::string_view::npos && SameWord(line.substr(1, close - 1), "Directories");
+      directories = close != std::string_view::npos &&
+                    rtl::SameText(line.substr(1, close - 1), "Directories");
       return;
     }
     const std::size_t eq = line.find('=');
@@ -306,7 +300,8 @@ std::vector<UnitReference> ParseUsesClause(std::string_view mainSource) {
   const std::vector<Token> tokens = Tokens(SkipBom(mainSource));
   std::vector<UnitReference> units;
   auto isWord = [&](std::size_t i, std::string_view word) {
-    return i < tokens.size() && tokens[i].kind == Token::Ident && SameWord(tokens[i].text, word);
+    return i < tokens.size() && tokens[i].kind == Token::Ident &&
+           rtl::SameText(tokens[i].text, word);
   };
   auto isSymbol = [&](std::size_t i, std::string_view s) {
     return i < tokens.size() && tokens[i].kind == Token::Symbol && tokens[i].text == s;
@@ -411,14 +406,14 @@ GroupListing ParseBdsgroup(std::string_view xml, const AnsiString& fileName) {
   for (const pugi::xml_node& member : list.children("Projects")) {
     const std::string_view name = member.attribute("Name").value();
     // "Targets" lists the members' names for the build, not a project.
-    if (SameWord(name, "Targets")) continue;
+    if (rtl::SameText(name, "Targets")) continue;
     const AnsiString path = FromUtf8(member.child_value());
     if (path.empty()) {
       listing.problems.push_back(fileName + ": member " + rtl::Utf8ToAnsi(name) +
                                  " names no project file");
       continue;
     }
-    if (!active.empty() && SameWord(name, active))
+    if (!active.empty() && rtl::SameText(name, active))
       listing.active = static_cast<int>(listing.projects.size());
     listing.projects.push_back(path);
   }
@@ -435,7 +430,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
     std::string_view trimmed = line;
     while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
       trimmed.remove_suffix(1);
-    if (trimmed.ends_with('\\')) {
+    if (EndsWithBackslash(trimmed)) {
       pending.append(trimmed.substr(0, trimmed.size() - 1)).append(" ");
       return;
     }
@@ -454,7 +449,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
     const std::size_t eq = line.find('=');
     const std::size_t colon = line.find(':');
     if (eq != std::string::npos && (colon == std::string::npos || eq < colon)) {
-      if (!SameWord(Trim(std::string_view(line).substr(0, eq)), "PROJECTS")) continue;
+      if (!rtl::SameText(Trim(std::string_view(line).substr(0, eq)), "PROJECTS")) continue;
       haveProjects = true;
       names.clear();
       for (std::string& word : CfgWords(std::string_view(line).substr(eq + 1)))
@@ -463,7 +458,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
       const std::vector<std::string> prerequisites =
           CfgWords(std::string_view(line).substr(colon + 1));
       // The first rule for a target stands, as make takes it.
-      rules.emplace(LowerCase(Trim(std::string_view(line).substr(0, colon))),
+      rules.emplace(rtl::LowerCase(Trim(std::string_view(line).substr(0, colon))),
                     prerequisites.empty() ? std::string() : prerequisites.front());
     }
   }
@@ -472,7 +467,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
 
   GroupListing listing;
   for (const std::string& name : names) {
-    const auto rule = rules.find(LowerCase(name));
+    const auto rule = rules.find(rtl::LowerCase(name));
     if (rule == rules.end() || rule->second.empty()) {
       listing.problems.push_back(fileName + ": member " + name + " has no rule naming its project");
       continue;

@@ -8,6 +8,8 @@
 #include "ide/OlderProjects.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
 #include "win/Windows.h"
 
 namespace ide {
@@ -73,12 +75,7 @@ ProjectSource ReadDproj(const AnsiString& fileName) {
 }  // namespace
 
 bool HasExtension(std::string_view path, std::string_view ext) {
-  const AnsiString actual = rtl::ExtractFileExt(path);
-  return actual.size() == ext.size() &&
-         std::equal(actual.begin(), actual.end(), ext.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
+  return rtl::SameFileName(rtl::ExtractFileExt(path), ext);
 }
 
 std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
@@ -118,7 +115,7 @@ void CheckOpenable(const AnsiString& fileName) {
 }
 
 ProjectSource LocateProject(const AnsiString& given) {
-  const AnsiString fileName = FoldPath(given);
+  const AnsiString fileName = rtl::NormalizePath(given);
   CheckOpenable(fileName);
   if (IsGroupFile(fileName))
     throw Error(fileName + ": a project group, not a project (a group cannot hold a group)");
@@ -138,7 +135,7 @@ ProjectSource LocateProject(const AnsiString& given) {
   const AnsiString folder = rtl::ExtractFilePath(fileName);
   AnsiString main;
   if (!options.mainSource.empty()) {
-    main = ResolvePath(folder, options.mainSource);
+    main = rtl::ResolvePath(folder, options.mainSource);
   } else {
     main = ChangeExt(fileName, ".dpr");
     if (!win::FileExists(main) && win::FileExists(ChangeExt(fileName, ".dpk")))
@@ -150,49 +147,24 @@ ProjectSource LocateProject(const AnsiString& given) {
 }
 
 AnsiString PathFrom(std::string_view folder, std::string_view path) {
-  const AnsiString inside = RelativeTo(folder, path);
-  const AnsiString base = FoldPath(folder), full = FoldPath(path);
-  const bool ascii =
-      std::all_of(base.begin(), base.end(), [](char c) { return (c & 0x80) == 0; }) &&
-      std::all_of(full.begin(), full.end(), [](char c) { return (c & 0x80) == 0; });
-  // Only plain ASCII paths are cut at "\" here: in a double-byte code page a trail byte can be
-  // one.
-  if (inside != full || !ascii || base.size() < 3 || full.size() < 3 ||
-      PathKey(base.substr(0, 3)) != PathKey(full.substr(0, 3)))
-    return inside;
-  auto split = [](std::string_view p) {
-    std::vector<std::string_view> parts;
-    p.remove_prefix(3);  // "C:\"
-    while (!p.empty()) {
-      const std::size_t cut = p.find('\\');
-      parts.push_back(p.substr(0, cut));
-      if (cut == std::string_view::npos) break;
-      p.remove_prefix(cut + 1);
-    }
-    return parts;
-  };
-  const std::vector<std::string_view> from = split(base), to = split(full);
+  const rtl::PathParts from = rtl::SplitPath(folder), to = rtl::SplitPath(path);
+  if (from.root.size() < 2 || !rtl::SameFileName(from.root, to.root) || to.names.empty())
+    return rtl::RelativeTo(folder, path);
   std::size_t common = 0;
-  while (common < from.size() && common + 1 < to.size() &&
-         PathKey(from[common]) == PathKey(to[common]))
+  while (common < from.names.size() && common + 1 < to.names.size() &&
+         rtl::SameFileName(from.names[common], to.names[common]))
     ++common;
   AnsiString out;
-  for (std::size_t i = common; i < from.size(); ++i) out += "..\\";
-  for (std::size_t i = common; i < to.size(); ++i) {
-    out.append(to[i]);
-    if (i + 1 < to.size()) out += '\\';
+  for (std::size_t i = common; i < from.names.size(); ++i) out += "..\\";
+  for (std::size_t i = common; i < to.names.size(); ++i) {
+    out += to.names[i];
+    if (i + 1 < to.names.size()) out += '\\';
   }
   return out;
 }
 
 AnsiString PathKey(std::string_view path) {
-  AnsiString key = FoldPath(path);
-  for (std::size_t i = 0; i < key.size();) {
-    const std::size_t n = rtl::CharLength(key, i);
-    if (n == 1) key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
-    i += n;
-  }
-  return key;
+  return rtl::AnsiUpperCaseFileName(rtl::NormalizePath(path));
 }
 
 AnsiString ProjectKey(std::string_view path) {

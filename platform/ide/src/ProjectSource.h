@@ -37,8 +37,8 @@ AnsiString ChangeExt(std::string_view path, std::string_view ext);
 // beside rather than below; a path on another drive stays full.
 AnsiString PathFrom(std::string_view folder, std::string_view path);
 
-// A case-folded, normalised path for sets and maps of open files: ASCII letters folded as
-// Windows compares names, a double-byte character's trail byte left as it is.
+// A normalised path in one letter case, for sets and maps of open files: two paths have the
+// same key when rtl::SamePath says they name the same file.
 AnsiString PathKey(std::string_view path);
 // The key of the project file a path opens as: X.dpr, X.dpk and X.bdsproj open X.dproj.
 AnsiString ProjectKey(std::string_view path);
