@@ -351,6 +351,10 @@ TEST(OneGroup, LooseProjectsFormTheDefaultGroup) {
     ASSERT_TRUE(active);
     EXPECT_EQ(active->GetFileName(), "C:\\Work\\App\\App.dproj");
   }
+  // A project the tests open beside the group cannot become the IDE's active project.
+  ide.OpenFile("C:\\Work\\Lib\\Tool.dproj");
+  EXPECT_THROW(ide.SetActiveProject(ide.FindProject("C:\\Work\\Lib\\Tool.dproj")), Error);
+  EXPECT_EQ(ide.ActiveProject(), ide.ProjectAt(1));
 
   // Saving writes the group file with its projects.
   EXPECT_EQ(group->Save().kind, SaveResult::Saved);
