@@ -498,7 +498,6 @@ std::shared_ptr<ProjectGroup> ProjectGroup::MakeDefault(const AnsiString& folder
   group->fileName_ = folder.empty()
                          ? AnsiString("ProjectGroup1.groupproj")
                          : rtl::IncludeTrailingPathDelimiter(folder) + "ProjectGroup1.groupproj";
-  group->isDefault_ = true;
   group->rewrite_ = true;
   return group;
 }
@@ -538,8 +537,6 @@ SaveResult ProjectGroup::Save() {
   }
   if (!win::WriteFileAtomic(SaveFileName(), std::string_view(content)))
     return {SaveResult::Failed, win::LastErrorMessage()};
-  // The default group has a file from now on; an older group stays what it was read as.
-  if (isDefault_) isDefault_ = false;
   return {};
 }
 

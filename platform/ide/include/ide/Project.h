@@ -96,7 +96,6 @@ class ProjectGroup {
 
   const AnsiString& FileName() const { return fileName_; }
   AnsiString Name() const;  // the file's base name ("ProjectGroup1")
-  bool IsDefault() const { return isDefault_; }
   // The file Save writes: the group file itself, or the .groupproj beside an older group file.
   AnsiString SaveFileName() const;
   const std::vector<std::shared_ptr<Project>>& Projects() const { return projects_; }
@@ -116,7 +115,6 @@ class ProjectGroup {
  private:
   AnsiString fileName_;
   std::string content_;
-  bool isDefault_ = false;
   bool rewrite_ = false;
   std::vector<std::shared_ptr<Project>> projects_;
   std::unordered_set<const Project*> members_;
