@@ -5,6 +5,7 @@
 #include "Sandbox.h"
 #include "ide/Ide.h"
 #include "ide/OlderProjects.h"
+#include "support/CodePageGuard.h"
 
 namespace ide {
 namespace {
@@ -130,6 +131,19 @@ TEST(OlderGroups, BpgMembersInOrderWithContinuationsAndComments) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "C:\\G.bpg: not a project group (no PROJECTS line naming its projects)");
   }
+}
+
+// In code page 932 the second byte of 0x95 0x5C is no "\\": a name ending in that character
+// does not continue its line.
+TEST(OlderGroups, BpgTrailByteIsNoContinuation) {
+  CodePageGuard cp(932);
+  const GroupListing g = ParseBpg(
+      "PROJECTS = a.exe \x95\x5C\n"
+      "a.exe: a.dpr\n"
+      "\x95\x5C: \x95\x5C\\b.dpr\n",
+      "C:\\G.bpg");
+  EXPECT_EQ(g.projects, (std::vector<AnsiString>{"a.dpr", "\x95\x5C\\b.dpr"}));
+  EXPECT_TRUE(g.problems.empty());
 }
 
 TEST(OlderGroups, BdsgroupMembersAndActiveProject) {
