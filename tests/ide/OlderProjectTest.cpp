@@ -268,6 +268,21 @@ TEST(OpenOlderProject, FirstSaveWritesTheDprojThatLaterOpensUse) {
   EXPECT_EQ(ide.ProjectAt(0)->TargetName(), "C:\\Work\\Bin\\Seven.exe");
 }
 
+TEST(OpenOlderProject, ADprojAnotherProgramWroteMeanwhileIsNotOverwritten) {
+  Sandbox sandbox;
+  Ide ide;
+  ide.OpenFile("C:\\Work\\Older\\Seven\\Seven.dpr");
+  Project* project = ide.ProjectAt(0);
+  sandbox.Write("Work\\Older\\Seven\\Seven.dproj", "<Project>theirs</Project>");
+  const SaveResult result = project->Save(true);
+  EXPECT_EQ(result.kind, SaveResult::Failed);
+  EXPECT_EQ(result.reason,
+            "C:\\Work\\Older\\Seven\\Seven.dproj: created by another program since the project "
+            "was imported; not overwritten");
+  EXPECT_EQ(sandbox.Read("Work\\Older\\Seven\\Seven.dproj"), "<Project>theirs</Project>");
+  EXPECT_EQ(project->ImportedFrom(), "C:\\Work\\Older\\Seven\\Seven.dof");
+}
+
 TEST(OpenOlderProject, WhatIsNoProjectIsRefusedSayingWhatOpens) {
   Sandbox sandbox;
   sandbox.Write("Work\\Older\\Picture.dproj", "\x89PNG\r\n\x1a\n");

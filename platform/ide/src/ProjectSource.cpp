@@ -24,18 +24,9 @@ const char kOpenable[] =
     "the IDE opens projects (.dproj, .dpr, .dpk, .bdsproj) and project groups (.groupproj, "
     ".bdsgroup, .bpg)";
 
-// A file named like an XML project that holds no XML at all (a text, an image) is refused as
-// such rather than with a parser's offset.
-void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos || text[first] != '<')
-    throw Error(fileName + ": not a project file (it holds no XML); " + kOpenable);
-}
-
 // The options beside a main source, in the order the 2007 IDE looks for them.
 ImportedOptions FindOlderOptions(const AnsiString& mainSource, AnsiString& from) {
-  const AnsiString bdsproj = ChangeExt(mainSource, ".bdsproj");
+  const AnsiString bdsproj = rtl::ChangeFileExt(mainSource, ".bdsproj");
   if (win::FileExists(bdsproj)) {
     from = bdsproj;
     const std::string text = ReadWholeFile(bdsproj, bdsproj);
@@ -43,7 +34,7 @@ ImportedOptions FindOlderOptions(const AnsiString& mainSource, AnsiString& from)
     return ParseBdsproj(text, bdsproj);
   }
   for (const char* ext : {".dof", ".cfg"}) {
-    const AnsiString file = ChangeExt(mainSource, ext);
+    const AnsiString file = rtl::ChangeFileExt(mainSource, ext);
     if (!win::FileExists(file)) continue;
     from = file;
     const std::string text = ReadWholeFile(file, file);
@@ -60,19 +51,25 @@ ProjectSource Import(const AnsiString& mainSource, const ImportedOptions* given,
   if (!info) throw Error(mainSource + ": not a program, library or package");
   AnsiString from = givenFrom;
   const ImportedOptions options = given ? *given : FindOlderOptions(mainSource, from);
-  return {ChangeExt(mainSource, ".dproj"),
+  return {rtl::ChangeFileExt(mainSource, ".dproj"),
           WriteProjectFile(rtl::ExtractFileName(mainSource), info->kind, options,
                            ParseUsesClause(text)),
           from};
 }
 
+// A .dproj on disk: the caller reads it, with the identity of the state it read.
 ProjectSource ReadDproj(const AnsiString& fileName) {
-  ProjectSource source{fileName, ReadWholeFile(fileName, fileName), ""};
-  CheckLooksLikeXml(source.text, fileName);
-  return source;
+  return {fileName, "", ""};
 }
 
 }  // namespace
+
+void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text[first] != '<')
+    throw Error(fileName + ": not a project file (it holds no XML); " + kOpenable);
+}
 
 bool HasExtension(std::string_view path, std::string_view ext) {
   return rtl::SameFileName(rtl::ExtractFileExt(path), ext);
@@ -88,18 +85,6 @@ std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
     throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
   }
   return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-}
-
-AnsiString ChangeExt(std::string_view path, std::string_view ext) {
-  std::size_t keep = path.size();
-  if (std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; })) {
-    // ASCII: no double-byte characters, so a plain scan from the end finds the extension.
-    const std::size_t cut = path.find_last_of(".\\:");
-    if (cut != std::string_view::npos && path[cut] == '.') keep = cut;
-  } else {
-    keep -= rtl::ExtractFileExt(path).size();
-  }
-  return AnsiString(path.substr(0, keep)).append(ext);
 }
 
 bool IsGroupFile(std::string_view path) {
@@ -122,7 +107,7 @@ ProjectSource LocateProject(const AnsiString& given) {
   if (HasExtension(fileName, ".dproj")) return ReadDproj(fileName);
 
   // The 2007 IDE opens the .dproj of a main source or older project when there is one.
-  const AnsiString dproj = ChangeExt(fileName, ".dproj");
+  const AnsiString dproj = rtl::ChangeFileExt(fileName, ".dproj");
   if (IsMainSource(fileName)) {
     if (win::FileExists(dproj)) return ReadDproj(dproj);
     return Import(fileName, nullptr, "");
@@ -137,11 +122,12 @@ ProjectSource LocateProject(const AnsiString& given) {
   if (!options.mainSource.empty()) {
     main = rtl::ResolvePath(folder, options.mainSource);
   } else {
-    main = ChangeExt(fileName, ".dpr");
-    if (!win::FileExists(main) && win::FileExists(ChangeExt(fileName, ".dpk")))
-      main = ChangeExt(fileName, ".dpk");
+    main = rtl::ChangeFileExt(fileName, ".dpr");
+    if (!win::FileExists(main) && win::FileExists(rtl::ChangeFileExt(fileName, ".dpk")))
+      main = rtl::ChangeFileExt(fileName, ".dpk");
   }
-  if (win::FileExists(ChangeExt(main, ".dproj"))) return ReadDproj(ChangeExt(main, ".dproj"));
+  if (win::FileExists(rtl::ChangeFileExt(main, ".dproj")))
+    return ReadDproj(rtl::ChangeFileExt(main, ".dproj"));
   if (!win::FileExists(main)) throw Error(fileName + ": main source " + main + " not found");
   return Import(main, &options, fileName);
 }
@@ -169,7 +155,7 @@ AnsiString PathKey(std::string_view path) {
 
 AnsiString ProjectKey(std::string_view path) {
   if (IsMainSource(path) || HasExtension(path, ".bdsproj"))
-    return PathKey(ChangeExt(path, ".dproj"));
+    return PathKey(rtl::ChangeFileExt(path, ".dproj"));
   return PathKey(path);
 }
 

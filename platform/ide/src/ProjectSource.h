@@ -11,8 +11,8 @@
 namespace ide {
 
 struct ProjectSource {
-  AnsiString fileName;      // the .dproj, folded; it does not exist yet for an imported project
-  std::string text;         // its content as read, or as made from the older options
+  AnsiString fileName;      // the .dproj, normalised; it does not exist yet for an imported project
+  std::string text;         // for an imported project, the .dproj made from the older options
   AnsiString importedFrom;  // "" for a .dproj read from disk; else the file the options came
                             // from (the main source itself when there were none)
 };
@@ -23,6 +23,9 @@ ProjectSource LocateProject(const AnsiString& fileName);
 
 // The file's extension is `ext` (dot included), in any case.
 bool HasExtension(std::string_view path, std::string_view ext);
+// Refuses a file named like an XML project that holds no XML at all (a text, an image) as
+// such, rather than with a parser's offset.
+void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName);
 // .groupproj, .bdsgroup and .bpg.
 bool IsGroupFile(std::string_view path);
 // Refuses, naming the kinds the IDE opens, a file that is neither a project nor a group.
@@ -30,8 +33,6 @@ void CheckOpenable(const AnsiString& fileName);
 
 // The file's bytes; `what` starts the message of an Error (usually the file's own name).
 std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what);
-// The path with its extension replaced ("" removes it), double-byte characters respected.
-AnsiString ChangeExt(std::string_view path, std::string_view ext);
 
 // `path` as a group file writes it from `folder`: relative, climbing with ".." when it lies
 // beside rather than below; a path on another drive stays full.

@@ -12,6 +12,7 @@ struct Controls {
   std::mutex mutex;
   std::vector<Fault> faults;
   std::map<int, FileObserver> observers;
+  std::map<int, FailureObserver> failureObservers;
   int nextObserver = 1;
 };
 
@@ -49,6 +50,20 @@ void RemoveFileObserver(int id) {
   c.observers.erase(id);
 }
 
+int AddFailureObserver(FailureObserver observer) {
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  const int id = c.nextObserver++;
+  c.failureObservers.emplace(id, std::move(observer));
+  return id;
+}
+
+void RemoveFailureObserver(int id) {
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  c.failureObservers.erase(id);
+}
+
 namespace detail {
 
 std::optional<std::uint32_t> TakeFault(FileOp op, std::string_view windowsPath) {
@@ -78,6 +93,26 @@ void Notify(FileEvent event, std::string_view windowsPath) {
     } catch (...) {
     }
   }
+}
+
+void NotifyFailure(std::string_view operation) {
+  std::vector<FailureObserver> observers;
+  {
+    Controls& c = controls();
+    std::lock_guard lock(c.mutex);
+    for (const auto& [id, observer] : c.failureObservers) observers.push_back(observer);
+  }
+  if (observers.empty()) return;
+  // The observers may call into this layer; the reason stays the caller's to read afterwards.
+  const RecordedError kept = CurrentError();
+  const std::string line = std::string(operation) + " failed: " + LastErrorMessage();
+  for (const FailureObserver& observer : observers) {
+    try {
+      observer(line);
+    } catch (...) {
+    }
+  }
+  Fail(kept.code, kept.path, kept.detail);
 }
 
 }  // namespace detail
