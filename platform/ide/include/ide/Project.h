@@ -21,6 +21,10 @@ struct SaveResult {
   std::string reason;  // for Failed: which file and why
 };
 
+// What a project evaluates with: the IDE's variables (on drive C:, or on the first mapped drive
+// when C: is not), then the process environment, which may override them.
+ProjectEnvironment ProcessProjectEnvironment();
+
 class Project {
  public:
   // Reads the .dproj, its main source and the .res beside it (same base name). Throws Error
