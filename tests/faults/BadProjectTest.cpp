@@ -172,7 +172,8 @@ TEST(BadGroup, ABrokenGroupFileIsRefusedByName) {
     ide.OpenFile("C:\\Work\\G.groupproj");
     ADD_FAILURE() << "opened";
   } catch (const ide::Error& e) {
-    EXPECT_EQ(std::string(e.what()), "C:\\Work\\G.groupproj:1:40: XML error: Error parsing element attribute");
+    EXPECT_EQ(std::string(e.what()),
+              "C:\\Work\\G.groupproj:1:40: XML error: Error parsing element attribute");
   }
   EXPECT_EQ(ide.ModuleCount(), 0);
 }

@@ -116,7 +116,8 @@ TEST(ProjectFile, ActiveConfigurationSelectsItsOutputFolder) {
   EXPECT_EQ(info.platform, "AnyCPU");
   EXPECT_EQ(info.exeOutput, "Dbg");
   // The IDE's own folders are known by their defaults on C:.
-  EXPECT_EQ(info.bplOutput, "C:\\Documents and Settings\\All Users\\Documents\\RAD Studio\\5.0\\Bpl");
+  EXPECT_EQ(info.bplOutput,
+            "C:\\Documents and Settings\\All Users\\Documents\\RAD Studio\\5.0\\Bpl");
   ASSERT_EQ(info.units.size(), 2u);
   EXPECT_EQ(info.units[0].path, "uMain.pas");
   EXPECT_EQ(info.units[0].form, "frmMain");

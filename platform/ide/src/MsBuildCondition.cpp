@@ -76,8 +76,7 @@ std::string Unescape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-        hex(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
       out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
       i += 2;
       continue;
@@ -101,21 +100,36 @@ struct Token {
 
 const char* Spelling(Tok kind) {
   switch (kind) {
-    case Tok::End: return "the end";
-    case Tok::LParen: return "'('";
-    case Tok::RParen: return "')'";
-    case Tok::Comma: return "','";
-    case Tok::Not: return "'!'";
-    case Tok::Eq: return "'=='";
-    case Tok::Ne: return "'!='";
-    case Tok::Lt: return "'<'";
-    case Tok::Le: return "'<='";
-    case Tok::Gt: return "'>'";
-    case Tok::Ge: return "'>='";
-    case Tok::And: return "'and'";
-    case Tok::Or: return "'or'";
-    case Tok::Quoted: return "a quoted string";
-    case Tok::Word: return "a value";
+    case Tok::End:
+      return "the end";
+    case Tok::LParen:
+      return "'('";
+    case Tok::RParen:
+      return "')'";
+    case Tok::Comma:
+      return "','";
+    case Tok::Not:
+      return "'!'";
+    case Tok::Eq:
+      return "'=='";
+    case Tok::Ne:
+      return "'!='";
+    case Tok::Lt:
+      return "'<'";
+    case Tok::Le:
+      return "'<='";
+    case Tok::Gt:
+      return "'>'";
+    case Tok::Ge:
+      return "'>='";
+    case Tok::And:
+      return "'and'";
+    case Tok::Or:
+      return "'or'";
+    case Tok::Quoted:
+      return "a quoted string";
+    case Tok::Word:
+      return "a value";
   }
   return "?";
 }
@@ -133,12 +147,24 @@ std::vector<Token> Scan(std::string_view s) {
     const char c = s[i];
     const char next = i + 1 < s.size() ? s[i + 1] : '\0';
     switch (c) {
-      case '(': push(Tok::LParen, i, i + 1); continue;
-      case ')': push(Tok::RParen, i, i + 1); continue;
-      case ',': push(Tok::Comma, i, i + 1); continue;
-      case '!': next == '=' ? push(Tok::Ne, i, i + 2) : push(Tok::Not, i, i + 1); continue;
-      case '<': next == '=' ? push(Tok::Le, i, i + 2) : push(Tok::Lt, i, i + 1); continue;
-      case '>': next == '=' ? push(Tok::Ge, i, i + 2) : push(Tok::Gt, i, i + 1); continue;
+      case '(':
+        push(Tok::LParen, i, i + 1);
+        continue;
+      case ')':
+        push(Tok::RParen, i, i + 1);
+        continue;
+      case ',':
+        push(Tok::Comma, i, i + 1);
+        continue;
+      case '!':
+        next == '=' ? push(Tok::Ne, i, i + 2) : push(Tok::Not, i, i + 1);
+        continue;
+      case '<':
+        next == '=' ? push(Tok::Le, i, i + 2) : push(Tok::Lt, i, i + 1);
+        continue;
+      case '>':
+        next == '=' ? push(Tok::Ge, i, i + 2) : push(Tok::Gt, i, i + 1);
+        continue;
       case '=':
         if (next != '=') throw ConditionError("'=' where '==' was expected" + At(i));
         push(Tok::Eq, i, i + 2);
@@ -151,7 +177,8 @@ std::vector<Token> Scan(std::string_view s) {
         i = close + 1;
         continue;
       }
-      default: break;
+      default:
+        break;
     }
     if ((c == '$' || c == '@' || c == '%') && next == '(') {
       // A property, item list or metadata reference, nested parentheses included.
@@ -195,10 +222,10 @@ std::vector<Token> Scan(std::string_view s) {
 
 struct Condition::Node {
   enum Kind { Or, And, Not, Compare, Value, Function } kind;
-  Tok op = Tok::End;     // for Compare
-  std::string text;      // for Value: the operand as written; for Function: its name
-  bool quoted = false;   // for Value
-  std::size_t pos = 0;   // where it starts in the condition
+  Tok op = Tok::End;    // for Compare
+  std::string text;     // for Value: the operand as written; for Function: its name
+  bool quoted = false;  // for Value
+  std::size_t pos = 0;  // where it starts in the condition
   std::vector<std::shared_ptr<const Node>> children;  // operands, or a function's arguments
 };
 
@@ -266,12 +293,14 @@ class Parser {
     }
     if (t.kind == Tok::Quoted) {
       Take();
-      return std::make_shared<Node>(Node{Node::Value, Tok::End, std::string(t.text), true, t.pos, {}});
+      return std::make_shared<Node>(
+          Node{Node::Value, Tok::End, std::string(t.text), true, t.pos, {}});
     }
     if (t.kind == Tok::Word) {
       Take();
       if (Peek().kind == Tok::LParen && IsNameStart(t.text.front())) return Call(t);
-      return std::make_shared<Node>(Node{Node::Value, Tok::End, std::string(t.text), false, t.pos, {}});
+      return std::make_shared<Node>(
+          Node{Node::Value, Tok::End, std::string(t.text), false, t.pos, {}});
     }
     Fail("expected a value");
   }
@@ -282,8 +311,8 @@ class Parser {
     if (!exists && !slash)
       throw ConditionError("unknown function '" + std::string(name.text) + "'" + At(name.pos));
     Take();  // (
-    auto node = std::make_shared<Node>(
-        Node{Node::Function, Tok::End, exists ? "Exists" : "HasTrailingSlash", false, name.pos, {}});
+    auto node = std::make_shared<Node>(Node{
+        Node::Function, Tok::End, exists ? "Exists" : "HasTrailingSlash", false, name.pos, {}});
     while (Peek().kind != Tok::RParen) {
       if (!node->children.empty()) {
         if (Peek().kind != Tok::Comma) Fail("expected ',' or ')'");
@@ -292,8 +321,8 @@ class Parser {
       const Token& arg = Peek();
       if (arg.kind != Tok::Quoted && arg.kind != Tok::Word) Fail("expected an argument");
       Take();
-      node->children.push_back(std::make_shared<Node>(
-          Node{Node::Value, Tok::End, std::string(arg.text), arg.kind == Tok::Quoted, arg.pos, {}}));
+      node->children.push_back(std::make_shared<Node>(Node{
+          Node::Value, Tok::End, std::string(arg.text), arg.kind == Tok::Quoted, arg.pos, {}}));
     }
     Take();  // )
     if (node->children.size() != 1) {
@@ -363,11 +392,16 @@ struct Evaluator {
 
   bool Bool(const Node& node) const {
     switch (node.kind) {
-      case Node::Or: return Bool(*node.children[0]) || Bool(*node.children[1]);
-      case Node::And: return Bool(*node.children[0]) && Bool(*node.children[1]);
-      case Node::Not: return !Bool(*node.children[0]);
-      case Node::Compare: return Compare(node);
-      case Node::Function: return Call(node);
+      case Node::Or:
+        return Bool(*node.children[0]) || Bool(*node.children[1]);
+      case Node::And:
+        return Bool(*node.children[0]) && Bool(*node.children[1]);
+      case Node::Not:
+        return !Bool(*node.children[0]);
+      case Node::Compare:
+        return Compare(node);
+      case Node::Function:
+        return Call(node);
       case Node::Value: {
         const std::string text = Text(node);
         if (std::optional<bool> b = AsBool(text)) return *b;
@@ -404,8 +438,7 @@ struct Evaluator {
       bool same;
       if (ln && rn) {
         same = *ln == *rn;
-      } else if (const std::optional<bool> x = lb ? lb : AsBool(ls),
-                 y = rb ? rb : AsBool(rs);
+      } else if (const std::optional<bool> x = lb ? lb : AsBool(ls), y = rb ? rb : AsBool(rs);
                  x && y) {
         same = *x == *y;
       } else {
@@ -424,10 +457,14 @@ struct Evaluator {
       }
     }
     switch (node.op) {
-      case Tok::Lt: return *ln < *rn;
-      case Tok::Le: return *ln <= *rn;
-      case Tok::Gt: return *ln > *rn;
-      default: return *ln >= *rn;
+      case Tok::Lt:
+        return *ln < *rn;
+      case Tok::Le:
+        return *ln <= *rn;
+      case Tok::Gt:
+        return *ln > *rn;
+      default:
+        return *ln >= *rn;
     }
   }
 };

@@ -100,13 +100,24 @@ class Run {
 
  private:
   static bool IsReserved(std::string_view name) {
-    static const char* const names[] = {
-        "MSBuildProjectDirectory", "MSBuildProjectDirectoryNoRoot", "MSBuildProjectFile",
-        "MSBuildProjectExtension", "MSBuildProjectFullPath", "MSBuildProjectName",
-        "MSBuildProjectDefaultTargets", "MSBuildThisFile", "MSBuildThisFileDirectory",
-        "MSBuildThisFileDirectoryNoRoot", "MSBuildThisFileExtension", "MSBuildThisFileFullPath",
-        "MSBuildThisFileName", "MSBuildToolsVersion", "MSBuildBinPath", "MSBuildToolsPath",
-        "MSBuildExtensionsPath", "MSBuildExtensionsPath32"};
+    static const char* const names[] = {"MSBuildProjectDirectory",
+                                        "MSBuildProjectDirectoryNoRoot",
+                                        "MSBuildProjectFile",
+                                        "MSBuildProjectExtension",
+                                        "MSBuildProjectFullPath",
+                                        "MSBuildProjectName",
+                                        "MSBuildProjectDefaultTargets",
+                                        "MSBuildThisFile",
+                                        "MSBuildThisFileDirectory",
+                                        "MSBuildThisFileDirectoryNoRoot",
+                                        "MSBuildThisFileExtension",
+                                        "MSBuildThisFileFullPath",
+                                        "MSBuildThisFileName",
+                                        "MSBuildToolsVersion",
+                                        "MSBuildBinPath",
+                                        "MSBuildToolsPath",
+                                        "MSBuildExtensionsPath",
+                                        "MSBuildExtensionsPath32"};
     for (const char* reserved : names)
       if (EqualsNoCase(name, reserved)) return true;
     return false;
@@ -157,8 +168,12 @@ class Run {
   }
 
   std::string Where(const File& file, const pugi::xml_node& node) const {
-    const std::ptrdiff_t offset = node.offset_debug();
+    std::ptrdiff_t offset = node.offset_debug();
     if (offset < 0) return file.name;
+    // An element's offset is that of its name; the place shown is its "<".
+    if (offset > 0 && static_cast<std::size_t>(offset) <= file.text.size() &&
+        file.text[offset - 1] == '<')
+      --offset;
     return Location(file.name, file.text, static_cast<std::size_t>(offset));
   }
 
@@ -244,10 +259,10 @@ class Run {
     if (seen_.count(key)) {
       bool cycle = false;
       for (const AnsiString& open : stack_) cycle = cycle || Lowered(open) == key;
-      warnings_.push_back(Where(file, element) + ": " + full +
-                          (cycle ? " imports itself, directly or indirectly"
-                                 : " is imported more than once") +
-                          "; the import is ignored");
+      warnings_.push_back(
+          Where(file, element) + ": " + full +
+          (cycle ? " imports itself, directly or indirectly" : " is imported more than once") +
+          "; the import is ignored");
       return;
     }
     if (depth + 1 > kMaxImportDepth) {
@@ -259,8 +274,8 @@ class Run {
     std::string why;
     const std::optional<std::string> content = files_->Read(full, &why);
     if (!content) {
-      throw Error(Where(file, element) + ": imported project " + full + " cannot be read (" +
-                  why + ")");
+      throw Error(Where(file, element) + ": imported project " + full + " cannot be read (" + why +
+                  ")");
     }
     const AnsiString name = FoldPath(full);
     File imported{name, *content, ThisFileProperties(name)};

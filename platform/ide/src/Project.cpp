@@ -164,6 +164,11 @@ class WindowsFiles : public ProjectFileAccess {
 
 }  // namespace
 
+const ProjectFileAccess& WindowsProjectFiles() {
+  static const WindowsFiles files;
+  return files;
+}
+
 ProjectEnvironment ProcessProjectEnvironment() {
   // The IDE's folders go on drive C: when it is mapped, else on the first drive that is.
   char drive = 'C';
@@ -288,7 +293,8 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   p.fileName = FoldPath(fileName);
   p.dprojBytes = ReadWholeFile(p.fileName, p.fileName);
   p.dprojBom = p.dprojBytes.starts_with("\xEF\xBB\xBF");
-  p.info = ParseProjectFile(p.dprojBytes, p.fileName, WindowsFiles(), ProcessProjectEnvironment());
+  p.info = ParseProjectFile(p.dprojBytes, p.fileName, WindowsProjectFiles(),
+                            ProcessProjectEnvironment());
   if (warnings) warnings->insert(warnings->end(), p.info.warnings.begin(), p.info.warnings.end());
 
   const AnsiString mainPath = p.MainSourcePath();

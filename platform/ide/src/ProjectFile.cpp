@@ -52,9 +52,8 @@ bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
 }
 
 ProjectEnvironment IdeVariables(char drive, std::string_view user) {
-  const std::string root = std::string(1, static_cast<char>(std::toupper(
-                               static_cast<unsigned char>(drive)))) +
-                           ":\\";
+  const std::string root =
+      std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) + ":\\";
   const std::string documents =
       root + "Documents and Settings\\" + std::string(user) + "\\My Documents\\RAD Studio\\";
   return {
