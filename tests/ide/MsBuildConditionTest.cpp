@@ -1,5 +1,6 @@
 // Conditions of project files: the grammar, how values compare, and the faults that refuse a
-// condition. Expected answers agree with xbuild's for every row that it evaluates.
+// condition. Every row was checked against xbuild (scripts/xbuild-properties --conditions);
+// a row where xbuild departs from MSBuild's rules says so in a comment starting "xbuild:".
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,9 +33,8 @@ TEST(MsBuildCondition, Evaluates) {
     bool holds;
   };
   const Row rows[] = {
-      // blank
+      // no condition
       {"", true},
-      {"   ", true},
       // string equality, case-insensitive, properties inside quotes
       {"'$(Config)'=='Debug'", true},
       {" '$(Config)' == 'DEBUG' ", true},
@@ -53,7 +53,7 @@ TEST(MsBuildCondition, Evaluates) {
       {"'$(Config)'=='Release' OR '$(Cfg_1)'!=''", false},
       {"'$(Base)'!='' and '$(Platform)'=='Win32'", true},
       {"'$(Base)'!='' AND '$(Platform)'=='Win64'", false},
-      {"'a'=='a' or 'a'=='b' and 'b'=='c'", true},  // and binds tighter
+      {"'a'=='a' or 'a'=='b' and 'b'=='c'", true},  // xbuild: left to right; "and" binds tighter
       {"('a'=='a' or 'a'=='b') and 'b'=='c'", false},
       {"!('$(Config)'=='Release')", true},
       {"!'$(Base)'", false},
@@ -64,14 +64,14 @@ TEST(MsBuildCondition, Evaluates) {
       {"'$(Base)'", true},
       {"$(Base) == 'on'", true},
       {"'yes' == 'TRUE'", true},
-      {"'!false'", true},
+      {"'!false'", true},  // xbuild: refuses it; MSBuild's booleans include "!false"
       {"off", false},
       // numbers
       {"'1.0' == '1'", true},
       {"'$(Ver)' >= '12'", true},
       {"$(Ver) < 12.5", true},
-      {"10 > 9", true},  // as numbers, not as text
-      {"'$(Hex)' == 31", true},
+      {"10 > 9", true},          // as numbers, not as text
+      {"'$(Hex)' == 31", true},  // xbuild: compares text; MSBuild reads hexadecimal numbers
       {"-1 < 0", true},
       {"2 <= 2 and 3 >= 4", false},
       // functions
@@ -107,8 +107,10 @@ TEST(MsBuildCondition, FaultsAreRefusedWithTheReasonAndThePlace) {
   const Row rows[] = {
       // does not parse
       {"'$(Config)'=='Debug' or", "expected a value, found the end at character 24"},
-      {"'$(Config)'='Debug'", "'=' where '==' was expected at character 12"},
-      {"'$(Config)'=='Debug", "quoted string not closed at character 14"},
+      {"   ", "expected a value, found the end at character 4"},
+      {"'$(Config)'='Debug'",
+       "'=' where '==' was expected at character 12"},  // xbuild: takes it for "=="
+      {"'$(Config)'=='Debug", "quoted string not closed at character 14"},  // xbuild: false
       {"('a'=='a'", "expected ')', found the end at character 10"},
       {"'a'=='a')", "expected 'and', 'or' or the end, found ')' at character 9"},
       {"'a' 'b'", "expected 'and', 'or' or the end, found a quoted string at character 5"},
@@ -137,6 +139,23 @@ TEST(MsBuildCondition, FaultsAreRefusedWithTheReasonAndThePlace) {
       EXPECT_EQ(std::string(e.what()).substr(0, std::string(row.message).size()), row.message);
     }
   }
+}
+
+TEST(MsBuildCondition, DeepNestingIsRefusedAndLongChainsAreNot) {
+  const ConditionScope scope = TestScope();
+  std::string parens(64, '(');
+  parens += "true" + std::string(64, ')');
+  EXPECT_TRUE(Condition::Parse(parens).Evaluate(scope));
+  EXPECT_THROW(Condition::Parse("(" + parens + ")"), ConditionError);
+  try {
+    Condition::Parse(std::string(65, '!') + "true");
+    ADD_FAILURE() << "no fault";
+  } catch (const ConditionError& e) {
+    EXPECT_STREQ(e.what(), "nested more than 64 deep at character 65");
+  }
+  std::string chain = "true";
+  for (int i = 0; i < 100000; ++i) chain += " and true";
+  EXPECT_TRUE(Condition::Parse(chain).Evaluate(scope));
 }
 
 TEST(MsBuildCondition, OnlyTheSideThatDecidesIsEvaluated) {

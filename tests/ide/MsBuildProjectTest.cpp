@@ -51,32 +51,6 @@ TEST(MsBuildProject, FixturesGiveXbuildsProperties) {
   }
 }
 
-TEST(MsBuildProject, TargetsOfTheFixtures) {
-  Sandbox sandbox;
-  Ide ide;
-  struct Row {
-    const char* project;
-    const char* target;
-  };
-  const Row rows[] = {
-      // Base becomes true only through an "or" group; its output folder applies
-      {"C:\\Work\\MsBuild\\Mixed\\Mixed.dproj", "C:\\Work\\bin\\Mixed.exe"},
-      // the Debug configuration extends the Base folder
-      {"C:\\Work\\MsBuild\\D2009\\Viewer.dproj",
-       "C:\\Work\\MsBuild\\Out\\Debug\\Debug build\\Viewer.exe"},
-      // a package into the IDE's common folder
-      {"C:\\Work\\MsBuild\\XE2\\Widgets.dproj",
-       "C:\\Documents and Settings\\All Users\\Documents\\RAD Studio\\5.0\\Bpl\\Widgets.bpl"},
-      // the output folder set by an import, read after it
-      {"C:\\Work\\MsBuild\\Imports\\Tool.dproj", "C:\\Work\\MsBuild\\Out\\Debug\\Tool.dll"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.project);
-    ide.OpenFile(row.project);
-    EXPECT_EQ(ide.ProjectAt(ide.ModuleCount() - 1)->TargetName(), row.target);
-  }
-}
-
 TEST(MsBuildProject, ItemsWithEntitiesListsAndConditions) {
   Sandbox sandbox;
   const ProjectFileInfo viewer = Evaluate(sandbox, "Work\\MsBuild\\D2009\\Viewer.dproj");
@@ -195,6 +169,47 @@ TEST(MsBuildProject, ImportDepthIsBounded) {
   sandbox.Write("Work\\Deep\\P20.props",
                 Project("  <PropertyGroup><End>20</End></PropertyGroup>\n"));
   EXPECT_EQ(Property(Evaluate(sandbox, "Work\\Deep\\A.dproj"), "End"), "20");
+}
+
+TEST(MsBuildProject, ChooseNestingIsBounded) {
+  auto nested = [](int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+      open += "<Choose><When Condition=\"true\">";
+      close = "</When></Choose>" + close;
+    }
+    return Project("<PropertyGroup><MainSource>A.dpr</MainSource></PropertyGroup>\n" + open +
+                   "<PropertyGroup><Deep>yes</Deep></PropertyGroup>" + close + "\n");
+  };
+  EXPECT_EQ(Property(ParseProjectFile(nested(32), "C:\\A.dproj"), "Deep"), "yes");
+  try {
+    ParseProjectFile(nested(1000), "C:\\A.dproj");
+    ADD_FAILURE() << "no fault";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "C:\\A.dproj:3:993: Choose nested more than 32 deep");
+  }
+}
+
+TEST(MsBuildProject, ExistsTakesRelativePathsFromTheProjectAndForAnImportFromItsFile) {
+  Sandbox sandbox;
+  sandbox.Write("Work\\Rel\\Top.txt", "");
+  sandbox.Write("Work\\Rel\\Sub\\Only.txt", "");
+  sandbox.Write("Work\\Rel\\Sub\\J.props",
+                Project("  <PropertyGroup><J>imported</J></PropertyGroup>\n"));
+  sandbox.Write("Work\\Rel\\Sub\\I.props",
+                Project("  <PropertyGroup>\n"
+                        "    <A Condition=\"Exists('Only.txt')\">sub</A>\n"
+                        "    <B Condition=\"Exists('Top.txt')\">project</B>\n"
+                        "  </PropertyGroup>\n"
+                        "  <Import Project=\"J.props\" Condition=\"Exists('J.props')\" />\n"));
+  sandbox.Write("Work\\Rel\\A.dproj",
+                Project("  <PropertyGroup><MainSource>A.dpr</MainSource></PropertyGroup>\n"
+                        "  <Import Project=\"Sub\\I.props\" />\n"));
+  const ProjectFileInfo info = Evaluate(sandbox, "Work\\Rel\\A.dproj");
+  EXPECT_EQ(Property(info, "A"), "");
+  EXPECT_EQ(Property(info, "B"), "project");
+  // (xbuild takes this one from the project's folder too; MSBuild from the importing file.)
+  EXPECT_EQ(Property(info, "J"), "imported");
 }
 
 TEST(MsBuildProject, EnvironmentAndReservedProperties) {

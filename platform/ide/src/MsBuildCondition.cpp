@@ -254,22 +254,35 @@ class Parser {
     throw ConditionError(expected + ", found " + found + At(t.pos));
   }
 
+  // A run of operands joined by one operator is one node, so a long run costs no depth.
   NodePtr Binary(Node::Kind kind, Tok op, NodePtr (Parser::*operand)()) {
-    NodePtr left = (this->*operand)();
+    NodePtr first = (this->*operand)();
+    if (Peek().kind != op) return first;
+    auto node = std::make_shared<Node>(Node{kind, op, "", false, Peek().pos, {first}});
     while (Peek().kind == op) {
-      const std::size_t pos = Take().pos;
-      NodePtr right = (this->*operand)();
-      left = std::make_shared<Node>(Node{kind, op, "", false, pos, {left, right}});
+      Take();
+      node->children.push_back((this->*operand)());
     }
-    return left;
+    return node;
   }
   NodePtr Or() { return Binary(Node::Or, Tok::Or, &Parser::And); }
   NodePtr And() { return Binary(Node::And, Tok::And, &Parser::Unary); }
 
+  // Parentheses and "!" nest; real conditions go a few levels deep, so a bound keeps a
+  // hostile one from exhausting the stack.
+  static constexpr int kMaxDepth = 64;
+  void Enter(std::size_t pos) {
+    if (++depth_ > kMaxDepth)
+      throw ConditionError("nested more than " + std::to_string(kMaxDepth) + " deep" + At(pos));
+  }
+
   NodePtr Unary() {
     if (Peek().kind == Tok::Not) {
       const std::size_t pos = Take().pos;
-      return std::make_shared<Node>(Node{Node::Not, Tok::Not, "", false, pos, {Unary()}});
+      Enter(pos);
+      NodePtr operand = Unary();
+      --depth_;
+      return std::make_shared<Node>(Node{Node::Not, Tok::Not, "", false, pos, {operand}});
     }
     NodePtr left = Factor();
     const Tok op = Peek().kind;
@@ -285,8 +298,9 @@ class Parser {
   NodePtr Factor() {
     const Token& t = Peek();
     if (t.kind == Tok::LParen) {
-      Take();
+      Enter(Take().pos);
       NodePtr inner = Or();
+      --depth_;
       if (Peek().kind != Tok::RParen) Fail("expected ')'");
       Take();
       return inner;
@@ -334,6 +348,7 @@ class Parser {
 
   std::vector<Token> tokens_;
   std::size_t next_ = 0;
+  int depth_ = 0;
 };
 
 // ---- Evaluation ---------------------------------------------------------------------------
@@ -393,9 +408,13 @@ struct Evaluator {
   bool Bool(const Node& node) const {
     switch (node.kind) {
       case Node::Or:
-        return Bool(*node.children[0]) || Bool(*node.children[1]);
+        for (const NodePtr& operand : node.children)
+          if (Bool(*operand)) return true;
+        return false;
       case Node::And:
-        return Bool(*node.children[0]) && Bool(*node.children[1]);
+        for (const NodePtr& operand : node.children)
+          if (!Bool(*operand)) return false;
+        return true;
       case Node::Not:
         return !Bool(*node.children[0]);
       case Node::Compare:
@@ -474,7 +493,7 @@ struct Evaluator {
 Condition Condition::Parse(std::string_view text) {
   Condition condition;
   std::vector<Token> tokens = Scan(text);
-  if (tokens.size() == 1) return condition;  // blank
+  if (text.empty()) return condition;
   condition.root_ = Parser(std::move(tokens)).Whole();
   return condition;
 }

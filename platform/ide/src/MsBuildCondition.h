@@ -40,7 +40,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 
 class Condition {
  public:
-  // Throws ConditionError for text that is no condition. An empty (or blank) text always holds.
+  // Throws ConditionError for text that is no condition. An empty text always holds; one of
+  // blanks only is refused, as MSBuild refuses it.
   static Condition Parse(std::string_view text);
   bool Evaluate(const ConditionScope& scope) const;
 

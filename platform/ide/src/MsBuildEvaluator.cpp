@@ -231,6 +231,15 @@ class Run {
   }
 
   void Choose(const File& file, const pugi::xml_node& choose, int depth) {
+    // Each level is a call; a bound keeps a hostile file from exhausting the stack.
+    if (++chooseDepth_ > kMaxChooseDepth) {
+      throw Error(Where(file, choose) + ": Choose nested more than " +
+                  std::to_string(kMaxChooseDepth) + " deep");
+    }
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{chooseDepth_};
     for (const pugi::xml_node& branch : choose.children()) {
       if (branch.type() != pugi::node_element) continue;
       const std::string_view kind = branch.name();
@@ -317,6 +326,7 @@ class Run {
   std::vector<AnsiString> stack_;  // the import chain being evaluated
   std::vector<pugi::xml_node> itemGroups_;
   std::vector<std::string> warnings_;
+  int chooseDepth_ = 0;
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ struct Evaluation {
 
 // Imports nested deeper than this are refused (a chain this long is a fault, not a design).
 inline constexpr int kMaxImportDepth = 32;
+// The same for Choose inside When inside Choose.
+inline constexpr int kMaxChooseDepth = 32;
 
 // `files` may be nullptr: then no file exists. `what` names the kind of file in the error for a
 // root that is not <Project> ("Delphi project").
