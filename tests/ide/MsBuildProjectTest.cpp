@@ -69,6 +69,11 @@ TEST(MsBuildProject, ItemsWithEntitiesListsAndConditions) {
   EXPECT_EQ(Evaluate(sandbox, "Work\\MsBuild\\XE2\\Widgets.dproj").mainSource, "Widgets.dpk");
 }
 
+std::string Project(const std::string& body) {
+  return "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\n" + body +
+         "</Project>\n";
+}
+
 TEST(MsBuildProject, ImportsSeenTwiceAreIgnoredWithAWarning) {
   Sandbox sandbox;
   const ProjectFileInfo tool = Evaluate(sandbox, "Work\\MsBuild\\Imports\\Tool.dproj");
@@ -89,9 +94,17 @@ TEST(MsBuildProject, ImportsSeenTwiceAreIgnoredWithAWarning) {
   EXPECT_EQ(logged, 2);
 }
 
-std::string Project(const std::string& body) {
-  return "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\n" + body +
-         "</Project>\n";
+TEST(MsBuildProject, WildcardImportsAreNotFollowed) {
+  Sandbox sandbox;
+  sandbox.Write("Work\\W\\Parts\\A.props", Project("<PropertyGroup><A>1</A></PropertyGroup>"));
+  sandbox.Write("Work\\W\\W.dproj",
+                Project("  <PropertyGroup><MainSource>W.dpr</MainSource></PropertyGroup>\n"
+                        "  <Import Project=\"Parts\\*.props\" />\n"));
+  const ProjectFileInfo info = Evaluate(sandbox, "Work\\W\\W.dproj");
+  EXPECT_EQ(Property(info, "A"), "");
+  EXPECT_EQ(info.warnings, std::vector<std::string>{
+                               "C:\\Work\\W\\W.dproj:3:3: C:\\Work\\W\\Parts\\*.props: imports by "
+                               "wildcard are not followed; the import is ignored"});
 }
 
 TEST(MsBuildProject, FaultsNameTheFilesThePlaceAndTheCause) {
@@ -116,7 +129,7 @@ TEST(MsBuildProject, FaultsNameTheFilesThePlaceAndTheCause) {
        "C:\\Work\\E\\A.dproj)"},
       {"import of another kind of file", main + "  <Import Project=\"Page.props\" />\n",
        "C:\\Work\\E\\Page.props: not a project file to import (root element <html> instead of "
-       "<Project>)"},
+       "<Project>) (imported by C:\\Work\\E\\A.dproj)"},
       {"import of a folder", main + "  <Import Project=\"Folder.props\" />\n",
        "C:\\Work\\E\\A.dproj:3:3: imported project C:\\Work\\E\\Folder.props cannot be read ("},
       {"import of nothing", main + "  <Import Project=\"$(Nothing)\" />\n",

@@ -71,10 +71,7 @@ class Run {
   Run(const ProjectFileAccess* files, const ProjectEnvironment& environment) : files_(files) {
     for (const auto& [name, value] : environment) {
       // The tool folders are taken from here into the reserved ones; the rest cannot be set.
-      const bool toolFolder = EqualsNoCase(name, "MSBuildBinPath") ||
-                              EqualsNoCase(name, "MSBuildToolsPath") ||
-                              std::string_view(Lowered(name)).starts_with("msbuildextensionspath");
-      if (IsReserved(name) && !toolFolder) continue;
+      if (IsReserved(name) && !IsToolFolder(name)) continue;
       props_[name] = value;
     }
   }
@@ -99,6 +96,13 @@ class Run {
   }
 
  private:
+  static bool IsToolFolder(std::string_view name) {
+    for (const char* folder :
+         {"MSBuildBinPath", "MSBuildToolsPath", "MSBuildExtensionsPath", "MSBuildExtensionsPath32"})
+      if (EqualsNoCase(name, folder)) return true;
+    return false;
+  }
+
   static bool IsReserved(std::string_view name) {
     static const char* const names[] = {"MSBuildProjectDirectory",
                                         "MSBuildProjectDirectoryNoRoot",
@@ -264,6 +268,12 @@ class Run {
       const std::string* value = Lookup(file, folder);
       if (value && !Trim(*value).empty() && IsInside(full, rtl::Utf8ToAnsi(*value))) return;
     }
+    if (path.find_first_of("*?") != std::string::npos) {
+      // MSBuild would import every match; the IDE has no use for such imports.
+      warnings_.push_back(Where(file, element) + ": " + full +
+                          ": imports by wildcard are not followed; the import is ignored");
+      return;
+    }
     const AnsiString key = Lowered(FoldPath(full));
     if (seen_.count(key)) {
       bool cycle = false;
@@ -289,12 +299,13 @@ class Run {
     const AnsiString name = FoldPath(full);
     File imported{name, *content, ThisFileProperties(name)};
     pugi::xml_document doc;
+    pugi::xml_node root;
     try {
       doc = LoadXml(*content, name);
+      root = ProjectRoot(doc, name, "project file to import");
     } catch (const Error& e) {
       throw Error(std::string(e.what()) + " (imported by " + file.name + ")");
     }
-    const pugi::xml_node root = ProjectRoot(doc, name, "project file to import");
     seen_.insert(key);
     stack_.push_back(name);
     Elements(imported, root, depth + 1);
