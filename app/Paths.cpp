@@ -10,6 +10,7 @@
 
 #include "Options.h"
 #include "rtl/CodePage.h"
+#include "rtl/WindowsPath.h"
 #include "win/Windows.h"
 
 namespace app {
@@ -27,6 +28,8 @@ void CheckReadableFile(const fs::path& linux, const std::string& shown, const st
   const auto status = fs::status(linux, ec);
   if (ec || !fs::exists(status)) throw UsageError(what + " " + shown + ": no such file");
   if (fs::is_directory(status)) throw UsageError(what + " " + shown + ": is a folder, not a file");
+  // Opening a pipe would wait for a writer for ever; a device is no project either.
+  if (!fs::is_regular_file(status)) throw UsageError(what + " " + shown + ": not a regular file");
   std::ifstream in(linux, std::ios::binary);
   if (!in) throw UsageError(what + " " + shown + ": cannot be read (" + std::strerror(errno) + ")");
 }
@@ -36,9 +39,7 @@ void CheckReadableFile(const fs::path& linux, const std::string& shown, const st
 rtl::AnsiString CommandLineFileToWindows(const std::string& path, const std::string& what) {
   if (LooksLikeWindowsPath(path)) {
     // Typed in UTF-8; the IDE speaks the code page. Forward slashes are the user's shorthand.
-    rtl::AnsiString windows = rtl::Utf8ToAnsi(path);
-    for (char& c : windows)
-      if (c == '/') c = '\\';
+    const rtl::AnsiString windows = rtl::NormalizePath(rtl::Utf8ToAnsi(path));
     auto linux = win::ToLinuxPath(windows);
     if (!linux)
       throw UsageError(what + " " + path + ": drive " + path.substr(0, 2) + " is not mapped");

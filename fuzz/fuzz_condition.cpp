@@ -6,15 +6,16 @@
 #include <string_view>
 
 #include "MsBuildCondition.h"
+#include "rtl/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   static const std::string config = "Debug", base = "true", number = "0x1F";
   ide::msbuild::ConditionScope scope;
   scope.property = [](std::string_view name) -> const std::string* {
-    if (ide::msbuild::EqualsNoCase(name, "Config")) return &config;
-    if (ide::msbuild::EqualsNoCase(name, "Base")) return &base;
-    if (ide::msbuild::EqualsNoCase(name, "N")) return &number;
+    if (rtl::SameText(name, "Config")) return &config;
+    if (rtl::SameText(name, "Base")) return &base;
+    if (rtl::SameText(name, "N")) return &number;
     return nullptr;
   };
   scope.exists = [](std::string_view path) { return !path.empty(); };

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "MsBuildCondition.h"
+#include "rtl/Text.h"
 
 namespace ide::msbuild {
 namespace {
@@ -20,7 +21,7 @@ ConditionScope TestScope() {
   scope.property = [](std::string_view name) -> const std::string* {
     // Names compare without regard to case.
     for (const auto& [key, value] : props)
-      if (EqualsNoCase(key, name)) return &value;
+      if (rtl::SameText(key, name)) return &value;
     return nullptr;
   };
   scope.exists = [](std::string_view path) { return path == "here.props" || path == "dir\\"; };

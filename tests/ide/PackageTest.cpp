@@ -93,7 +93,7 @@ TEST(Packages, LoadListRunUnload) {
     EXPECT_GT(Find(ide, "  renamed resource in C:\\Work\\App\\App.res: type 24, name 1 -> \"2\""),
               changes);
     EXPECT_GT(Find(ide, "  replaced C:\\Work\\App\\App.res"), changes);
-    EXPECT_GT(Find(ide, "  replaced C:\\Work\\App\\App.dproj"), changes);
+    EXPECT_EQ(Find(ide, "  replaced C:\\Work\\App\\App.dproj"), -1);  // unchanged: not written
     EXPECT_GT(Find(ide, "  written C:\\Work\\App\\Wizard.txt"), changes);
     EXPECT_GT(Find(ide, "  deleted C:\\Work\\App\\ApplicationManifest.rc"), changes);
     EXPECT_LT(Find(ide, "Saved project C:\\Work\\App\\App.dproj"), changes);

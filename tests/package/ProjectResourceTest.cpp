@@ -88,7 +88,10 @@ TEST_F(ProjectLookup, TheManifestEntryIsRenamedToTheTextNameTwoKeepingItsData) {
   Open({"A.dproj"});
   ide::Project* project = ide_.ProjectAt(0);
   const auto objects = ide_.LiveObjects();
-  const auto before = res::ResFile::Open(disk_.At("G\\A.res"));
+  // Held in memory: the save replaces the file, and a file source reads only the file it read.
+  const std::string beforeText = testsupport::ReadBytes(disk_.At("G\\A.res"));
+  const std::vector<std::uint8_t> beforeBytes(beforeText.begin(), beforeText.end());
+  const auto before = res::ResFile::FromBytes(beforeBytes);
   const auto index = before.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
   ASSERT_TRUE(index);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePageGuard.h"
+#include "support/CodePageGuard.h"
 
 extern const unsigned char rtlTestRes[];
 extern const unsigned long rtlTestRes_size;

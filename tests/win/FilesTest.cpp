@@ -82,8 +82,6 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
   const Row rows[] = {
       {"C:\\Demo\\ro.rc", win::ERROR_ACCESS_DENIED,
        "C:\\Demo\\ro.rc: Access is denied (the file is read-only)."},
-      {"C:\\Demo\\missing.rc", win::ERROR_FILE_NOT_FOUND,
-       "C:\\Demo\\missing.rc: The system cannot find the file specified (no such file)."},
       {"C:\\Nope\\x.rc", win::ERROR_PATH_NOT_FOUND,
        "C:\\Nope\\x.rc: The system cannot find the path specified (no such folder)."},
       {"C:\\Demo\\ro.rc\\x", win::ERROR_PATH_NOT_FOUND,
@@ -106,6 +104,9 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
   }
   ::chmod(readOnly.c_str(), 0200);
   EXPECT_TRUE(win::DeleteFile("C:\\Demo\\ro.rc"));
+  // Gone already (another program was quicker): deleted all the same, but not by us.
+  EXPECT_TRUE(win::DeleteFile("C:\\Demo\\ro.rc"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
   EXPECT_TRUE(fs::exists(dir.path() / "Demo/Folder.rc"));
   EXPECT_EQ(TempDir::Read(other), "keep");
   EXPECT_EQ(events, 1);
@@ -159,6 +160,28 @@ TEST(DeleteFileTest, NoRightsToTheFolder) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not drop rights, 11: deleted, 12: other reason";
   EXPECT_TRUE(fs::exists(file));
+}
+
+// A pipe or a device is no file to read: refused at once instead of waiting for a writer.
+TEST(ReadFileTest, OnlyRegularFilesAreRead) {
+  TempDir dir;
+  const auto fifo = dir.path() / "Demo.dproj";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir.path() / "Zero.res").c_str()), 0);
+  std::vector<std::string> failures;
+  const int id =
+      win::AddFailureObserver([&](const std::string& line) { failures.push_back(line); });
+  for (const char* path : {"C:\\Demo.dproj", "C:\\Zero.res"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(win::ReadFile(path));
+    EXPECT_EQ(win::LastErrorMessage(),
+              std::string(path) + ": Access is denied (not a regular file).");
+    EXPECT_FALSE(win::GetFileIdentity(path));
+  }
+  win::RemoveFailureObserver(id);
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "Read failed: C:\\Demo.dproj: Access is denied (not a regular file).",
+                          "Read failed: C:\\Zero.res: Access is denied (not a regular file)."}));
 }
 
 }  // namespace

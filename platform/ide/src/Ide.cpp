@@ -1,11 +1,12 @@
 // The IDE object: modules, the active project, the repository, the messages log, error
 // reporting and the test controls.
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "IdeImpl.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
 #include "vcl/Forms.h"
 #include "win/Windows.h"
 
@@ -14,13 +15,6 @@ namespace ide {
 namespace {
 
 Ide* current = nullptr;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -59,9 +53,12 @@ Ide::Ide() : impl_(std::make_unique<Impl>()) {
     vcl::Application->OnLog = [this](const std::string& line) { Log(line); };
     impl_->appLogConnected = true;
   }
+  // Every failed file operation leaves its line, also where the caller shows nothing.
+  impl_->failureObserver = win::AddFailureObserver([this](const std::string& line) { Log(line); });
 }
 
 Ide::~Ide() {
+  win::RemoveFailureObserver(impl_->failureObserver);
   UnloadPackages();
   // Wizards registered outside any package belong to the IDE until it ends.
   impl_->wizards.clear();
@@ -79,7 +76,7 @@ Ide* Ide::Current() {
 
 void Ide::OpenFile(const AnsiString& windowsPath) {
   Impl& s = *impl_;
-  if (EqualsNoCase(rtl::ExtractFileExt(windowsPath), ".groupproj")) {
+  if (rtl::SameFileName(rtl::ExtractFileExt(windowsPath), ".groupproj")) {
     std::vector<AnsiString> files;
     std::shared_ptr<ProjectGroup> group = ProjectGroup::Open(windowsPath, &files);
     std::vector<std::string> lines;
@@ -91,7 +88,7 @@ void Ide::OpenFile(const AnsiString& windowsPath) {
       }
       // A group that lists a project twice holds it once.
       const auto listed = std::find_if(opened.begin(), opened.end(), [&](const auto& p) {
-        return SamePath(p->FileName(), file);
+        return rtl::SamePath(p->FileName(), file);
       });
       if (listed != opened.end()) continue;
       try {
@@ -163,10 +160,10 @@ Project* Ide::ActiveProject() const {
 }
 
 Project* Ide::FindProject(const AnsiString& windowsPath) const {
-  // Project file names are kept folded, so the query is folded once.
-  const AnsiString wanted = FoldPath(windowsPath);
+  // Project file names are kept normalised, so the query is normalised once.
+  const AnsiString wanted = rtl::NormalizePath(windowsPath);
   for (const Module& m : impl_->modules)
-    if (m.project && EqualsNoCase(m.project->FileName(), wanted)) return m.project.get();
+    if (m.project && rtl::SameFileName(m.project->FileName(), wanted)) return m.project.get();
   return nullptr;
 }
 
@@ -303,6 +300,7 @@ int Ide::SaveCount(Project* project) const {
 
 bool SaveProject(Ide& ide, Project& project, bool forceSave) {
   const SaveResult result = project.Save(forceSave);
+  for (const std::string& change : result.resourceChanges) ide.State().NoteChange(change);
   switch (result.kind) {
     case SaveResult::Saved:
       ide.Log("Saved project " + project.FileName());
@@ -312,6 +310,9 @@ bool SaveProject(Ide& ide, Project& project, bool forceSave) {
       return false;
     case SaveResult::Failed:
       ide.Log("Save of project " + project.FileName() + " failed: " + result.reason);
+      // As the IDE itself reports a file it cannot save, whatever the caller does with the
+      // answer.
+      ide.ReportException(Error(result.reason));
       return false;
   }
   return false;

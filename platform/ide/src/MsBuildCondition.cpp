@@ -2,6 +2,8 @@
 // small tree, and its evaluation (numbers, booleans and case-insensitive strings).
 #include "MsBuildCondition.h"
 
+#include "rtl/Text.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -9,9 +11,6 @@ namespace ide::msbuild {
 
 namespace {
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -33,13 +32,6 @@ std::string At(std::size_t pos) {
 }
 
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 std::string ExpandProperties(std::string_view text, const ConditionScope& scope) {
   std::string out;
@@ -70,7 +62,7 @@ std::string ExpandProperties(std::string_view text, const ConditionScope& scope)
 std::string Unescape(std::string_view text) {
   auto hex = [](char c) -> int {
     if (IsDigit(c)) return c - '0';
-    c = Lower(c);
+    c = rtl::AsciiLower(c);
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
   };
   std::string out;
@@ -201,9 +193,9 @@ std::vector<Token> Scan(std::string_view s) {
       std::size_t j = i + 1;
       while (j < s.size() && (IsNameChar(s[j]) || s[j] == '.')) ++j;
       const std::string_view word = s.substr(i, j - i);
-      if (EqualsNoCase(word, "and")) {
+      if (rtl::SameText(word, "and")) {
         push(Tok::And, i, j);
-      } else if (EqualsNoCase(word, "or")) {
+      } else if (rtl::SameText(word, "or")) {
         push(Tok::Or, i, j);
       } else {
         push(Tok::Word, i, j);
@@ -320,8 +312,8 @@ class Parser {
   }
 
   NodePtr Call(const Token& name) {
-    const bool exists = EqualsNoCase(name.text, "Exists");
-    const bool slash = EqualsNoCase(name.text, "HasTrailingSlash");
+    const bool exists = rtl::SameText(name.text, "Exists");
+    const bool slash = rtl::SameText(name.text, "HasTrailingSlash");
     if (!exists && !slash)
       throw ConditionError("unknown function '" + std::string(name.text) + "'" + At(name.pos));
     Take();  // (
@@ -363,10 +355,10 @@ std::optional<double> AsNumber(std::string_view s) {
     negative = digits.front() == '-';
     digits.remove_prefix(1);
   }
-  if (digits.size() > 2 && digits[0] == '0' && Lower(digits[1]) == 'x') {
+  if (digits.size() > 2 && digits[0] == '0' && rtl::AsciiLower(digits[1]) == 'x') {
     double value = 0;
     for (char c : digits.substr(2)) {
-      const char l = Lower(c);
+      const char l = rtl::AsciiLower(c);
       if (!IsDigit(l) && !(l >= 'a' && l <= 'f')) return std::nullopt;
       value = value * 16 + (IsDigit(l) ? l - '0' : l - 'a' + 10);
     }
@@ -388,9 +380,9 @@ std::optional<double> AsNumber(std::string_view s) {
 
 std::optional<bool> AsBool(std::string_view s) {
   for (const char* yes : {"true", "on", "yes", "!false", "!off", "!no"})
-    if (EqualsNoCase(s, yes)) return true;
+    if (rtl::SameText(s, yes)) return true;
   for (const char* no : {"false", "off", "no", "!true", "!on", "!yes"})
-    if (EqualsNoCase(s, no)) return false;
+    if (rtl::SameText(s, no)) return false;
   return std::nullopt;
 }
 
@@ -463,7 +455,7 @@ struct Evaluator {
       } else {
         const std::string a = lb ? (*lb ? "true" : "false") : ls;
         const std::string b = rb ? (*rb ? "true" : "false") : rs;
-        same = EqualsNoCase(a, b);
+        same = rtl::SameText(a, b);
       }
       return node.op == Tok::Eq ? same : !same;
     }

@@ -1,6 +1,6 @@
 // MSBuild conditions and property expansion: a condition is parsed once into a small tree and
-// then evaluated against the properties of the moment. Text is UTF-8 as in the project file.
-// Uses only the standard library.
+// then evaluated against the properties of the moment. Text is UTF-8 as in the project file;
+// names and values compare with ASCII letters folded (rtl::SameText). Uses rtl/.
 #pragma once
 
 #include <functional>
@@ -34,9 +34,6 @@ std::string ExpandProperties(std::string_view text, const ConditionScope& scope)
 
 // %XX escapes (as in "%3B" for ";") turned back into their characters.
 std::string Unescape(std::string_view text);
-
-// ASCII case-insensitive comparison, as MSBuild compares names and values.
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 class Condition {
  public:

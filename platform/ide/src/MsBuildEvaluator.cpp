@@ -8,16 +8,16 @@
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
 
 namespace ide::msbuild {
 
 namespace {
 
-AnsiString Lowered(std::string_view s) {
-  AnsiString out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+// A path as a key: normalised, and in one letter case as the platform compares file names.
+AnsiString PathKey(std::string_view path) {
+  return rtl::AnsiUpperCaseFileName(rtl::NormalizePath(path));
 }
 
 std::string_view Trim(std::string_view s) {
@@ -29,10 +29,9 @@ std::string_view Trim(std::string_view s) {
 
 // True when `path` lies in `folder` (both full Windows paths).
 bool IsInside(const AnsiString& path, const AnsiString& folder) {
-  const AnsiString f = Lowered(FoldPath(folder));
-  const AnsiString p = Lowered(FoldPath(path));
-  if (f.empty() || p.size() <= f.size() || p.compare(0, f.size(), f) != 0) return false;
-  return f.back() == '\\' || p[f.size()] == '\\';
+  const AnsiString f = rtl::IncludeTrailingPathDelimiter(PathKey(folder));
+  const AnsiString p = PathKey(path);
+  return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
 }
 
 // A property's value as written: its text (CDATA included), whitespace kept as MSBuild keeps it.
@@ -77,12 +76,12 @@ class Run {
   }
 
   Evaluation Project(std::string_view xml, const AnsiString& fileName, const char* what) {
-    File root{FoldPath(fileName), xml, ThisFileProperties(FoldPath(fileName))};
+    File root{rtl::NormalizePath(fileName), xml, ThisFileProperties(rtl::NormalizePath(fileName))};
     const pugi::xml_document doc = LoadXml(xml, root.name);
     const pugi::xml_node project = ProjectRoot(doc, root.name, what);
     SetReserved(root, project);
     rootFile_ = &root;
-    seen_.insert(Lowered(root.name));
+    seen_.insert(PathKey(root.name));
     stack_.push_back(root.name);
     Elements(root, project, 0);
 
@@ -99,7 +98,7 @@ class Run {
   static bool IsToolFolder(std::string_view name) {
     for (const char* folder :
          {"MSBuildBinPath", "MSBuildToolsPath", "MSBuildExtensionsPath", "MSBuildExtensionsPath32"})
-      if (EqualsNoCase(name, folder)) return true;
+      if (rtl::SameText(name, folder)) return true;
     return false;
   }
 
@@ -123,7 +122,7 @@ class Run {
                                         "MSBuildExtensionsPath",
                                         "MSBuildExtensionsPath32"};
     for (const char* reserved : names)
-      if (EqualsNoCase(name, reserved)) return true;
+      if (rtl::SameText(name, reserved)) return true;
     return false;
   }
 
@@ -166,7 +165,7 @@ class Run {
     ConditionScope scope;
     scope.property = [this, &file](std::string_view name) { return Lookup(file, name); };
     scope.exists = [this, folder](std::string_view path) {
-      return files_ && files_->Exists(ResolvePath(folder, rtl::Utf8ToAnsi(path)));
+      return files_ && files_->Exists(rtl::ResolvePath(folder, rtl::Utf8ToAnsi(path)));
     };
     return scope;
   }
@@ -262,7 +261,7 @@ class Run {
       throw Error(Where(file, element) + ": an Import names no project (Project=\"" +
                   rtl::Utf8ToAnsi(written) + "\")");
     }
-    const AnsiString full = ResolvePath(file.Folder(), rtl::Utf8ToAnsi(path));
+    const AnsiString full = rtl::ResolvePath(file.Folder(), rtl::Utf8ToAnsi(path));
     // The IDE's own targets and the build tools' files: known, and not read.
     for (const char* folder : {"BDS", "MSBuildBinPath", "MSBuildToolsPath"}) {
       const std::string* value = Lookup(file, folder);
@@ -274,10 +273,10 @@ class Run {
                           ": imports by wildcard are not followed; the import is ignored");
       return;
     }
-    const AnsiString key = Lowered(FoldPath(full));
+    const AnsiString key = PathKey(full);
     if (seen_.count(key)) {
       bool cycle = false;
-      for (const AnsiString& open : stack_) cycle = cycle || Lowered(open) == key;
+      for (const AnsiString& open : stack_) cycle = cycle || PathKey(open) == key;
       warnings_.push_back(
           Where(file, element) + ": " + full +
           (cycle ? " imports itself, directly or indirectly" : " is imported more than once") +
@@ -296,7 +295,7 @@ class Run {
       throw Error(Where(file, element) + ": imported project " + full + " cannot be read (" + why +
                   ")");
     }
-    const AnsiString name = FoldPath(full);
+    const AnsiString name = rtl::NormalizePath(full);
     File imported{name, *content, ThisFileProperties(name)};
     pugi::xml_document doc;
     pugi::xml_node root;
@@ -333,7 +332,7 @@ class Run {
   PropertyMap props_;     // the environment's, then the project's
   PropertyMap reserved_;  // MSBuildProject... and the tool folders: read-only
   const File* rootFile_ = nullptr;
-  std::set<AnsiString> seen_;      // files evaluated so far, lower case
+  std::set<AnsiString> seen_;      // files evaluated so far, as PathKey
   std::vector<AnsiString> stack_;  // the import chain being evaluated
   std::vector<pugi::xml_node> itemGroups_;
   std::vector<std::string> warnings_;

@@ -93,13 +93,12 @@ class ResourceEntryObject : public ToolObject<IOTAResourceEntry> {
     std::shared_ptr<Project> project = Lock(project_, fileName_);
     const TOTAResourceId oldType = GetResourceType();
     const TOTAResourceId oldName = GetResourceName();
-    if (!project->RenameResource(index_, ToResId(newType), ToResId(newName))) return false;
+    // Listed among the changes on disk once a save has written it there.
     std::string line = "  renamed resource in " + project->ResourceFileName() + ": type " +
                        Describe(oldType) + ", name " + Describe(oldName) + " -> ";
     line += newType == oldType ? Describe(newName)
                                : "type " + Describe(newType) + ", name " + Describe(newName);
-    RunningIde().State().NoteChange(std::move(line));
-    return true;
+    return project->RenameResource(index_, ToResId(newType), ToResId(newName), std::move(line));
   }
 
  private:
@@ -211,6 +210,7 @@ class ProjectGroupObject : public ToolObject<IOTAProjectGroup> {
       return true;
     }
     ide.Log("Save of project group " + group->FileName() + " failed: " + result.reason);
+    ide.ReportException(Error(result.reason));
     return false;
   }
   int GetProjectCount() override {

@@ -58,12 +58,16 @@ struct ResFile::Impl {
     for (auto& e : parsed.entries) records.push_back(Record{e.entry, std::move(e), false, {}});
   }
 
-  void Write(detail::Sink& sink) const;
+  void Write(detail::Sink& sink, WrittenLayout* layout) const;
 };
 
 // Untouched stretches of the source go across in as few copies as possible; everything else gets
 // a fresh header and its data padded to a DWORD.
-void ResFile::Impl::Write(detail::Sink& sink) const {
+void ResFile::Impl::Write(detail::Sink& sink, WrittenLayout* layout) const {
+  if (layout) {
+    layout->places.clear();
+    layout->places.reserve(records.size());
+  }
   // The run of source bytes not yet copied.
   std::uint64_t runStart = 0, runSize = 0;
   auto flush = [&] {
@@ -92,15 +96,20 @@ void ResFile::Impl::Write(detail::Sink& sink) const {
     copyRange(0, firstEntrySize);
   else
     sink.Append(detail::EncodeEmptyEntry());
+  if (layout) layout->firstEntrySize = sink.written() + runSize;
 
   for (const Record& r : records) {
     pad(runSize);
+    const std::uint64_t at = sink.written() + runSize;
     if (r.Untouched()) {
+      if (layout)
+        layout->places.push_back({at, at + (r.original->dataOffset - r.original->offset), 0});
       copyRange(r.original->offset, r.original->recordSize);
       continue;
     }
     flush();
     sink.Append(detail::EncodeHeader(r.entry));
+    if (layout) layout->places.push_back({at, sink.written(), 0});
     if (r.data)
       sink.Append(*r.data);
     else
@@ -108,6 +117,14 @@ void ResFile::Impl::Write(detail::Sink& sink) const {
     pad(0);
   }
   flush();
+  if (layout) {
+    // Each record reaches up to the next one, padding included, as the reader counts it.
+    for (std::size_t i = 0; i < layout->places.size(); ++i) {
+      const std::uint64_t next =
+          i + 1 < layout->places.size() ? layout->places[i + 1].offset : sink.written();
+      layout->places[i].recordSize = next - layout->places[i].offset;
+    }
+  }
 }
 
 ResFile::ResFile() : impl_(std::make_unique<Impl>()) {}
@@ -123,6 +140,7 @@ ResFile ResFile::Open(const std::filesystem::path& path) {
   } catch (const FormatError& e) {
     throw FormatError(path.string() + ": " + e.what());
   }
+  file.impl_->source->Release();  // opened held for the headers; closed until needed again
   return file;
 }
 
@@ -206,18 +224,42 @@ bool ResFile::Modified() const {
   return impl_->modified;
 }
 
-void ResFile::WriteTo(int fd) const {
+std::optional<FileStamp> ResFile::Stamp() const {
+  return impl_->source ? impl_->source->Stamp() : std::nullopt;
+}
+
+void ResFile::WriteTo(int fd, WrittenLayout* layout) const {
+  // One open of the source for the whole copy, checked once.
+  detail::SourceHold hold(impl_->source.get());
   if (impl_->source && impl_->source->IsSameFile(fd))
     throw IoError(
         "cannot write a resource file over the file it is being read from; write a temporary "
         "file and rename it into place");
   detail::FdSink sink(fd);
-  impl_->Write(sink);
+  impl_->Write(sink, layout);
+}
+
+void ResFile::ReadFromWritten(const std::filesystem::path& path, const FileStamp& stamp,
+                              WrittenLayout layout) {
+  Impl& m = *impl_;
+  if (layout.places.size() != m.records.size())
+    throw std::logic_error("the layout is not the one this file wrote");
+  m.source = detail::FileSourceAt(path, stamp);
+  m.firstEntrySize = layout.firstEntrySize;
+  for (std::size_t i = 0; i < m.records.size(); ++i) {
+    Record& r = m.records[i];
+    const WrittenLayout::Place& p = layout.places[i];
+    r.original = detail::SourceEntry{r.entry, p.offset, p.dataOffset, p.recordSize};
+    r.headerChanged = false;
+    r.data.reset();
+  }
+  m.modified = false;
 }
 
 std::vector<std::uint8_t> ResFile::ToBytes() const {
   detail::VectorSink sink;
-  impl_->Write(sink);
+  detail::SourceHold hold(impl_->source.get());
+  impl_->Write(sink, nullptr);
   return sink.Take();
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Internal.h"
+#include "rtl/Text.h"
 
 namespace win {
 namespace {
@@ -11,26 +12,13 @@ struct Controls {
   std::mutex mutex;
   std::vector<Fault> faults;
   std::map<int, FileObserver> observers;
+  std::map<int, FailureObserver> failureObservers;
   int nextObserver = 1;
 };
 
 Controls& controls() {
   static Controls c;
   return c;
-}
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  if (part.size() > text.size()) return false;
-  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-    std::size_t k = 0;
-    while (k < part.size() && Lower(text[i + k]) == Lower(part[k])) ++k;
-    if (k == part.size()) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -62,13 +50,27 @@ void RemoveFileObserver(int id) {
   c.observers.erase(id);
 }
 
+int AddFailureObserver(FailureObserver observer) {
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  const int id = c.nextObserver++;
+  c.failureObservers.emplace(id, std::move(observer));
+  return id;
+}
+
+void RemoveFailureObserver(int id) {
+  Controls& c = controls();
+  std::lock_guard lock(c.mutex);
+  c.failureObservers.erase(id);
+}
+
 namespace detail {
 
 std::optional<std::uint32_t> TakeFault(FileOp op, std::string_view windowsPath) {
   Controls& c = controls();
   std::lock_guard lock(c.mutex);
   for (auto it = c.faults.begin(); it != c.faults.end(); ++it) {
-    if (it->op != op || !ContainsIgnoringCase(windowsPath, it->pathContains)) continue;
+    if (it->op != op || !rtl::ContainsText(windowsPath, it->pathContains)) continue;
     const std::uint32_t error = it->error;
     if (it->count > 0 && --it->count == 0) c.faults.erase(it);
     return error;
@@ -91,6 +93,26 @@ void Notify(FileEvent event, std::string_view windowsPath) {
     } catch (...) {
     }
   }
+}
+
+void NotifyFailure(std::string_view operation) {
+  std::vector<FailureObserver> observers;
+  {
+    Controls& c = controls();
+    std::lock_guard lock(c.mutex);
+    for (const auto& [id, observer] : c.failureObservers) observers.push_back(observer);
+  }
+  if (observers.empty()) return;
+  // The observers may call into this layer; the reason stays the caller's to read afterwards.
+  const RecordedError kept = CurrentError();
+  const std::string line = std::string(operation) + " failed: " + LastErrorMessage();
+  for (const FailureObserver& observer : observers) {
+    try {
+      observer(line);
+    } catch (...) {
+    }
+  }
+  Fail(kept.code, kept.path, kept.detail);
 }
 
 }  // namespace detail

@@ -53,6 +53,25 @@ bool EntryExists(std::string_view windowsPath, bool wantFolder) {
 
 }  // namespace
 
+std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (!path) return std::nullopt;
+  struct stat st;
+  if (::stat(path->c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      FailMissing(errno, *path, windowsPath);
+    else
+      FailErrno(errno, windowsPath, "cannot read", ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "not a regular file");
+    return std::nullopt;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return detail::IdentityOf(st);
+}
+
 bool FileExists(std::string_view windowsPath) {
   return EntryExists(windowsPath, false);
 }
@@ -61,7 +80,15 @@ bool DirectoryExists(std::string_view windowsPath) {
   return EntryExists(windowsPath, true);
 }
 
-bool DeleteFile(std::string_view windowsPath) {
+namespace {
+
+// True when the file is gone and its folder is there: another program deleted it first.
+bool AlreadyGone(int err, const fs::path& path) {
+  struct stat st;
+  return err == ENOENT && ::stat(path.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteEntry(std::string_view windowsPath) {
   const auto path = detail::MapPath(windowsPath);
   if (!path) return false;
   if (const auto fault = detail::TakeFault(FileOp::Delete, windowsPath)) {
@@ -70,6 +97,10 @@ bool DeleteFile(std::string_view windowsPath) {
   }
   struct stat st;
   if (::lstat(path->c_str(), &st) != 0) {
+    if (AlreadyGone(errno, *path)) {
+      SetLastError(ERROR_SUCCESS);
+      return true;
+    }
     if (errno == ENOENT || errno == ENOTDIR)
       FailMissing(errno, *path, windowsPath);
     else
@@ -86,6 +117,10 @@ bool DeleteFile(std::string_view windowsPath) {
     return false;
   }
   if (::unlink(path->c_str()) != 0) {
+    if (AlreadyGone(errno, *path)) {
+      SetLastError(ERROR_SUCCESS);
+      return true;
+    }
     FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
     return false;
   }
@@ -94,10 +129,29 @@ bool DeleteFile(std::string_view windowsPath) {
   return true;
 }
 
+std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath);
+
+}  // namespace
+
+bool DeleteFile(std::string_view windowsPath) {
+  if (DeleteEntry(windowsPath)) return true;
+  detail::NotifyFailure("Delete");
+  return false;
+}
+
 std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath) {
+  auto bytes = ReadEntry(windowsPath);
+  if (!bytes) detail::NotifyFailure("Read");
+  return bytes;
+}
+
+namespace {
+
+std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath) {
   const auto path = detail::MapPath(windowsPath);
   if (!path) return std::nullopt;
-  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK opening a pipe waits for a writer; the kind is checked before any read.
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR)
@@ -119,8 +173,13 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath) 
     Fail(ERROR_ACCESS_DENIED, windowsPath, "a folder, not a file");
     return std::nullopt;
   }
+  if (!S_ISREG(st.st_mode)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "not a regular file");
+    return std::nullopt;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<std::uint8_t> bytes;
-  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -136,4 +195,15 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath) 
   return bytes;
 }
 
+}  // namespace
+
+namespace detail {
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace detail
 }  // namespace win

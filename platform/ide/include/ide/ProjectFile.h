@@ -1,7 +1,6 @@
 // Reading the IDE's project files: a .dproj (an MSBuild project, evaluated by MSBuild's rules),
-// the main source it names (.dpr/.dpk), a .groupproj, and the Windows-path arithmetic the target
-// name is built with. Files are reached only through ProjectFileAccess, which Project.h supplies
-// with the Windows layer. Uses rtl/ and pugixml.
+// the main source it names (.dpr/.dpk) and a .groupproj. Files are reached only through
+// ProjectFileAccess, which Project.h supplies with the Windows layer. Uses rtl/ and pugixml.
 #pragma once
 
 #include <map>
@@ -100,21 +99,5 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
 // The project files a .groupproj lists, as written and in order. Throws ide::Error like
 // ParseProjectFile.
 std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& fileName);
-
-// ---- Windows paths ----------------------------------------------------------------------
-
-// "C:\a\.\b\..\c" -> "C:\a\c": "/" taken as "\", "." and empty parts dropped, ".." never
-// climbing above the root. A trailing separator is dropped (except for a bare root "C:\").
-AnsiString FoldPath(std::string_view path);
-// A path as written in a project file, taken from `folder` when it is relative; a path starting
-// with "\" is taken on folder's drive. The result is folded.
-AnsiString ResolvePath(std::string_view folder, std::string_view path);
-// A plain relative name such as "Units\uMain.pas": no ".", "..", empty parts, "/", drive or
-// non-ASCII byte, so appending it to a folded folder gives a folded path.
-bool IsPlainRelative(std::string_view path);
-// True when the paths name the same file, compared case-insensitively as Windows does.
-bool SamePath(std::string_view a, std::string_view b);
-// `path` written relative to `folder` when it lies inside it, otherwise `path` itself.
-AnsiString RelativeTo(std::string_view folder, std::string_view path);
 
 }  // namespace ide
