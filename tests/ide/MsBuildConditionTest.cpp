@@ -183,6 +183,7 @@ TEST(MsBuildCondition, PropertyExpansion) {
       {"$(1x)", "$(1x)"},
       {"$(Config.Length)", "$(Config.Length)"},
       {"%24(Config)", "%24(Config)"},  // escaped: not a reference
+      {"a$(Registry:HKEY_LOCAL_MACHINE\\Software\\X@Path)b", "ab"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(ExpandProperties(row.text, scope), row.expanded) << row.text;

@@ -46,6 +46,12 @@ std::string ExpandProperties(std::string_view text, const ConditionScope& scope)
         while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
         bool valid = !name.empty() && IsNameStart(name.front());
         for (char c : name) valid = valid && IsNameChar(c);
+        // A registry value: this machine has no registry, so it reads as a value not set.
+        const bool registry = rtl::SameText(name.substr(0, 9), "Registry:");
+        if (registry) {
+          i = close + 1;
+          continue;
+        }
         if (valid) {
           if (const std::string* value = scope.property ? scope.property(name) : nullptr)
             out += *value;

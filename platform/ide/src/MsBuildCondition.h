@@ -28,8 +28,9 @@ struct ConditionScope {
   std::function<bool(std::string_view path)> exists;
 };
 
-// $(Name) replaced by the property's value, "" for a property that is not set. Text that is no
-// property reference ("$", "$(", "$(1x)", a property function) stays as written.
+// $(Name) replaced by the property's value, "" for a property that is not set (and for a
+// $(Registry:...) value). Text that is no property reference ("$", "$(", "$(1x)", a property
+// function) stays as written.
 std::string ExpandProperties(std::string_view text, const ConditionScope& scope);
 
 // %XX escapes (as in "%3B" for ";") turned back into their characters.
