@@ -128,6 +128,7 @@ TEST(MsBuildCondition, FaultsAreRefusedWithTheReasonAndThePlace) {
       {"'$(Missing)' and true", "'$(Missing)' is \"\", not a boolean (true or false)"},
       {"'$(Config)' < 3", "'<' compares numbers, but '$(Config)' is \"Debug\" at character 1"},
       {"1 >= 'x'", "'>=' compares numbers, but 'x' is \"x\" at character 6"},
+      {"Exists('here.props') < 2", "'<' compares numbers, but the test is \"true\" at character 1"},
   };
   const ConditionScope scope = TestScope();
   for (const Row& row : rows) {

@@ -399,8 +399,10 @@ struct Evaluator {
     return Unescape(ExpandProperties(value.text, scope));
   }
 
-  std::string Written(const Node& value) const {
-    return value.quoted ? "'" + value.text + "'" : value.text;
+  // How a value stands in the condition, for messages.
+  std::string Written(const Node& node) const {
+    if (node.kind != Node::Value) return "the test";
+    return node.quoted ? "'" + node.text + "'" : node.text;
   }
 
   bool Bool(const Node& node) const {
@@ -438,50 +440,53 @@ struct Evaluator {
     return !arg.empty() && scope.exists && scope.exists(arg);
   }
 
+  // One side of a comparison, in each form it may be compared in.
+  struct Side {
+    std::string text;
+    std::optional<bool> boolean;
+    std::optional<double> number;
+  };
+  Side Operand(const Node& node) const {
+    if (node.kind != Node::Value) {  // a function, a comparison or a group: a boolean
+      const bool b = Bool(node);
+      return {b ? "true" : "false", b, std::nullopt};
+    }
+    std::string text = Text(node);
+    const std::optional<bool> boolean = AsBool(text);
+    const std::optional<double> number = AsNumber(text);
+    return {std::move(text), boolean, number};
+  }
+
   bool Compare(const Node& node) const {
-    const Node& l = *node.children[0];
-    const Node& r = *node.children[1];
-    // A side that is itself a test (a function, a comparison, a group) is a boolean.
-    auto boolSide = [&](const Node& n) -> std::optional<bool> {
-      if (n.kind != Node::Value) return Bool(n);
-      return std::nullopt;
-    };
-    const std::optional<bool> lb = boolSide(l), rb = boolSide(r);
-    const std::string ls = lb ? std::string() : Text(l);
-    const std::string rs = rb ? std::string() : Text(r);
-    const std::optional<double> ln = lb ? std::nullopt : AsNumber(ls);
-    const std::optional<double> rn = rb ? std::nullopt : AsNumber(rs);
+    const Side l = Operand(*node.children[0]);
+    const Side r = Operand(*node.children[1]);
     if (node.op == Tok::Eq || node.op == Tok::Ne) {
       bool same;
-      if (ln && rn) {
-        same = *ln == *rn;
-      } else if (const std::optional<bool> x = lb ? lb : AsBool(ls), y = rb ? rb : AsBool(rs);
-                 x && y) {
-        same = *x == *y;
+      if (l.number && r.number) {
+        same = *l.number == *r.number;
+      } else if (l.boolean && r.boolean) {
+        same = *l.boolean == *r.boolean;
       } else {
-        const std::string a = lb ? (*lb ? "true" : "false") : ls;
-        const std::string b = rb ? (*rb ? "true" : "false") : rs;
-        same = rtl::SameText(a, b);
+        same = rtl::SameText(l.text, r.text);
       }
       return node.op == Tok::Eq ? same : !same;
     }
-    for (const auto& [side, number, text] :
-         {std::tuple{&l, ln, lb ? std::string(*lb ? "true" : "false") : ls},
-          std::tuple{&r, rn, rb ? std::string(*rb ? "true" : "false") : rs}}) {
-      if (!number) {
+    for (const auto& [side, operand] :
+         {std::pair{&l, node.children[0].get()}, std::pair{&r, node.children[1].get()}}) {
+      if (!side->number) {
         throw ConditionError(std::string(Spelling(node.op)) + " compares numbers, but " +
-                             Written(*side) + " is \"" + text + "\"" + At(side->pos));
+                             Written(*operand) + " is \"" + side->text + "\"" + At(operand->pos));
       }
     }
     switch (node.op) {
       case Tok::Lt:
-        return *ln < *rn;
+        return *l.number < *r.number;
       case Tok::Le:
-        return *ln <= *rn;
+        return *l.number <= *r.number;
       case Tok::Gt:
-        return *ln > *rn;
+        return *l.number > *r.number;
       default:
-        return *ln >= *rn;
+        return *l.number >= *r.number;
     }
   }
 };
@@ -490,9 +495,8 @@ struct Evaluator {
 
 Condition Condition::Parse(std::string_view text) {
   Condition condition;
-  std::vector<Token> tokens = Scan(text);
   if (text.empty()) return condition;
-  condition.root_ = Parser(std::move(tokens)).Whole();
+  condition.root_ = Parser(Scan(text)).Whole();
   return condition;
 }
 
