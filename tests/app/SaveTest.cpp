@@ -85,11 +85,9 @@ TEST_F(DemoSave, AltSSavesTheEditedTextOverAnOldManifest) {
   const RunResult r = Run("~^{END}<!-- edited -->%s{ESC}", {R"(C:\Work\Demo\Demo.dproj)"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(project() / "Demo.exe.manifest"), ManifestTemplate() + "<!-- edited -->");
-  // The old file is deleted first, then the new one written.
-  const std::string changes =
-      "  deleted C:\\Work\\Demo\\Demo.exe.manifest\n"
-      "  written C:\\Work\\Demo\\Demo.exe.manifest\n";
-  EXPECT_NE(r.err.find(changes), std::string::npos) << r.err;
+  // The new file takes the old one's place in one step; it is never deleted on the way.
+  EXPECT_TRUE(r.ErrHas("  replaced C:\\Work\\Demo\\Demo.exe.manifest")) << r.err;
+  EXPECT_FALSE(r.ErrHas("  deleted C:\\Work\\Demo\\Demo.exe.manifest")) << r.err;
 }
 
 TEST_F(DemoSave, ScriptThatRunsOutWhileTheDialogWaitsFailsAndWritesNothing) {

@@ -204,9 +204,8 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s", limited);
   ExpectDialogWaited(r);
   EXPECT_TRUE(r.ErrContains("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
-  Tree expected = before;
-  expected.erase("Work/Demo/Demo.exe.manifest");  // deleted before the write failed
-  EXPECT_EQ(TreeOf(disk_.path()), expected);
+  // The old manifest is there as it was: the new one was never put in its place.
+  EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
 
   const RunResult again = Run("%s");

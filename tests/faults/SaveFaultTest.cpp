@@ -1,10 +1,10 @@
-// Save with each file operation on its road made to fail in turn: the old manifest's and the
-// resource script's deletion, the manifest's temporary file, and the temporary files of the
-// project's own saves (.dproj, .dpr, .res), before and after the embedded manifest's rename.
-// The project's saves write only what differs from the disk, so the .res is written once, by
-// the save after the rename, and the unchanged .dproj and .dpr not at all. After each fault the
-// disk holds every file as it was or wholly new, no temporary file, the boxes the add-in and
-// the IDE show, and a second Save with the fault gone succeeds.
+// Save with each file operation on its road made to fail in turn: the check that the old
+// manifest may be replaced, the resource script's deletion, the manifest's temporary file, and
+// the temporary files of the project's own saves (.dproj, .dpr, .res), before and after the
+// embedded manifest's rename. The project's saves write only what differs from the disk, so the
+// .res is written once, by the save after the rename, and the unchanged .dproj and .dpr not at
+// all. After each fault the disk holds every file as it was or wholly new, no temporary file,
+// the boxes the add-in and the IDE show, and a second Save with the fault gone succeeds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -141,30 +141,27 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
 
 using win::FileOp;
 const Midway kUntouched{};
-const Midway kBothDeleted{true, true, false, false};
+// The old manifest stays until the new one replaces it; the script is gone by then.
+const Midway kScriptDeleted{false, true, false, false};
 const Midway kResAsItWas{true, true, true, false};
 const Midway kAllDone{true, true, true, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, SaveFault,
     ::testing::Values(
-        // The deletions before the manifest is written.
+        // The refusals before the manifest is written: nothing is touched.
         FaultCase{"DeleteOldManifest", F(FileOp::Delete, "Demo.exe.manifest"), false,
                   "Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest", true, kUntouched},
-        FaultCase{"DeleteResourceScript",
-                  F(FileOp::Delete, "ApplicationManifest.rc"),
-                  false,
-                  "Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc",
-                  true,
-                  {true, false, false, false}},
-        // The manifest itself: no message, the dialog stays, the deletions stay done.
+        FaultCase{"DeleteResourceScript", F(FileOp::Delete, "ApplicationManifest.rc"), false,
+                  "Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc", true, kUntouched},
+        // The manifest itself: no message, the dialog stays, the script's deletion stays done.
         FaultCase{"CreateManifestTemp", F(FileOp::CreateTemp, "Demo.exe.manifest"), false, "", true,
-                  kBothDeleted},
+                  kScriptDeleted},
         FaultCase{"WriteManifestTemp",
                   F(FileOp::WriteTemp, "Demo.exe.manifest", -1, win::ERROR_DISK_FULL), false, "",
-                  true, kBothDeleted},
+                  true, kScriptDeleted},
         FaultCase{"RenameManifestTemp", F(FileOp::RenameTemp, "Demo.exe.manifest"), false, "", true,
-                  kBothDeleted},
+                  kScriptDeleted},
         // The .res is written by the save after the rename, whose result the add-in does not
         // read: the IDE shows its own error box for it and for the final save, the dialog
         // closes, the manifest is written and the .res is as it was.

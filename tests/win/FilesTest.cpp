@@ -92,10 +92,13 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
        "Demo\\other.rc: The filename, directory name, or volume label syntax is incorrect (not "
        "an absolute path with a drive letter)."},
   };
-  for (const Row& r : rows) {
-    EXPECT_FALSE(win::DeleteFile(r.path)) << r.path;
-    EXPECT_EQ(win::GetLastError(), r.error) << r.path;
-    EXPECT_EQ(win::LastErrorMessage(), r.message);
+  // The check refuses what the deletion refuses, for the same reason.
+  for (const auto remove : {&win::CheckDeleteFile, &win::DeleteFile}) {
+    for (const Row& r : rows) {
+      EXPECT_FALSE(remove(r.path)) << r.path;
+      EXPECT_EQ(win::GetLastError(), r.error) << r.path;
+      EXPECT_EQ(win::LastErrorMessage(), r.message);
+    }
   }
   // Any write bit makes a file deletable again.
   for (mode_t mode : {0400, 0000}) {
@@ -134,6 +137,23 @@ TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
   EXPECT_TRUE(win::DeleteFile("C:\\Demo\\c.rc"));
 }
 
+TEST(DeleteFileTest, TheCheckLeavesTheFileAndUsesUpAFault) {
+  TempDir dir;
+  const auto file = dir.Write("Demo/a.manifest", "old");
+  int events = 0;
+  const int id = win::AddFileObserver([&](win::FileEvent, const std::string&) { ++events; });
+  EXPECT_TRUE(win::CheckDeleteFile("C:\\demo\\A.MANIFEST"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
+  EXPECT_EQ(TempDir::Read(file), "old");
+  EXPECT_EQ(events, 0);
+
+  win::InjectFault({win::FileOp::Delete, "a.manifest", 1, win::ERROR_WRITE_FAULT});
+  EXPECT_FALSE(win::CheckDeleteFile("C:\\Demo\\a.manifest"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_FAULT);
+  EXPECT_TRUE(win::CheckDeleteFile("C:\\Demo\\a.manifest"));
+  win::RemoveFileObserver(id);
+}
+
 // Without the rights to the folder the file cannot go; tried as an ordinary user, since the
 // tests run as root.
 TEST(DeleteFileTest, NoRightsToTheFolder) {
@@ -143,6 +163,8 @@ TEST(DeleteFileTest, NoRightsToTheFolder) {
   ::chmod((dir.path() / "Locked").c_str(), 0755);
   if (::geteuid() != 0) {
     ::chmod((dir.path() / "Locked").c_str(), 0555);
+    EXPECT_FALSE(win::CheckDeleteFile("C:\\Locked\\x.rc"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
     EXPECT_FALSE(win::DeleteFile("C:\\Locked\\x.rc"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
     ::chmod((dir.path() / "Locked").c_str(), 0755);
@@ -152,13 +174,15 @@ TEST(DeleteFileTest, NoRightsToTheFolder) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    if (win::CheckDeleteFile("C:\\Locked\\x.rc")) ::_exit(13);
     const bool deleted = win::DeleteFile("C:\\Locked\\x.rc");
     ::_exit(deleted ? 11 : win::GetLastError() == win::ERROR_ACCESS_DENIED ? 0 : 12);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not drop rights, 11: deleted, 12: other reason";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10: could not drop rights, 11: deleted, 12: other reason, 13: the check said yes";
   EXPECT_TRUE(fs::exists(file));
 }
 

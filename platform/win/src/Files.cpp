@@ -88,21 +88,18 @@ bool AlreadyGone(int err, const fs::path& path) {
   return err == ENOENT && ::stat(path.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteEntry(std::string_view windowsPath) {
-  const auto path = detail::MapPath(windowsPath);
-  if (!path) return false;
+// Whether this process could unlink the entry now, as DeleteFile would; the last error says why
+// not. An entry already gone counts as deletable. Uses up a Delete fault that applies.
+bool Deletable(const fs::path& path, std::string_view windowsPath) {
   if (const auto fault = detail::TakeFault(FileOp::Delete, windowsPath)) {
     Fail(*fault, windowsPath, "injected fault");
     return false;
   }
   struct stat st;
-  if (::lstat(path->c_str(), &st) != 0) {
-    if (AlreadyGone(errno, *path)) {
-      SetLastError(ERROR_SUCCESS);
-      return true;
-    }
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (AlreadyGone(errno, path)) return true;
     if (errno == ENOENT || errno == ENOTDIR)
-      FailMissing(errno, *path, windowsPath);
+      FailMissing(errno, path, windowsPath);
     else
       FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
     return false;
@@ -116,6 +113,26 @@ bool DeleteEntry(std::string_view windowsPath) {
     Fail(ERROR_ACCESS_DENIED, windowsPath, "the file is read-only");
     return false;
   }
+  // Removing a name takes the right to write into its folder, and in a sticky folder (/tmp)
+  // owning the file or the folder as well.
+  const fs::path folder = path.parent_path();
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
+    return false;
+  }
+  struct stat dir;
+  const uid_t self = ::geteuid();
+  if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && self != 0 &&
+      st.st_uid != self && dir.st_uid != self) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "cannot delete: another user's file in a sticky folder");
+    return false;
+  }
+  return true;
+}
+
+bool DeleteEntry(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (!path || !Deletable(*path, windowsPath)) return false;
   if (::unlink(path->c_str()) != 0) {
     if (AlreadyGone(errno, *path)) {
       SetLastError(ERROR_SUCCESS);
@@ -132,6 +149,16 @@ bool DeleteEntry(std::string_view windowsPath) {
 std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath);
 
 }  // namespace
+
+bool CheckDeleteFile(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (path && Deletable(*path, windowsPath)) {
+    SetLastError(ERROR_SUCCESS);
+    return true;
+  }
+  detail::NotifyFailure("Delete");
+  return false;
+}
 
 bool DeleteFile(std::string_view windowsPath) {
   if (DeleteEntry(windowsPath)) return true;

@@ -2,7 +2,8 @@
 // Entry data stays in the source (file or memory) until asked for; saving copies untouched
 // ranges across, so a file read and written back unchanged is the same byte for byte. A file
 // source is not kept open: it is opened again when its bytes are needed, and refused when it is
-// no longer the file that was read.
+// no longer the file that was read. An open file keeps only its entry headers in memory (about
+// 130 bytes each, plus long names), and a file of more than kMaxEntries entries is refused.
 // Uses only the standard library and POSIX file calls.
 #pragma once
 
@@ -80,11 +81,15 @@ struct WrittenLayout {
   struct Place {
     std::uint64_t offset = 0;      // start of the header
     std::uint64_t dataOffset = 0;  // start of the data
-    std::uint64_t recordSize = 0;  // up to the next entry or the end
   };
   std::uint64_t firstEntrySize = 0;
   std::vector<Place> places;  // one per entry, in order
 };
+
+// The most entries a file may hold to be read: Open and FromBytes refuse a larger one with a
+// FormatError before keeping anything, so the memory an open file takes stays bounded (to about
+// 130 MB for the headers) whatever the input. Real projects hold dozens to a few thousand.
+inline constexpr std::size_t kMaxEntries = 1'000'000;
 
 struct Entry {
   ResId type;
@@ -102,7 +107,8 @@ class ResFile {
   // An empty resource file (just the 32-byte first entry).
   ResFile();
   // Reads the entry headers of a file; data stays in the file, which is closed again. Throws
-  // FormatError or IoError (also for a pipe or a device, which is never read).
+  // FormatError or IoError (also for a pipe or a device, which is never read, and when memory
+  // runs out while reading, naming the file).
   static ResFile Open(const std::filesystem::path& path);
   // Reads bytes in memory, which must outlive the ResFile. Throws FormatError.
   static ResFile FromBytes(std::span<const std::uint8_t> bytes);

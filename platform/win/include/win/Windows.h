@@ -80,6 +80,11 @@ bool DirectoryExists(std::string_view windowsPath);
 // fault set by the test controls. A file already gone from a folder that is there (another
 // program was quicker) counts as deleted: true, with no Deleted event.
 bool DeleteFile(std::string_view windowsPath);
+// Whether DeleteFile would remove the file now, without removing it: the same refusals, the
+// same reasons kept, and a Delete fault set by the test controls applies (and is used up). A
+// file that could be deleted can also be replaced by WriteFileAtomic, so a caller about to
+// replace a file asks this first to tell "may not replace it" from "could not write".
+bool CheckDeleteFile(std::string_view windowsPath);
 
 // Reads a whole regular file; std::nullopt (reason kept) when it cannot be read. A pipe or a
 // device is refused without being read, so it never blocks.
