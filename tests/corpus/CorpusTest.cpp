@@ -81,14 +81,14 @@ TEST(CorpusCompare, NamesTheFileAndBothTargets) {
       R"(Opened project group C:\P\G.groupproj (2 projects))",
       R"(Project C:\P\Gone.dproj not opened: the file does not exist)",
   };
-  EXPECT_EQ(Compare(e, 0, good), std::vector<std::string>{});
+  EXPECT_EQ(Compare(e, 1, good), std::vector<std::string>{});
 
   const std::vector<std::string> bad{
       R"(Opened project C:\P\A.dproj (target C:\P\A.exe))",
       R"(Opened project C:\P\C.dproj (target C:\P\C.exe))",
   };
-  EXPECT_EQ(Compare(e, 1, bad), (std::vector<std::string>{
-                                    "the program exited 1",
+  EXPECT_EQ(Compare(e, 0, bad), (std::vector<std::string>{
+                                    "the program exited 0, expected 1",
                                     R"(the project group C:\P\G.groupproj was not opened)",
                                     R"(C:\P\A.dproj: target C:\P\A.exe, expected C:\P\bin\A.exe)",
                                     R"(C:\P\B.dproj: not opened (expected target C:\P\B.dll))",

@@ -90,7 +90,11 @@ std::vector<std::string> Compare(const Expectation& expected, int status,
     return faults;
   }
 
-  if (status != 0) faults.push_back("the program exited " + std::to_string(status));
+  // A session that runs with some members of its group skipped says so in its status.
+  const int statusExpected = expected.skipped.empty() ? 0 : 1;
+  if (status != statusExpected)
+    faults.push_back("the program exited " + std::to_string(status) + ", expected " +
+                     std::to_string(statusExpected));
   if (!expected.group.empty() && !groupOpened)
     faults.push_back("the project group " + expected.group + " was not opened");
   for (const ExpectedProject& p : expected.projects) {
