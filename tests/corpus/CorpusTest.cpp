@@ -77,7 +77,7 @@ TEST(CorpusCompare, NamesTheFileAndBothTargets) {
   e.skipped = {R"(C:\P\Gone.dproj)"};
   const std::vector<std::string> good{
       R"(Opened project C:\P\A.dproj (target C:\P\bin\A.exe))",
-      R"(Opened project C:\P\B.dproj (target C:\P\B.dll))",
+      R"(Opened project C:\p\b.DPROJ (target C:\P\B.dll))",
       R"(Opened project group C:\P\G.groupproj (2 projects))",
       R"(Project C:\P\Gone.dproj not opened: the file does not exist)",
   };

@@ -11,6 +11,13 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Windows paths name the same file whatever the casing of their ASCII letters.
+std::string Folded(std::string path) {
+  for (char& c : path)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return path;
+}
+
 constexpr const char* kOpened = "Opened project ";
 constexpr const char* kOpenedGroup = "Opened project group ";
 constexpr const char* kTarget = " (target ";
@@ -62,8 +69,9 @@ Expectation ReadExpectation(const std::filesystem::path& file) {
 std::vector<std::string> Compare(const Expectation& expected, int status,
                                  const std::vector<std::string>& logLines) {
   std::vector<std::string> faults;
-  // Project file -> target, from the lines "Opened project P (target T)".
-  std::map<std::string, std::string> opened;
+  // Project file, folded -> the file as logged and its target, from the lines
+  // "Opened project P (target T)".
+  std::map<std::string, std::pair<std::string, std::string>> opened;
   bool groupOpened = false;
   for (const std::string& line : logLines) {
     if (StartsWith(line, kOpenedGroup)) {
@@ -76,7 +84,8 @@ std::vector<std::string> Compare(const Expectation& expected, int status,
     if (at == std::string::npos || line.back() != ')') continue;
     const std::size_t from = std::string(kOpened).size();
     const std::size_t targetFrom = at + std::string(kTarget).size();
-    opened[line.substr(from, at - from)] = line.substr(targetFrom, line.size() - 1 - targetFrom);
+    const std::string project = line.substr(from, at - from);
+    opened[Folded(project)] = {project, line.substr(targetFrom, line.size() - 1 - targetFrom)};
   }
 
   if (!expected.refused.empty()) {
@@ -85,8 +94,9 @@ std::vector<std::string> Compare(const Expectation& expected, int status,
     for (const std::string& line : logLines)
       said = said || line.find(expected.refused) != std::string::npos;
     if (!said) faults.push_back("no log line says \"" + expected.refused + "\"");
-    for (const auto& [project, target] : opened)
-      faults.push_back("opened " + project + " (target " + target + ") where none should open");
+    for (const auto& [key, project] : opened)
+      faults.push_back("opened " + project.first + " (target " + project.second +
+                       ") where none should open");
     return faults;
   }
 
@@ -98,17 +108,19 @@ std::vector<std::string> Compare(const Expectation& expected, int status,
   if (!expected.group.empty() && !groupOpened)
     faults.push_back("the project group " + expected.group + " was not opened");
   for (const ExpectedProject& p : expected.projects) {
-    const auto it = opened.find(p.project);
+    const auto it = opened.find(Folded(p.project));
     if (it == opened.end()) {
       faults.push_back(p.project + ": not opened (expected target " + p.target + ")");
-    } else if (it->second != p.target) {
-      faults.push_back(p.project + ": target " + it->second + ", expected " + p.target);
+    } else if (it->second.second != p.target) {
+      faults.push_back(p.project + ": target " + it->second.second + ", expected " + p.target);
     }
   }
-  for (const auto& [project, target] : opened) {
+  for (const auto& [key, project] : opened) {
     bool known = false;
-    for (const ExpectedProject& p : expected.projects) known = known || p.project == project;
-    if (!known) faults.push_back("opened " + project + " (target " + target + "), not expected");
+    for (const ExpectedProject& p : expected.projects) known = known || Folded(p.project) == key;
+    if (!known)
+      faults.push_back("opened " + project.first + " (target " + project.second +
+                       "), not expected");
   }
   for (const std::string& text : expected.skipped) {
     bool named = false;

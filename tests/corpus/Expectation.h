@@ -17,7 +17,7 @@ struct ExpectedProject {
 //   kind TEXT          what the entry is, for the messages
 //   open PATH          a file to give the program, relative to the entry's folder ("/" apart)
 //   group PATH         the project group the program opens
-//   project P | T      project P is opened with target T
+//   project P | T      project P (in any casing, as Windows names files) is opened with target T
 //   skipped TEXT       a log line that is no "Opened" line names TEXT (a member not opened);
 //                      the program then exits 1, else 0
 //   refused TEXT       the program exits non-zero, opens no project and a log line holds TEXT

@@ -1,0 +1,6 @@
+program Direct;
+
+{$APPTYPE CONSOLE}
+
+begin
+end.

@@ -1,0 +1,11 @@
+program Report;
+
+uses
+  Forms;
+
+{$R *.RES}
+
+begin
+  Application.Initialize;
+  Application.Run;
+end.
