@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,9 +33,20 @@ std::vector<std::string> Entries() {
   return entries;
 }
 
+// Letters and digits of ASCII stand, other characters of ASCII become "_", and the bytes of
+// other characters their hex digits, so folder names in any script give distinct test names.
 std::string TestName(const std::string& entry) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string name;
-  for (char c : entry) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  for (char c : entry) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      name += kHex[byte >> 4];
+      name += kHex[byte & 15];
+    } else {
+      name += std::isalnum(byte) ? c : '_';
+    }
+  }
   return name;
 }
 
@@ -47,6 +59,7 @@ TEST_P(Corpus, OpensWithTheExpectedTargets) {
   const testsupport::TempDir drive;
   testsupport::CopyTree(CorpusRoot(), drive / "Projects");
   std::vector<std::string> args{"--drive", "C:=" + drive.path().string(), "--list"};
+  args.insert(args.end(), expected.options.begin(), expected.options.end());
   for (const std::string& open : expected.open)
     args.push_back((drive / "Projects" / entry / open).string());
   const testsupport::RunResult run =

@@ -44,6 +44,8 @@ Expectation ReadExpectation(const std::filesystem::path& file) {
       e.kind = text;
     } else if (key == "open") {
       e.open.push_back(text);
+    } else if (key == "option") {
+      e.options.push_back(text);
     } else if (key == "group") {
       e.group = text;
     } else if (key == "project") {

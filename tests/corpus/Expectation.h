@@ -16,6 +16,7 @@ struct ExpectedProject {
 // The lines of an `expect` file, each a keyword and its text:
 //   kind TEXT          what the entry is, for the messages
 //   open PATH          a file to give the program, relative to the entry's folder ("/" apart)
+//   option ARG         an argument to give the program before the files (e.g. "--codepage")
 //   group PATH         the project group the program opens
 //   project P | T      project P (in any casing, as Windows names files) is opened with target T
 //   skipped TEXT       a log line that is no "Opened" line names TEXT (a member not opened);
@@ -26,6 +27,7 @@ struct ExpectedProject {
 struct Expectation {
   std::string kind;
   std::vector<std::string> open;
+  std::vector<std::string> options;
   std::string group;
   std::vector<ExpectedProject> projects;
   std::vector<std::string> skipped;

@@ -1,0 +1,6 @@
+#include <vcl.h>
+
+int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int)
+{
+  return 0;
+}
