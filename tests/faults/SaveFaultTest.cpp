@@ -10,6 +10,7 @@
 
 #include "Road.h"
 #include "vcl/Classes.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace faults {

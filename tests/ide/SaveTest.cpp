@@ -3,6 +3,7 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace ide {

@@ -9,6 +9,7 @@
 #include "Harness.h"
 #include "vcl/Classes.h"
 #include "vcl/StdCtrls.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace pkgtest {

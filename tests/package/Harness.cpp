@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "vcl/StdCtrls.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace pkgtest {

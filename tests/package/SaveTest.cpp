@@ -13,6 +13,7 @@
 #include "res/ResFile.h"
 #include "rtl/CodePage.h"
 #include "vcl/Classes.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace pkgtest {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace testsupport {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rtl/CodePage.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 class TempDir {

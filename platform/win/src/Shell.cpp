@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "rtl/CodePage.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 extern char** environ;
