@@ -1,5 +1,5 @@
 // Forms, the modal loop, the application (front end, error reporting, the log of windows
-// opened) and the screen (pixel density). Uses rtl/ and win/.
+// opened) and the screen (pixel density). Uses rtl/.
 #pragma once
 
 #include <functional>
