@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PackageInfo.h"
+#include "Package.h"
 #include "ide/Ide.h"
 #include "ide/Project.h"
 
@@ -16,15 +16,6 @@ namespace ide {
 struct Module {
   std::shared_ptr<Project> project;     // set for a project
   std::shared_ptr<ProjectGroup> group;  // set for a project group
-};
-
-class Package {
- public:
-  std::filesystem::path path;
-  void* handle = nullptr;
-  const TPackageInfo* info = nullptr;
-  rtl::HMODULE module = 0;
-  std::size_t unitsInitialized = 0;  // how many units' initializations have run
 };
 
 struct RegisteredWizard {
@@ -52,7 +43,6 @@ struct Ide::Impl {
   std::shared_ptr<Project> SharedProject(const Project* project) const;
   std::shared_ptr<ProjectGroup> SharedGroup(const ProjectGroup* group) const;
   void NoteChange(std::string line);
-  void Unload(Ide& ide, Package& package);
 };
 
 // The running IDE; throws Error("no IDE is running") when there is none.
