@@ -10,6 +10,11 @@
 #include "vcl/Forms.h"
 
 namespace ide {
+
+void PrintTo(const DiskChange& change, std::ostream* os) {
+  *os << Describe(change);
+}
+
 namespace {
 
 using idetest::Sandbox;
@@ -106,6 +111,19 @@ TEST(Packages, LoadListRunUnload) {
     EXPECT_GT(Find(ide, "  written C:\\Work\\App\\Wizard.txt"), changes);
     EXPECT_GT(Find(ide, "  deleted C:\\Work\\App\\ApplicationManifest.rc"), changes);
     EXPECT_LT(Find(ide, "Saved project C:\\Work\\App\\App.dproj"), changes);
+    // The same changes as data, each once, in the order they happened.
+    using Kind = DiskChange::Kind;
+    const auto ordinal = TOTAResourceId::FromInt;
+    EXPECT_EQ(ide.LastChanges(),
+              (std::vector<DiskChange>{
+                  {Kind::ResourceRenamed, "C:\\Work\\App\\App.res", ordinal(24), ordinal(1),
+                   ordinal(24), TOTAResourceId::FromName("2")},
+                  {Kind::Replaced, "C:\\Work\\App\\App.dproj", {}, {}, {}, {}},
+                  {Kind::Replaced, "C:\\Work\\App\\App.dpr", {}, {}, {}, {}},
+                  {Kind::Replaced, "C:\\Work\\App\\App.res", {}, {}, {}, {}},
+                  {Kind::Written, "C:\\Work\\App\\Wizard.txt", {}, {}, {}, {}},
+                  {Kind::Deleted, "C:\\Work\\App\\ApplicationManifest.rc", {}, {}, {}, {}},
+              }));
     EXPECT_EQ(ide.SaveCount(ide.ProjectAt(0)), 1);
     EXPECT_EQ(ide.LiveObjects(), live);
 

@@ -2,7 +2,6 @@
 // reporting and the test controls.
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 #include "IdeImpl.h"
 #include "rtl/SysUtils.h"
@@ -47,8 +46,9 @@ std::shared_ptr<ProjectGroup> Ide::Impl::SharedGroup(const ProjectGroup* group) 
   return nullptr;
 }
 
-void Ide::Impl::NoteChange(std::string line) {
-  if (collecting) changes.push_back(std::move(line));
+void Ide::Impl::NoteChange(DiskChange change) {
+  if (!collecting || std::find(changes.begin(), changes.end(), change) != changes.end()) return;
+  changes.push_back(std::move(change));
 }
 
 Ide::Ide() : impl_(std::make_unique<Impl>()) {
@@ -206,16 +206,17 @@ bool Ide::RunWizard(const std::string& nameOrId) {
       break;
     }
   }
+  impl_->changes.clear();
   if (!chosen) return false;
 
   Impl& s = *impl_;
   s.changes.clear();
   s.collecting = true;
   const int observer = win::AddFileObserver([&s](win::FileEvent event, const AnsiString& path) {
-    const char* what = event == win::FileEvent::Written    ? "written"
-                       : event == win::FileEvent::Replaced ? "replaced"
-                                                           : "deleted";
-    s.NoteChange(std::string("  ") + what + " " + path);
+    const DiskChange::Kind kind = event == win::FileEvent::Written    ? DiskChange::Kind::Written
+                                  : event == win::FileEvent::Replaced ? DiskChange::Kind::Replaced
+                                                                      : DiskChange::Kind::Deleted;
+    s.NoteChange({kind, path, {}, {}, {}, {}});
   });
   auto summarize = [&] {
     win::RemoveFileObserver(observer);
@@ -225,10 +226,7 @@ bool Ide::RunWizard(const std::string& nameOrId) {
       return;
     }
     Log("Changes on disk:");
-    std::set<std::string> seen;
-    for (const std::string& line : s.changes)
-      if (seen.insert(line).second) Log(line);
-    s.changes.clear();
+    for (const DiskChange& change : s.changes) Log("  " + Describe(change));
   };
   try {
     chosen->Execute();
@@ -246,6 +244,10 @@ bool Ide::RunWizard(const std::string& nameOrId) {
   }
   summarize();
   return true;
+}
+
+const std::vector<DiskChange>& Ide::LastChanges() const {
+  return impl_->changes;
 }
 
 // ---- Messages log -------------------------------------------------------------------------

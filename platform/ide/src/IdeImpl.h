@@ -38,11 +38,12 @@ struct Ide::Impl {
 
   // What a running wizard changed on disk, for the summary after it returns.
   bool collecting = false;
-  std::vector<std::string> changes;
+  std::vector<DiskChange> changes;
 
   std::shared_ptr<Project> SharedProject(const Project* project) const;
   std::shared_ptr<ProjectGroup> SharedGroup(const ProjectGroup* group) const;
-  void NoteChange(std::string line);
+  // Keeps a change while a wizard runs (once: a file saved twice is one change).
+  void NoteChange(DiskChange change);
 };
 
 // The running IDE; throws Error("no IDE is running") when there is none.

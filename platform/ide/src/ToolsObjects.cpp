@@ -95,11 +95,8 @@ class ResourceEntryObject : public ToolObject<IOTAResourceEntry> {
     const TOTAResourceId oldType = GetResourceType();
     const TOTAResourceId oldName = GetResourceName();
     if (!project->RenameResource(index_, ToResId(newType), ToResId(newName))) return false;
-    std::string line = "  renamed resource in " + project->ResourceFileName() + ": type " +
-                       Describe(oldType) + ", name " + Describe(oldName) + " -> ";
-    line += newType == oldType ? Describe(newName)
-                               : "type " + Describe(newType) + ", name " + Describe(newName);
-    RunningIde().State().NoteChange(std::move(line));
+    RunningIde().State().NoteChange({DiskChange::Kind::ResourceRenamed, project->ResourceFileName(),
+                                     oldType, oldName, newType, newName});
     return true;
   }
 

@@ -261,7 +261,7 @@ void TCustomForm::Dispatch(const InputEvent& event) {
 int TCustomForm::ShowModal() {
   if (modal_) throw rtl::Exception("Cannot make a visible window modal");
   FrontEnd* frontEnd = Application->GetFrontEnd();
-  if (!frontEnd) throw EInputExhausted("there is no input for the window \"" + Caption() + "\"");
+  if (!frontEnd) throw EInputExhausted(Caption(), EInputExhausted::Reason::NoFrontEnd);
   modal_ = true;
   freeOnClose_ = false;
   ModalResult = mrNone;
@@ -289,9 +289,7 @@ int TCustomForm::ShowModal() {
     frontEnd->Invalidate();
     while (ModalResult == mrNone || !CloseModal()) {
       std::optional<InputEvent> event = frontEnd->NextEvent(*this);
-      if (!event)
-        throw EInputExhausted("the key script ran out while the window \"" + Caption() +
-                              "\" was waiting");
+      if (!event) throw EInputExhausted(Caption(), EInputExhausted::Reason::InputEnded);
       try {
         Dispatch(*event);
       } catch (const EInputExhausted&) {
@@ -307,6 +305,16 @@ int TCustomForm::ShowModal() {
   if (freeOnClose_) delete this;
   return result;
 }
+
+// What() keeps the words of the front end that runs unattended, the key script; the terminal's
+// program says its own.
+EInputExhausted::EInputExhausted(AnsiString windowCaption, Reason reason)
+    : rtl::Exception(reason == Reason::NoFrontEnd
+                         ? "there is no input for the window \"" + windowCaption + "\""
+                         : "the key script ran out while the window \"" + windowCaption +
+                               "\" was waiting"),
+      window_(std::move(windowCaption)),
+      reason_(reason) {}
 
 // ---- The application --------------------------------------------------------------------------
 

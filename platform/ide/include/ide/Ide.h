@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ToolsAPI.h"
+#include "ide/Changes.h"
 #include "ide/Project.h"
 #include "rtl/Exception.h"
 
@@ -86,6 +87,10 @@ class Ide {
   // vcl::EInputExhausted is not reported: it leaves RunWizard, so the program can say which
   // window waited.
   bool RunWizard(const std::string& nameOrId);
+  // What the last RunWizard changed on disk (the changes its summary lists): each change once,
+  // in the order first seen; empty when it found no item. Kept until the next RunWizard, also
+  // when Execute raised.
+  const std::vector<DiskChange>& LastChanges() const;
   // Called by RegisterPackageWizard.
   void AddWizard(const IPtr<IOTAWizard>& wizard);
 

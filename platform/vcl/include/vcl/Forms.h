@@ -142,10 +142,19 @@ class EFilerError : public rtl::Exception {
  public:
   using rtl::Exception::Exception;
 };
-// A modal window waits and the front end has no more input (a key script ran out).
+// A modal window waits and there is no more input for it: the front end's input ran out (a key
+// script ended, the terminal hung up), or there was no front end at all. Carries the window's
+// caption, so whoever reports it can name the window in its own words.
 class EInputExhausted : public rtl::Exception {
  public:
-  using rtl::Exception::Exception;
+  enum class Reason { InputEnded, NoFrontEnd };
+  EInputExhausted(AnsiString windowCaption, Reason reason);
+  const AnsiString& WindowCaption() const { return window_; }
+  Reason GetReason() const { return reason_; }
+
+ private:
+  AnsiString window_;
+  Reason reason_;
 };
 
 // Where input comes from and where windows are drawn: the key script or the terminal.
