@@ -57,7 +57,7 @@ TEST(VanishingFolder, NoManifestNoMessageAndTheDialogWaits) {
            }) +
            Keys("%s"));
   EXPECT_TRUE(waited);
-  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
   EXPECT_EQ(ReadBytes(bin / "Demo.exe.manifest"), Template());
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
@@ -76,7 +76,7 @@ TEST(ReadOnlyFolder, TheSuperuserStillSavesAndTheBitsStay) {
   SetWriteBits(road.Disk().Demo(), false);
 
   road.Run(Keys("%s"));
-  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "bin" / "Demo.exe.manifest"), Template());
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
@@ -102,7 +102,7 @@ TEST_P(ReadOnlyProjectFile, StopsTheSaveQuietlyUntilItIsWritable) {
            }) +
            Keys("%s"));
   EXPECT_TRUE(waited);
-  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});

@@ -114,9 +114,12 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
     ExpectDisk(Expected(c.midway), "after the failed save");
     win::ClearFaults();
   });
-  const std::size_t unused = road_.Run(
-      Keys("%s") + (c.box.empty() ? std::vector<Step>{} : Keys("{ENTER}")) + midway + Keys("%s"));
-  EXPECT_EQ(road_.Windows(), expectedWindows);
+  const std::size_t unused =
+      road_
+          .Run(Keys("%s") + (c.box.empty() ? std::vector<Step>{} : Keys("{ENTER}")) + midway +
+               Keys("%s"))
+          .Remaining();
+  EXPECT_EQ(road_.WindowsShown(), expectedWindows);
 
   if (c.dialogStaysOpen) {
     EXPECT_TRUE(stayedOpen) << "the dialog should still wait after the fault";
@@ -127,7 +130,7 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
     ExpectDisk(Expected(c.midway), "after the save that closed the dialog");
     win::ClearFaults();
     road_.Run(Keys("%s"));
-    EXPECT_EQ(road_.Windows(), std::vector<std::string>{kDialog});
+    EXPECT_EQ(road_.WindowsShown(), std::vector<std::string>{kDialog});
   }
   ExpectDisk(Expected({true, true, true, true}), "after the second save");
   EXPECT_EQ(vcl::LiveComponents(), components_);

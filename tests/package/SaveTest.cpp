@@ -38,7 +38,7 @@ class Save : public ::testing::Test {
   // The dialog's windows as they came to the front.
   std::vector<std::string> Fronts() {
     std::vector<std::string> names;
-    for (const Seen& w : s_.LastDriver().Windows())
+    for (const Seen& w : s_.LastRun().Windows())
       names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
     return names;
   }
@@ -46,7 +46,7 @@ class Save : public ::testing::Test {
   void ExpectNothingLeft() {
     EXPECT_EQ(vcl::LiveComponents(), components_);
     EXPECT_EQ(s_.Ide().LiveObjects(), objects_);
-    EXPECT_EQ(s_.LastDriver().Remaining(), 0u);
+    EXPECT_EQ(s_.LastRun().Remaining(), 0u);
     for (const auto& name : s_.Disk().List("Work\\Demo"))
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   }
@@ -134,7 +134,7 @@ TEST_F(Save, TheFirstSaveMovingTheProjectCountsForTheManifest) {
   s_.Ide().MoveOnNextSave(project_, "C:\\Moved\\Renamed.dproj");
   s_.Run("%s");
   // The warning named the old target; the manifest goes beside the new one.
-  EXPECT_NE(s_.LastDriver().Windows().at(0).message.find("(Demo.exe.manifest)"), std::string::npos);
+  EXPECT_NE(s_.LastRun().Windows().at(0).message.find("(Demo.exe.manifest)"), std::string::npos);
   EXPECT_EQ(s_.Disk().Read("Moved\\Renamed.exe.manifest"), DefaultManifest());
   EXPECT_FALSE(s_.Disk().Exists(kManifest));
   EXPECT_FALSE(s_.Disk().Exists("Moved\\ApplicationManifest.rc"));
@@ -341,7 +341,7 @@ TEST(SaveDoubleByte, TheManifestIsNamedAfterTheWholeFileName) {
     Session s;
     s.Disk().CopyData("DoubleByte", "Work");
     s.Open("C:\\Work\\\x83\x5C.dproj");
-    Driver& d = s.Run("%s");
+    StepFrontEnd& d = s.Run("%s");
     ASSERT_EQ(d.Windows().size(), 1u);
     EXPECT_NE(d.Windows()[0].message.find("(\x83\x5C.exe.manifest)"), std::string::npos)
         << d.Windows()[0].message;
