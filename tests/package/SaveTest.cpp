@@ -12,6 +12,7 @@
 #include "Harness.h"
 #include "res/ResFile.h"
 #include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 #include "vcl/Classes.h"
 #include "win/TestControls.h"
 #include "win/Windows.h"
@@ -333,10 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, SaveWriteFault,
 // In code page 932 the second byte of "\x83\x5C" is a backslash: it must not be taken for the
 // separator when the manifest is named after the target.
 TEST(SaveDoubleByte, TheManifestIsNamedAfterTheWholeFileName) {
-  struct CodePage932 {
-    CodePage932() { rtl::SetSystemCodePage(932); }
-    ~CodePage932() { rtl::SetSystemCodePage(1252); }
-  } codePage;
+  const testsupport::CodePageGuard codePage(932);
   {
     Session s;
     s.Disk().CopyData("DoubleByte", "Work");

@@ -95,7 +95,7 @@ const Case kCases[] = {
 };
 
 TEST(ResFileMalformed, RefusedWithWhatAndWhere) {
-  restest::ScratchDir dir;
+  restest::TempDir dir;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     try {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePageGuard.h"
+#include "support/CodePageGuard.h"
 
 namespace {
+
+using testsupport::CodePageGuard;
 
 TEST(CodePageTest, DefaultIs1252AndEveryDoubleByteCodePageIsAvailable) {
   EXPECT_EQ(rtl::GetACP(), 1252);

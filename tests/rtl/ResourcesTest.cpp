@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePageGuard.h"
+#include "support/CodePageGuard.h"
 
 extern const unsigned char rtlTestRes[];
 extern const unsigned long rtlTestRes_size;
 
 namespace {
+
+using testsupport::CodePageGuard;
 
 using res::ResId;
 

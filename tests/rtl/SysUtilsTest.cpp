@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "CodePageGuard.h"
+#include "support/CodePageGuard.h"
 
 namespace {
+
+using testsupport::CodePageGuard;
 
 struct PartsRow {
   std::string path, ext, name, folder, dir;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
-#include "TempDir.h"
+#include "support/Disk.h"
+#include "win/TestControls.h"
+#include "win/Windows.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ class AtomicWriteTest : public ::testing::Test {
         [this](win::FileEvent e, const std::string& path) { events_.emplace_back(e, path); });
   }
   void TearDown() override { win::RemoveFileObserver(id_); }
-  TempDir dir_;
+  testsupport::DriveC dir_;
   int id_ = 0;
   std::vector<std::pair<win::FileEvent, std::string>> events_;
 };
@@ -32,19 +34,19 @@ class AtomicWriteTest : public ::testing::Test {
 TEST_F(AtomicWriteTest, WritesANewFileAndReplacesAnOldOne) {
   dir_.MakeDir("Demo");
   ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.exe.manifest", std::string_view("<xml/>")));
-  const auto file = dir_.path() / "Demo/Demo.exe.manifest";
-  EXPECT_EQ(TempDir::Read(file), "<xml/>");
+  const auto file = dir_.Root() / "Demo/Demo.exe.manifest";
+  EXPECT_EQ(testsupport::ReadBytes(file), "<xml/>");
   EXPECT_EQ(ModeOf(file), 0644u);
 
   ::chmod(file.c_str(), 0600);
   const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
   ASSERT_TRUE(win::WriteFileAtomic("C:\\DEMO\\demo.EXE.manifest", bytes));  // matched by case
-  EXPECT_EQ(TempDir::Read(file), "new");
+  EXPECT_EQ(testsupport::ReadBytes(file), "new");
   EXPECT_EQ(ModeOf(file), 0600u);
-  EXPECT_EQ(dir_.EntryCount("Demo"), 1u);
+  EXPECT_EQ(dir_.List("Demo").size(), 1u);
 
   ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\empty", std::string_view()));
-  EXPECT_EQ(TempDir::Read(dir_.path() / "Demo/empty"), "");
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "Demo/empty"), "");
 
   const decltype(events_) expected{{win::FileEvent::Written, "C:\\Demo\\Demo.exe.manifest"},
                                    {win::FileEvent::Replaced, "C:\\DEMO\\demo.EXE.manifest"},
@@ -59,12 +61,12 @@ TEST_F(AtomicWriteTest, LargeContentFromAFillFunction) {
   ASSERT_TRUE(win::WriteFileAtomic("C:\\big.res", [&](int fd) {
     win::WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(big.data()), big.size()));
   }));
-  EXPECT_EQ(TempDir::Read(dir_.path() / "big.res"), big);
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "big.res"), big);
 }
 
 // Every way a write can fail leaves the old content and no temporary file.
 TEST_F(AtomicWriteTest, FailuresLeaveTheOriginalAndNoTemporaryFile) {
-  const auto target = dir_.Write("Demo/Demo.res", "original", 0640);
+  const auto target = dir_.Write("Demo/Demo.res", "original", fs::perms{0640});
   dir_.MakeDir("Demo/Folder");
   struct Row {
     std::string name;
@@ -123,15 +125,15 @@ TEST_F(AtomicWriteTest, FailuresLeaveTheOriginalAndNoTemporaryFile) {
     EXPECT_FALSE(win::WriteFileAtomic(r.path, r.fill));
     EXPECT_EQ(win::GetLastError(), r.error) << win::LastErrorMessage();
     EXPECT_NE(win::LastErrorMessage().find(r.path), std::string::npos) << win::LastErrorMessage();
-    EXPECT_EQ(TempDir::Read(target), "original");
+    EXPECT_EQ(testsupport::ReadBytes(target), "original");
     EXPECT_EQ(ModeOf(target), 0640u);
-    EXPECT_EQ(dir_.EntryCount("Demo"), 2u);  // Demo.res and Folder only
+    EXPECT_EQ(dir_.List("Demo").size(), 2u);  // Demo.res and Folder only
     EXPECT_TRUE(events_.empty());
     win::ClearFaults();
   }
   // Each fault was used up by its row: the same write now succeeds.
   EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new!")));
-  EXPECT_EQ(TempDir::Read(target), "new!");
+  EXPECT_EQ(testsupport::ReadBytes(target), "new!");
 }
 
 TEST_F(AtomicWriteTest, AFaultWithACountFailsThatManyWrites) {
@@ -142,18 +144,18 @@ TEST_F(AtomicWriteTest, AFaultWithACountFailsThatManyWrites) {
   EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\a.res", std::string_view("1")));
   EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo\\A.MANIFEST", std::string_view("2")));
   EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\a.manifest", std::string_view("3")));
-  EXPECT_EQ(TempDir::Read(dir_.path() / "Demo/a.manifest"), "3");
-  EXPECT_EQ(dir_.EntryCount("Demo"), 2u);
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "Demo/a.manifest"), "3");
+  EXPECT_EQ(dir_.List("Demo").size(), 2u);
 }
 
 TEST_F(AtomicWriteTest, AReadOnlyFileIsNotReplaced) {
-  const auto target = dir_.Write("Demo.exe.manifest", "old", 0444);
+  const auto target = dir_.Write("Demo.exe.manifest", "old", fs::perms{0444});
   EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo.exe.manifest", std::string_view("new")));
   EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
   EXPECT_EQ(win::LastErrorMessage(),
             "C:\\Demo.exe.manifest: Access is denied (the file is read-only).");
-  EXPECT_EQ(TempDir::Read(target), "old");
-  EXPECT_EQ(dir_.EntryCount(), 1u);
+  EXPECT_EQ(testsupport::ReadBytes(target), "old");
+  EXPECT_EQ(dir_.List().size(), 1u);
   EXPECT_TRUE(events_.empty());
 }
 
@@ -175,8 +177,8 @@ TEST_F(AtomicWriteTest, FileSizeLimitFailsCleanly) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 11: reported success, 12: wrong reason";
-  EXPECT_EQ(TempDir::Read(target), "original");
-  EXPECT_EQ(dir_.EntryCount(), 1u);
+  EXPECT_EQ(testsupport::ReadBytes(target), "original");
+  EXPECT_EQ(dir_.List().size(), 1u);
 }
 
 }  // namespace

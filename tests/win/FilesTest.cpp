@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/Disk.h"
+#include "win/TestControls.h"
+#include "win/Windows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(FilesTest, ExistenceOfFilesAndFolders) {
-  TempDir dir;
+  testsupport::DriveC dir;
   dir.Write("Out/App.exe", "MZ");
   EXPECT_TRUE(win::FileExists("C:\\Out\\App.exe"));
   EXPECT_TRUE(win::FileExists("C:\\out\\app.EXE"));
@@ -32,10 +34,10 @@ TEST(FilesTest, ExistenceOfFilesAndFolders) {
 }
 
 TEST(FilesTest, ReadFileGivesTheBytesOrTheReason) {
-  TempDir dir;
+  testsupport::DriveC dir;
   const std::string content("bin\0ary\xFF", 8);
   dir.Write("a.bin", content);
-  dir.Write("locked.bin", content, 0444);
+  dir.Write("locked.bin", content, fs::perms{0444});
   const auto bytes = win::ReadFile("C:\\A.BIN");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
@@ -52,7 +54,7 @@ TEST(FilesTest, ReadFileGivesTheBytesOrTheReason) {
 }
 
 TEST(DeleteFileTest, DeletesAndReportsIt) {
-  TempDir dir;
+  testsupport::DriveC dir;
   const auto file = dir.Write("Demo/ApplicationManifest.rc", "1 24 \"x\"");
   std::vector<std::pair<win::FileEvent, std::string>> events;
   const int id = win::AddFileObserver(
@@ -67,8 +69,8 @@ TEST(DeleteFileTest, DeletesAndReportsIt) {
 }
 
 TEST(DeleteFileTest, RefusalsKeepTheirReason) {
-  TempDir dir;
-  const auto readOnly = dir.Write("Demo/ro.rc", "keep", 0444);
+  testsupport::DriveC dir;
+  const auto readOnly = dir.Write("Demo/ro.rc", "keep", fs::perms{0444});
   const auto other = dir.Write("Demo/other.rc", "keep");
   dir.MakeDir("Demo/Folder.rc");
   int events = 0;
@@ -106,14 +108,14 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
   }
   ::chmod(readOnly.c_str(), 0200);
   EXPECT_TRUE(win::DeleteFile("C:\\Demo\\ro.rc"));
-  EXPECT_TRUE(fs::exists(dir.path() / "Demo/Folder.rc"));
-  EXPECT_EQ(TempDir::Read(other), "keep");
+  EXPECT_TRUE(fs::exists(dir.Root() / "Demo/Folder.rc"));
+  EXPECT_EQ(testsupport::ReadBytes(other), "keep");
   EXPECT_EQ(events, 1);
   win::RemoveFileObserver(id);
 }
 
 TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
-  TempDir dir;
+  testsupport::DriveC dir;
   dir.Write("Demo/a.rc", "a");
   dir.Write("Demo/b.rc", "b");
   win::InjectFault({win::FileOp::Delete, "A.RC", 2, win::ERROR_WRITE_FAULT});
@@ -121,7 +123,7 @@ TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(win::DeleteFile("C:\\Demo\\a.rc"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_FAULT);
-    EXPECT_TRUE(fs::exists(dir.path() / "Demo/a.rc"));
+    EXPECT_TRUE(fs::exists(dir.Root() / "Demo/a.rc"));
   }
   EXPECT_TRUE(win::DeleteFile("C:\\Demo\\a.rc"));  // used up
 
@@ -136,15 +138,15 @@ TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
 // Without the rights to the folder the file cannot go; tried as an ordinary user, since the
 // tests run as root.
 TEST(DeleteFileTest, NoRightsToTheFolder) {
-  TempDir dir;
+  testsupport::DriveC dir;
   const auto file = dir.Write("Locked/x.rc", "x");
-  ::chmod(dir.path().c_str(), 0755);
-  ::chmod((dir.path() / "Locked").c_str(), 0755);
+  ::chmod(dir.Root().c_str(), 0755);
+  ::chmod((dir.Root() / "Locked").c_str(), 0755);
   if (::geteuid() != 0) {
-    ::chmod((dir.path() / "Locked").c_str(), 0555);
+    ::chmod((dir.Root() / "Locked").c_str(), 0555);
     EXPECT_FALSE(win::DeleteFile("C:\\Locked\\x.rc"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
-    ::chmod((dir.path() / "Locked").c_str(), 0755);
+    ::chmod((dir.Root() / "Locked").c_str(), 0755);
     return;
   }
   const pid_t child = ::fork();
