@@ -1,6 +1,7 @@
 #include "LogSink.h"
 
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 
 namespace app {
 
@@ -13,18 +14,14 @@ std::string EscapeControls(const std::string& utf8) {
     out += digits[(v >> 4) & 0xF];
     out += digits[v & 0xF];
   };
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x20 || b == 0x7F) {
-      hex(b);
-    } else if (b == 0xC2 && i + 1 < utf8.size() &&
-               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      // U+0080..U+009F: the C1 controls, which terminals obey as escapes.
-      hex(static_cast<unsigned char>(utf8[++i]));
-    } else {
-      out += utf8[i];
-    }
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const char32_t c = rtl::DecodeUtf8(utf8, i);
+    // The C0 controls, DEL and the C1 controls (U+0080..U+009F), which terminals obey as escapes.
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F))
+      hex(static_cast<unsigned>(c));
+    else
+      out.append(utf8, start, i - start);  // a byte that starts no character is kept as it is
   }
   return out;
 }

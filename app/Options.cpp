@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "rtl/Text.h"
+
 namespace app {
 namespace {
 
@@ -23,8 +25,7 @@ DriveMapping ParseDrive(const std::string& text) {
   if (text.size() < 4 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':' ||
       text[2] != '=')
     throw UsageError("--drive: '" + text + "' is not of the form L:=DIR");
-  return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))),
-          std::filesystem::path(text.substr(3))};
+  return {rtl::AsciiUpper(text[0]), std::filesystem::path(text.substr(3))};
 }
 
 }  // namespace

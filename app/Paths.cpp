@@ -10,6 +10,7 @@
 
 #include "Options.h"
 #include "rtl/CodePage.h"
+#include "rtl/WindowsPath.h"
 #include "win/Windows.h"
 
 namespace app {
@@ -36,9 +37,7 @@ void CheckReadableFile(const fs::path& linux, const std::string& shown, const st
 rtl::AnsiString CommandLineFileToWindows(const std::string& path, const std::string& what) {
   if (LooksLikeWindowsPath(path)) {
     // Typed in UTF-8; the IDE speaks the code page. Forward slashes are the user's shorthand.
-    rtl::AnsiString windows = rtl::Utf8ToAnsi(path);
-    for (char& c : windows)
-      if (c == '/') c = '\\';
+    const rtl::AnsiString windows = rtl::NormalizePath(rtl::Utf8ToAnsi(path));
     auto linux = win::ToLinuxPath(windows);
     if (!linux)
       throw UsageError(what + " " + path + ": drive " + path.substr(0, 2) + " is not mapped");

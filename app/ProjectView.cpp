@@ -1,38 +1,25 @@
 #include "ProjectView.h"
 
-#include <cctype>
 #include <set>
 
 #include "ToolsAPI.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
 
 namespace app {
-namespace {
-
-// File names compare as Windows compares them: ASCII letters in either case; the trail byte of
-// a double-byte character is left alone.
-rtl::AnsiString Folded(rtl::AnsiString s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = rtl::CharLength(s, i);
-    if (n == 1) s[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
-    i += n;
-  }
-  return s;
-}
-
-}  // namespace
 
 std::vector<rtl::AnsiString> ProjectManagerLines() {
   std::vector<rtl::AnsiString> lines;
   auto services = rtl::Query<IOTAModuleServices>(BorlandIDEServices());
   if (!services) return {"(no module services)"};
   rtl::AnsiString active;
-  if (auto project = GetActiveProject()) active = Folded(project->GetFileName());
+  if (auto project = GetActiveProject())
+    active = rtl::AnsiUpperCaseFileName(project->GetFileName());
   auto projectLine = [&](const IPtr<IOTAProject>& project, const char* indent) {
     const rtl::AnsiString file = project->GetFileName();
     rtl::AnsiString line = indent + rtl::ExtractFileName(file);
-    if (!active.empty() && Folded(file) == active) line += " (active)";
+    if (!active.empty() && rtl::AnsiUpperCaseFileName(file) == active) line += " (active)";
     lines.push_back(std::move(line));
   };
 
@@ -48,13 +35,14 @@ std::vector<rtl::AnsiString> ProjectManagerLines() {
     for (int p = 0; p < projects; ++p) {
       auto project = group->GetProject(p);
       if (!project) continue;
-      inGroups.insert(Folded(project->GetFileName()));
+      inGroups.insert(rtl::AnsiUpperCaseFileName(project->GetFileName()));
       projectLine(project, "  ");
     }
   }
   for (int i = 0; i < count; ++i) {
     auto project = rtl::Query<IOTAProject>(services->GetModule(i));
-    if (project && !inGroups.count(Folded(project->GetFileName()))) projectLine(project, "");
+    if (project && !inGroups.count(rtl::AnsiUpperCaseFileName(project->GetFileName())))
+      projectLine(project, "");
   }
   if (lines.empty()) lines.push_back("(no projects open)");
   return lines;

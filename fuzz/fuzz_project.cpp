@@ -7,24 +7,25 @@
 
 #include "ide/Ide.h"
 #include "ide/ProjectFile.h"
+#include "rtl/WindowsPath.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
     const ide::ProjectFileInfo info = ide::ParseProjectFile(bytes, "C:\\Fuzz\\F.dproj");
-    (void)ide::ResolvePath("C:\\Fuzz\\", info.mainSource);
-    (void)ide::ResolvePath("C:\\Fuzz\\", info.exeOutput);
-    for (const ide::UnitReference& unit : info.units) (void)ide::ResolvePath("C:\\Fuzz", unit.path);
+    (void)rtl::ResolvePath("C:\\Fuzz\\", info.mainSource);
+    (void)rtl::ResolvePath("C:\\Fuzz\\", info.exeOutput);
+    for (const ide::UnitReference& unit : info.units) (void)rtl::ResolvePath("C:\\Fuzz", unit.path);
   } catch (const ide::Error&) {
   }
   try {
     for (const auto& project : ide::ParseGroupFile(bytes, "C:\\Fuzz\\G.groupproj"))
-      (void)ide::ResolvePath("C:\\Fuzz\\", project);
+      (void)rtl::ResolvePath("C:\\Fuzz\\", project);
   } catch (const ide::Error&) {
   }
   if (auto main = ide::ParseMainSource(bytes)) (void)main->TargetExtension();
-  const ide::AnsiString folded = ide::FoldPath(bytes);
-  (void)ide::RelativeTo("C:\\Fuzz\\", folded);
-  (void)ide::SamePath(bytes, folded);
+  const ide::AnsiString normalized = rtl::NormalizePath(bytes);
+  (void)rtl::RelativeTo("C:\\Fuzz\\", normalized);
+  (void)rtl::SamePath(bytes, normalized);
   return 0;
 }

@@ -214,5 +214,29 @@ INSTANTIATE_TEST_SUITE_P(Folders, CodePageSave,
                                            CodePageCase{"Japanese", "932", "\u8868\u793a"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In code page 932 ア (0x83 0x41) and ヂ (0x83 0x61) differ only in a trail byte that is an ASCII
+// letter's code: they are two files, so both projects open and --active picks the one named.
+TEST(CodePage932, NamesThatDifferInATrailByteAreTwoProjects) {
+  TempDir dir;
+  const fs::path folder = dir.path() / "Work" / "Kana";
+  CopyTree(DemoSource(), folder);
+  fs::rename(folder / "Demo.dproj", folder / "\u30A2.dproj");
+  fs::copy_file(folder / "\u30A2.dproj", folder / "\u30C2.dproj");
+  WriteBytes(dir.path() / "keys.txt", "{SNAPSHOT}{ESC}");
+  const RunResult r =
+      RunIde({"--codepage", "932", "--drive", "C:=" + dir.path().string(), "--keys",
+              (dir.path() / "keys.txt").string(), "--active", (folder / "\u30C2.dproj").string(),
+              (folder / "\u30A2.dproj").string(), (folder / "\u30C2.dproj").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"\u30A2", "\u30C2"})
+    EXPECT_TRUE(r.ErrHas(std::string("Opened project C:\\Work\\Kana\\") + name +
+                         ".dproj (target C:\\Work\\Kana\\Demo.exe)"))
+        << r.err;
+  EXPECT_EQ(r.err.find("already open"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\u30C2.dproj (active)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\u30A2.dproj (active)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\u30A2.dproj"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace apptest

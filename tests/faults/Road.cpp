@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "res/ResFile.h"
-#include "vcl/Grid.h"
+#include "rtl/Text.h"
 #include "win/Windows.h"
 
 namespace faults {
@@ -43,7 +43,7 @@ std::vector<std::string> TemporaryFiles(const fs::path& root) {
 std::string RawControl(const std::string& utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t at = i;
-    const char32_t c = vcl::DecodeUtf8(utf8, i);
+    const char32_t c = rtl::DecodeUtf8(utf8, i);
     if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F))
       return "character U+" + std::to_string(static_cast<unsigned>(c)) + " at byte " +
              std::to_string(at);

@@ -175,38 +175,5 @@ TEST(GroupFile, ProjectsInOrder) {
   EXPECT_THROW(ParseGroupFile("<Projects/>", "C:\\G.groupproj"), Error);
 }
 
-TEST(Paths, FoldResolveRelative) {
-  struct Row {
-    const char* folder;
-    const char* path;
-    const char* resolved;
-  };
-  const Row rows[] = {
-      {"C:\\Work\\App\\", "..\\Bin\\Debug\\.", "C:\\Work\\Bin\\Debug"},
-      {"C:\\Work\\App\\", ".\\", "C:\\Work\\App"},
-      {"C:\\Work\\App", "out", "C:\\Work\\App\\out"},
-      {"C:\\Work\\App\\", "D:\\Out\\", "D:\\Out"},
-      {"C:\\Work\\App\\", "d:/out/x", "D:\\out\\x"},
-      {"C:\\Work\\App\\", "\\Out", "C:\\Out"},
-      {"C:\\Work\\", "..\\..\\..\\x", "C:\\x"},  // never above the root
-      {"C:\\", ".", "C:\\"},
-      {"C:\\Work\\", "\\\\server\\share\\bin\\..\\lib", "\\\\server\\share\\lib"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.folder) + " + " + row.path);
-    EXPECT_EQ(ResolvePath(row.folder, row.path), row.resolved);
-  }
-  for (const char* plain : {"uMain.pas", "Units\\uMain.pas", "a.b\\c.pas"})
-    EXPECT_TRUE(IsPlainRelative(plain)) << plain;
-  for (const char* folded : {"", ".\\u.pas", "..\\u.pas", "a\\.\\u.pas", "a\\\\u.pas", "a/u.pas",
-                             "\\u.pas", "C:u.pas", "a\\", "\x83\\.pas"})
-    EXPECT_FALSE(IsPlainRelative(folded)) << folded;
-  EXPECT_TRUE(SamePath("c:\\work\\APP.dproj", "C:\\Work\\.\\App.dproj"));
-  EXPECT_FALSE(SamePath("C:\\Work\\App.dproj", "C:\\Work\\App2.dproj"));
-  EXPECT_EQ(RelativeTo("C:\\Work\\App\\", "C:\\work\\app\\Sub\\u.pas"), "Sub\\u.pas");
-  EXPECT_EQ(RelativeTo("C:\\Work\\App\\", "C:\\Work\\AppOther\\u.pas"),
-            "C:\\Work\\AppOther\\u.pas");
-}
-
 }  // namespace
 }  // namespace ide

@@ -78,6 +78,31 @@ TEST(FileNamePartsTest, LastDelimiter) {
   EXPECT_EQ(rtl::LastDelimiter("", "a\\b"), std::string_view::npos);
 }
 
+TEST(FileNamePartsTest, ChangeFileExt) {
+  struct Row {
+    int codePage;
+    const char* path;
+    const char* ext;
+    const char* changed;
+  };
+  const Row rows[] = {
+      {1252, "C:\\Work\\App.dproj", ".res", "C:\\Work\\App.res"},
+      {1252, "C:\\Work\\App", ".res", "C:\\Work\\App.res"},
+      {1252, "C:\\Work.1\\App", ".res", "C:\\Work.1\\App.res"},  // a dot in a folder name
+      {1252, "App.tar.gz", ".zip", "App.tar.zip"},
+      {1252, "App.dproj", "", "App"},
+      {1252, "C:App.x", ".y", "C:App.y"},
+      {1252, "", ".res", ".res"},
+      // 0x83 0x5C is one character in 932, and two (the second a separator) in 1252
+      {932, "a.\x83\x5C", ".res", "a.res"},
+      {1252, "a.\x83\x5C", ".res", "a.\x83\x5C.res"},
+  };
+  for (const Row& r : rows) {
+    CodePageGuard guard(r.codePage);
+    EXPECT_EQ(rtl::ChangeFileExt(r.path, r.ext), r.changed) << r.path << " in " << r.codePage;
+  }
+}
+
 TEST(FormatTest, FillsSpecifiersInOrder) {
   EXPECT_EQ(rtl::Format("The manifest will be saved as %s.", {"Demo.exe.manifest"}),
             "The manifest will be saved as Demo.exe.manifest.");

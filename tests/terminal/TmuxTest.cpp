@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "rtl/Text.h"
 #include "support/Disk.h"
 
 namespace {
@@ -215,9 +216,8 @@ std::pair<int, int> Locate(const std::string& screen, const std::string& text) {
   for (int y = 0; std::getline(lines, line); ++y) {
     const std::size_t at = line.find(text);
     if (at == std::string::npos) continue;
-    int x = 0;  // columns, not bytes: count the UTF-8 lead bytes before the match
-    for (std::size_t i = 0; i < at; ++i)
-      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++x;
+    int x = 0;  // columns, not bytes: count the characters before the match
+    for (std::size_t i = 0; i < at; ++x) rtl::DecodeUtf8(line, i);
     return {x, y};
   }
   return {-1, -1};

@@ -1,10 +1,11 @@
 // The IDE object: modules, the active project, the repository, the messages log, error
 // reporting and the test controls.
 #include <algorithm>
-#include <cctype>
 
 #include "IdeImpl.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
 #include "vcl/Forms.h"
 #include "win/Windows.h"
 
@@ -13,13 +14,6 @@ namespace ide {
 namespace {
 
 Ide* current = nullptr;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -79,7 +73,7 @@ Ide* Ide::Current() {
 
 void Ide::OpenFile(const AnsiString& windowsPath) {
   Impl& s = *impl_;
-  if (EqualsNoCase(rtl::ExtractFileExt(windowsPath), ".groupproj")) {
+  if (rtl::SameFileName(rtl::ExtractFileExt(windowsPath), ".groupproj")) {
     std::vector<AnsiString> files;
     std::shared_ptr<ProjectGroup> group = ProjectGroup::Open(windowsPath, &files);
     std::vector<std::string> lines;
@@ -91,7 +85,7 @@ void Ide::OpenFile(const AnsiString& windowsPath) {
       }
       // A group that lists a project twice holds it once.
       const auto listed = std::find_if(opened.begin(), opened.end(), [&](const auto& p) {
-        return SamePath(p->FileName(), file);
+        return rtl::SamePath(p->FileName(), file);
       });
       if (listed != opened.end()) continue;
       try {
@@ -163,10 +157,10 @@ Project* Ide::ActiveProject() const {
 }
 
 Project* Ide::FindProject(const AnsiString& windowsPath) const {
-  // Project file names are kept folded, so the query is folded once.
-  const AnsiString wanted = FoldPath(windowsPath);
+  // Project file names are kept normalised, so the query is normalised once.
+  const AnsiString wanted = rtl::NormalizePath(windowsPath);
   for (const Module& m : impl_->modules)
-    if (m.project && EqualsNoCase(m.project->FileName(), wanted)) return m.project.get();
+    if (m.project && rtl::SameFileName(m.project->FileName(), wanted)) return m.project.get();
   return nullptr;
 }
 

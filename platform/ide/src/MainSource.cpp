@@ -5,6 +5,7 @@
 
 #include "ide/ProjectFile.h"
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 
 namespace ide {
 
@@ -15,12 +16,6 @@ bool IdentStart(char c) {
 }
 bool IdentChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-AnsiString Upper(std::string_view s) {
-  AnsiString out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // Position just past `close`, scanning whole characters; npos when it never comes.
@@ -53,7 +48,7 @@ void Directive(std::string_view body, MainSourceInfo& info) {
   std::size_t n = 0;
   while (n < body.size() && IdentChar(body[n])) ++n;
   if (n == 0) return;
-  const AnsiString name = Upper(body.substr(0, n));
+  const AnsiString name = rtl::UpperCase(body.substr(0, n));
   const std::string_view rest = body.substr(n);
   // A switch such as {$E+} is not a directive with an argument.
   if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest.front()))) return;
@@ -116,7 +111,7 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
       std::size_t n = i;
       while (n < text.size() && IdentChar(text[n])) ++n;
       if (!haveKeyword) {
-        const AnsiString word = Upper(text.substr(i, n - i));
+        const AnsiString word = rtl::UpperCase(text.substr(i, n - i));
         if (word == "PROGRAM") {
           info.kind = ProjectKind::Program;
         } else if (word == "LIBRARY") {

@@ -11,6 +11,8 @@
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
 #include "win/Windows.h"
 
 namespace ide {
@@ -34,22 +36,6 @@ AnsiString BaseName(std::string_view path) {
   return name.substr(0, name.size() - rtl::ExtractFileExt(name).size());
 }
 
-AnsiString ChangeExt(std::string_view path, std::string_view ext) {
-  std::size_t keep = path.size();
-  if (std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; })) {
-    // ASCII: no double-byte characters, so a plain scan from the end finds the extension.
-    const std::size_t cut = path.find_last_of(".\\:");
-    if (cut != std::string_view::npos && path[cut] == '.') keep = cut;
-  } else {
-    keep -= rtl::ExtractFileExt(path).size();
-  }
-  return AnsiString(path.substr(0, keep)).append(ext);
-}
-
-AnsiString Join(const AnsiString& folder, const AnsiString& name) {
-  return folder.ends_with('\\') ? folder + name : folder + "\\" + name;
-}
-
 bool IsIdentifier(std::string_view name) {
   if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
     return false;
@@ -64,21 +50,15 @@ void RenameMainSource(std::string& text, const MainSourceInfo& info, std::string
                       std::string_view newName) {
   if (info.nameLength == 0 || info.nameOffset + info.nameLength > text.size()) return;
   const std::string_view current = std::string_view(text).substr(info.nameOffset, info.nameLength);
-  const bool matches =
-      current.size() == oldName.size() &&
-      std::equal(current.begin(), current.end(), oldName.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-      });
-  if (!matches || !IsIdentifier(newName)) return;
+  if (!rtl::SameText(current, oldName) || !IsIdentifier(newName)) return;
   text.replace(info.nameOffset, info.nameLength, newName);
 }
 
 // True for a path that stays inside the folder it is relative to.
 bool InsideFolder(std::string_view relative) {
-  const AnsiString folded = FoldPath(relative);
-  return !folded.empty() && !folded.starts_with("..") && !folded.starts_with('\\') &&
-         !(folded.size() > 1 && folded[1] == ':');
+  const AnsiString normalized = rtl::NormalizePath(relative);
+  return !normalized.empty() && !normalized.starts_with("..") && !normalized.starts_with('\\') &&
+         !(normalized.size() > 1 && normalized[1] == ':');
 }
 
 class StringWriter : public pugi::xml_writer {
@@ -164,7 +144,7 @@ struct Project::Impl {
   int saveCount = 0;
 
   AnsiString Folder() const { return rtl::ExtractFilePath(fileName); }
-  AnsiString MainSourcePath() const { return ResolvePath(Folder(), info.mainSource); }
+  AnsiString MainSourcePath() const { return rtl::ResolvePath(Folder(), info.mainSource); }
 
   pugi::xml_document& Doc() {
     if (!doc) {
@@ -229,8 +209,8 @@ struct Project::Impl {
         if (std::string_view(item.name()) == "DelphiCompile") {
           include = rtl::AnsiToUtf8(newMainSource).c_str();
         } else if (!InsideFolder(path)) {
-          const AnsiString full = ResolvePath(Folder(), path);
-          include = rtl::AnsiToUtf8(RelativeTo(newFolder, full)).c_str();
+          const AnsiString full = rtl::ResolvePath(Folder(), path);
+          include = rtl::AnsiToUtf8(rtl::RelativeTo(newFolder, full)).c_str();
         }
       }
     }
@@ -244,7 +224,7 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
                                        std::vector<std::string>* warnings) {
   std::shared_ptr<Project> project(new Project());
   Impl& p = *project->impl_;
-  p.fileName = FoldPath(fileName);
+  p.fileName = rtl::NormalizePath(fileName);
   p.dprojBytes = ReadWholeFile(p.fileName, p.fileName);
   p.dprojBom = p.dprojBytes.starts_with("\xEF\xBB\xBF");
   p.info = ParseProjectFile(p.dprojBytes, p.fileName);
@@ -264,7 +244,7 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   }
   p.main = *main;
 
-  const AnsiString resPath = ChangeExt(p.fileName, ".res");
+  const AnsiString resPath = rtl::ChangeFileExt(p.fileName, ".res");
   if (win::FileExists(resPath)) {
     std::string warning;
     p.resources = LoadResources(resPath, &warning);
@@ -299,10 +279,11 @@ AnsiString Project::TargetName() const {
   const AnsiString& output = p.main.kind == ProjectKind::Package && !p.info.bplOutput.empty()
                                  ? p.info.bplOutput
                                  : p.info.exeOutput;
-  const AnsiString folder = output.empty() ? FoldPath(Folder()) : ResolvePath(Folder(), output);
+  const AnsiString folder =
+      output.empty() ? rtl::NormalizePath(Folder()) : rtl::ResolvePath(Folder(), output);
   AnsiString name = BaseName(p.info.mainSource);
   if (p.main.kind != ProjectKind::Program) name = p.main.libPrefix + name + p.main.libSuffix;
-  return Join(folder, name + p.main.TargetExtension());
+  return rtl::IncludeTrailingPathDelimiter(folder) + name + p.main.TargetExtension();
 }
 
 const std::vector<AnsiString>& Project::ModuleFiles() const {
@@ -313,13 +294,14 @@ const std::vector<AnsiString>& Project::ModuleFiles() const {
   files.clear();
   files.reserve(2 + p.info.units.size() * 2 + p.info.otherFiles.size());
   files.push_back(p.MainSourcePath());
-  // The folder comes from a folded file name, so plain names are appended as they are.
+  // The folder comes from a normalised file name, so plain names are appended as they are.
   for (const UnitReference& unit : p.info.units) {
-    files.push_back(IsPlainRelative(unit.path) ? folder + unit.path
-                                               : ResolvePath(folder, unit.path));
-    if (!unit.form.empty()) files.push_back(ChangeExt(files.back(), ".dfm"));
+    files.push_back(rtl::IsPlainRelative(unit.path) ? folder + unit.path
+                                                    : rtl::ResolvePath(folder, unit.path));
+    if (!unit.form.empty()) files.push_back(rtl::ChangeFileExt(files.back(), ".dfm"));
   }
-  for (const AnsiString& other : p.info.otherFiles) files.push_back(ResolvePath(folder, other));
+  for (const AnsiString& other : p.info.otherFiles)
+    files.push_back(rtl::ResolvePath(folder, other));
   if (p.resources) files.push_back(p.resources->fileName);
   p.moduleFilesValid = true;
   return files;
@@ -344,13 +326,13 @@ bool Project::RenameResource(std::size_t index, const res::ResId& type, const re
 void Project::AddFile(const AnsiString& fileName, bool isUnitOrForm) {
   Impl& p = *impl_;
   const AnsiString folder = Folder();
-  const AnsiString full = ResolvePath(folder, fileName);
-  if (SamePath(full, p.MainSourcePath())) return;
+  const AnsiString full = rtl::ResolvePath(folder, fileName);
+  if (rtl::SamePath(full, p.MainSourcePath())) return;
   for (const UnitReference& unit : p.info.units)
-    if (SamePath(full, ResolvePath(folder, unit.path))) return;
+    if (rtl::SamePath(full, rtl::ResolvePath(folder, unit.path))) return;
   for (const AnsiString& other : p.info.otherFiles)
-    if (SamePath(full, ResolvePath(folder, other))) return;
-  const AnsiString relative = RelativeTo(folder, full);
+    if (rtl::SamePath(full, rtl::ResolvePath(folder, other))) return;
+  const AnsiString relative = rtl::RelativeTo(folder, full);
   if (isUnitOrForm) {
     p.AddItem("DCCReference", relative);
     p.info.units.push_back({relative, ""});
@@ -370,7 +352,7 @@ void Project::SetDeclineSaves(bool decline) {
   impl_->declineSaves = decline;
 }
 void Project::MoveOnNextSave(const AnsiString& newFileName) {
-  impl_->moveTo = FoldPath(newFileName);
+  impl_->moveTo = rtl::NormalizePath(newFileName);
 }
 int Project::SaveCount() const {
   return impl_->saveCount;
@@ -386,8 +368,8 @@ SaveResult Project::Save(bool forceSave) {
   const AnsiString newFolder = rtl::ExtractFilePath(newFile);
   const AnsiString mainExt = rtl::ExtractFileExt(p.info.mainSource);
   const AnsiString newMainSource = moving ? BaseName(newFile) + mainExt : p.info.mainSource;
-  const AnsiString newMainPath = ResolvePath(newFolder, newMainSource);
-  const AnsiString newResPath = ChangeExt(newFile, ".res");
+  const AnsiString newMainPath = rtl::ResolvePath(newFolder, newMainSource);
+  const AnsiString newResPath = rtl::ChangeFileExt(newFile, ".res");
 
   std::vector<std::string> failures;
   auto note = [&](bool ok, const AnsiString& path) {
@@ -436,13 +418,13 @@ SaveResult Project::Save(bool forceSave) {
   if (moving) {
     const AnsiString oldFolder = p.Folder();
     for (const AnsiString& file : ModuleFiles()) {
-      const AnsiString relative = RelativeTo(oldFolder, file);
-      if (SamePath(file, p.MainSourcePath()) ||
-          (p.resources && SamePath(file, p.resources->fileName)))
+      const AnsiString relative = rtl::RelativeTo(oldFolder, file);
+      if (rtl::SamePath(file, p.MainSourcePath()) ||
+          (p.resources && rtl::SamePath(file, p.resources->fileName)))
         continue;
       if (!InsideFolder(relative) || !win::FileExists(file)) continue;
       std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file);
-      const AnsiString target = ResolvePath(newFolder, relative);
+      const AnsiString target = rtl::ResolvePath(newFolder, relative);
       if (!bytes) {
         note(false, file);
         continue;
@@ -456,10 +438,11 @@ SaveResult Project::Save(bool forceSave) {
     const AnsiString oldFolder = p.Folder();
     for (UnitReference& unit : p.info.units) {
       if (!InsideFolder(unit.path))
-        unit.path = RelativeTo(newFolder, ResolvePath(oldFolder, unit.path));
+        unit.path = rtl::RelativeTo(newFolder, rtl::ResolvePath(oldFolder, unit.path));
     }
     for (AnsiString& other : p.info.otherFiles) {
-      if (!InsideFolder(other)) other = RelativeTo(newFolder, ResolvePath(oldFolder, other));
+      if (!InsideFolder(other))
+        other = rtl::RelativeTo(newFolder, rtl::ResolvePath(oldFolder, other));
     }
     p.fileName = newFile;
     p.info.mainSource = newMainSource;
@@ -490,12 +473,12 @@ SaveResult Project::Save(bool forceSave) {
 std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
                                                  std::vector<AnsiString>* projectFiles) {
   auto group = std::make_shared<ProjectGroup>();
-  group->fileName_ = FoldPath(fileName);
+  group->fileName_ = rtl::NormalizePath(fileName);
   group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
   const std::vector<AnsiString> listed = ParseGroupFile(group->content_, group->fileName_);
   if (projectFiles) {
     const AnsiString folder = rtl::ExtractFilePath(group->fileName_);
-    for (const AnsiString& file : listed) projectFiles->push_back(ResolvePath(folder, file));
+    for (const AnsiString& file : listed) projectFiles->push_back(rtl::ResolvePath(folder, file));
   }
   return group;
 }

@@ -10,20 +10,12 @@
 
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
 
 namespace ide {
 
 namespace {
-
-// ASCII only, as Windows compares names in project files.
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -31,10 +23,10 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Property names are identifiers: ASCII letters fold.
 struct NoCaseLess {
   bool operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
+    return rtl::CompareText(a, b) < 0;
   }
 };
 using Properties = std::map<std::string, std::string, NoCaseLess>;
@@ -87,7 +79,7 @@ bool ConditionHolds(std::string_view condition, const Properties& props) {
   auto lhs = Operand(condition.substr(0, op));
   auto rhs = Operand(condition.substr(op + 2));
   if (!lhs || !rhs) return false;
-  const bool same = EqualsNoCase(Expand(*lhs, props, true), Expand(*rhs, props, true));
+  const bool same = rtl::SameText(Expand(*lhs, props, true), Expand(*rhs, props, true));
   return same == equal;
 }
 
@@ -137,7 +129,7 @@ pugi::xml_node ProjectRoot(const pugi::xml_document& doc, const AnsiString& file
 }
 
 bool HasExtension(std::string_view path, std::string_view ext) {
-  return path.size() >= ext.size() && EqualsNoCase(path.substr(path.size() - ext.size()), ext);
+  return rtl::SameFileName(rtl::ExtractFileExt(path), ext);
 }
 
 }  // namespace
@@ -205,116 +197,6 @@ std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& f
     }
   }
   return projects;
-}
-
-// ---- Windows paths ----------------------------------------------------------------------
-
-namespace {
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-// Calls f with each part between separators, walking whole characters in a double-byte code
-// page so a trail byte is never taken for a separator.
-template <class F>
-void ForEachComponent(std::string_view path, F&& f) {
-  const bool dbcs = rtl::IsDoubleByteCodePage(rtl::GetACP());
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t len = dbcs ? rtl::CharLength(path, i) : 1;
-    if (len == 1 && IsSeparator(path[i])) {
-      f(path.substr(start, i - start));
-      start = i + 1;
-    }
-    i += len;
-  }
-  f(path.substr(start));
-}
-
-// The root of a path ("C:\", "\\server\share\", "\" or "") and what follows it.
-std::pair<AnsiString, std::string_view> SplitRoot(std::string_view path) {
-  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    AnsiString root(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
-    return {root + ":\\", path.substr(2)};
-  }
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    // \\server\share\ is the root of a network path.
-    std::vector<std::string_view> parts;
-    std::size_t consumed = 2;
-    ForEachComponent(path.substr(2), [&](std::string_view part) {
-      if (parts.size() < 2) {
-        parts.push_back(part);
-        consumed += part.size() + 1;
-      }
-    });
-    AnsiString root = "\\\\";
-    for (std::string_view part : parts) root.append(part).append("\\");
-    if (parts.size() < 2) root.pop_back();
-    return {root, consumed >= path.size() ? std::string_view() : path.substr(consumed)};
-  }
-  if (!path.empty() && IsSeparator(path[0])) return {"\\", path.substr(1)};
-  return {"", path};
-}
-
-}  // namespace
-
-AnsiString FoldPath(std::string_view path) {
-  std::pair<AnsiString, std::string_view> split = SplitRoot(path);
-  const AnsiString root = std::move(split.first);
-  const std::string_view rest = split.second;
-  std::vector<std::string_view> kept;
-  ForEachComponent(rest, [&](std::string_view part) {
-    if (part.empty() || part == ".") return;
-    if (part == "..") {
-      if (!kept.empty() && kept.back() != "..") {
-        kept.pop_back();
-      } else if (root.empty()) {
-        kept.push_back(part);  // a relative path may climb out of where it starts
-      }
-      return;
-    }
-    kept.push_back(part);
-  });
-  AnsiString out = root;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i) out += '\\';
-    out.append(kept[i]);
-  }
-  return out;
-}
-
-bool IsPlainRelative(std::string_view path) {
-  if (path.empty() || IsSeparator(path.front()) || IsSeparator(path.back())) return false;
-  if (path.find('/') != std::string_view::npos || path.find(':') != std::string_view::npos)
-    return false;
-  if (path.front() == '.' || path.find("\\.") != std::string_view::npos) return false;
-  if (path.find("\\\\") != std::string_view::npos) return false;
-  // In a double-byte code page a trail byte can look like "\\"; let the full walk decide.
-  for (char c : path)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-AnsiString ResolvePath(std::string_view folder, std::string_view path) {
-  const AnsiString root = SplitRoot(path).first;
-  if (root.size() > 1) return FoldPath(path);  // drive or network root
-  if (root == "\\") return FoldPath(SplitRoot(folder).first + AnsiString(path.substr(1)));
-  return FoldPath(AnsiString(folder) + "\\" + AnsiString(path));
-}
-
-bool SamePath(std::string_view a, std::string_view b) {
-  return EqualsNoCase(FoldPath(a), FoldPath(b));
-}
-
-AnsiString RelativeTo(std::string_view folder, std::string_view path) {
-  const AnsiString base = FoldPath(folder);
-  const AnsiString full = FoldPath(path);
-  const std::size_t n = base.size() + (base.ends_with('\\') ? 0 : 1);
-  if (full.size() > n && EqualsNoCase(std::string_view(full).substr(0, base.size()), base) &&
-      (base.ends_with('\\') || full[base.size()] == '\\'))
-    return full.substr(n);
-  return full;
 }
 
 }  // namespace ide

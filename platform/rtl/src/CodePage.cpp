@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "res/Unicode.h"
 #include "rtl/Exception.h"
 
 namespace rtl {
@@ -54,33 +55,6 @@ class Iconv {
   iconv_t cd_;
 };
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when it is not well formed.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = b(i);
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  return n;
-}
-
 enum class Encoding { Ansi, Utf8, Utf16 };
 
 // Bytes that make up the character at text[i] in the given source encoding; 0 marks a byte
@@ -90,7 +64,7 @@ std::size_t SourceCharLength(Encoding from, std::string_view text, std::size_t i
     case Encoding::Ansi:
       return CharLength(text, i);
     case Encoding::Utf8:
-      return Utf8SequenceLength(text, i);
+      return res::Utf8SequenceLength(text, i);
     case Encoding::Utf16: {
       if (i + 2 > text.size()) return 0;
       const unsigned unit = static_cast<unsigned char>(text[i]) |
@@ -220,11 +194,11 @@ AnsiString Utf16ToAnsi(std::u16string_view utf16) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-  return Convert(ToUtf16Bytes(utf16), Encoding::Utf16, kUtf16, kUtf8, kUtf8Replacement);
+  return res::Utf16ToUtf8(utf16);
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  return FromUtf16Bytes(Convert(utf8, Encoding::Utf8, kUtf8, kUtf16, kUtf16Replacement));
+  return res::Utf8ToUtf16(utf8);
 }
 
 }  // namespace rtl

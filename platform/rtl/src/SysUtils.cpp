@@ -42,6 +42,12 @@ AnsiString ExtractFileExt(std::string_view path) {
   return AnsiString(path.substr(i));
 }
 
+AnsiString ChangeFileExt(std::string_view path, std::string_view extension) {
+  const std::size_t i = LastDelimiter(".\\:", path);
+  const std::size_t end = i != std::string_view::npos && path[i] == '.' ? i : path.size();
+  return AnsiString(path.substr(0, end)) + AnsiString(extension);
+}
+
 AnsiString ExtractFileName(std::string_view path) {
   const std::size_t i = LastDelimiter(kSeparators, path);
   return AnsiString(i == std::string_view::npos ? path : path.substr(i + 1));

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "rtl/Text.h"
+
 namespace vcl {
 
 namespace {
 std::int64_t liveComponents = 0;
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 }  // namespace
 
 std::int64_t LiveComponents() {
@@ -32,7 +27,7 @@ TComponent::~TComponent() {
 }
 
 void TComponent::SetName(const AnsiString& name) {
-  if (SameText(name, name_)) {
+  if (rtl::SameText(name, name_)) {
     name_ = name;
     return;
   }
@@ -44,7 +39,7 @@ void TComponent::SetName(const AnsiString& name) {
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (TComponent* c : components_)
-    if (SameText(c->name_, name)) return c;
+    if (rtl::SameText(c->name_, name)) return c;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 #include "vcl/Forms.h"
 
 namespace vcl {
@@ -65,7 +66,7 @@ char TControl::Accelerator() const {
       continue;
     }
     const unsigned char a = static_cast<unsigned char>(c[i + 1]);
-    if (a < 0x80 && a > ' ') return static_cast<char>(a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a);
+    if (a < 0x80 && a > ' ') return rtl::AsciiUpper(static_cast<char>(a));
     return 0;
   }
   return 0;

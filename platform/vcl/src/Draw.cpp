@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/Grid.h"
@@ -104,7 +105,7 @@ ShownChar DecodeAnsiChar(std::string_view bytes) {
   }
   const std::string utf8 = rtl::AnsiToUtf8(bytes);
   std::size_t i = 0;
-  const char32_t ch = utf8.empty() ? U'\uFFFD' : DecodeUtf8(utf8, i);
+  const char32_t ch = utf8.empty() ? U'\uFFFD' : rtl::DecodeUtf8(utf8, i);
   const DisplayChar d = ToDisplay(ch);
   return {d.ch, d.width};
 }

@@ -4,25 +4,15 @@
 #include <set>
 
 #include "rtl/Resources.h"
+#include "rtl/Text.h"
 #include "vcl/FormReader.h"
 
 namespace vcl {
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+using rtl::SameText;
+using rtl::UpperCase;
 
 template <class T>
 struct Named {
@@ -96,7 +86,7 @@ class Binder {
     for (const DfmObject& child : root.children) Create(child, form_);
     Resolve();
     for (const auto& field : bindings_.fields)
-      if (!bound_.count(Upper(field.name)))
+      if (!bound_.count(UpperCase(field.name)))
         throw EFilerError("Form description " + std::string(resource_) +
                           ": the form class has a field " + field.name +
                           ", but the description has no control of that name");
@@ -160,7 +150,7 @@ class Binder {
       } catch (const EFilerError& e) {
         Fail(obj.line, e.what());
       }
-      bound_.insert(Upper(field.name));
+      bound_.insert(UpperCase(field.name));
     }
   }
 
@@ -514,7 +504,7 @@ void ApplyFormDescription(TCustomForm& form, const DfmObject& root, std::string_
 
 void TCustomForm::InitFromResource(rtl::HMODULE module, std::string_view className,
                                    const FormBindings& bindings) {
-  const std::string resource = Upper(className);
+  const std::string resource = UpperCase(className);
   const rtl::HRSRC found = rtl::FindResource(module, res::ResId::FromAscii(resource),
                                              res::ResId::Ordinal(rtl::RT_RCDATA));
   if (!found)

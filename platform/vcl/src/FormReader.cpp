@@ -3,19 +3,13 @@
 #include <charconv>
 
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 
 namespace vcl {
 
 namespace {
 
 constexpr int kMaxDepth = 64;
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 bool IsIdentStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -66,7 +60,7 @@ class Parser {
   }
 
   bool IsKeyword(std::string_view word) const {
-    return tok_.kind == Token::Kind::Ident && SameText(tok_.text, word);
+    return tok_.kind == Token::Kind::Ident && rtl::SameText(tok_.text, word);
   }
   bool IsSymbol(char c) const {
     return tok_.kind == Token::Kind::Symbol && tok_.text.size() == 1 && tok_.text[0] == c;

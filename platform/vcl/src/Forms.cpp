@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/Text.h"
 #include "vcl/Dialogs.h"
 
 namespace vcl {
@@ -10,13 +11,6 @@ namespace {
 TApplication theApplication;
 TScreen theScreen;
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 bool Usable(const TControl* c) {
   return c->IsShowing() && c->IsEnabledInParents();
 }
@@ -24,7 +18,7 @@ bool Usable(const TControl* c) {
 TControl* FindIn(const TWinControl& parent, std::string_view name) {
   for (int i = 0; i < parent.ControlCount(); ++i) {
     TControl* c = parent.Controls(i);
-    if (SameText(c->Name(), name)) return c;
+    if (rtl::SameText(c->Name(), name)) return c;
     if (auto* w = dynamic_cast<TWinControl*>(c))
       if (TControl* inner = FindIn(*w, name)) return inner;
   }
@@ -111,7 +105,7 @@ TButton* TCustomForm::FindButton(bool cancel) const {
 }
 
 bool TCustomForm::PressAccelerator(char letter) {
-  const char wanted = letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter;
+  const char wanted = rtl::AsciiUpper(letter);
   TControl* target = nullptr;
   ForEachControl(*this, [&](TControl* c) {
     if (!target && Usable(c) && c->Accelerator() == wanted) target = c;
@@ -164,7 +158,7 @@ void TCustomForm::HandleKey(TVirtualKey key, TShiftState shift) {
   } else if (letterOrDigit) {
     const bool upper = shift.Contains(ssShift);
     char c = static_cast<char>(key);
-    if (key >= 'A' && key <= 'Z' && !upper) c = static_cast<char>(key - 'A' + 'a');
+    if (!upper) c = rtl::AsciiLower(c);
     HandleChar(std::string(1, c));
   }
 }

@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <stdexcept>
 
+#include "rtl/Text.h"
+
 namespace vcl {
 namespace {
 
@@ -25,26 +27,6 @@ int LibraryWidth(char32_t ch) {
 
 }  // namespace
 
-std::string EncodeUtf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 DisplayChar ToDisplay(char32_t ch) {
   if (ch < 0x20) return {U'\u2400' + ch, 1};            // the control pictures block
   if (ch == 0x7F) return {U'\u2421', 1};                // DEL
@@ -54,46 +36,6 @@ DisplayChar ToDisplay(char32_t ch) {
   const int width = LibraryWidth(ch);
   if (width < 0) return {U'\uFFFD', 1};
   return {ch, width > 2 ? 2 : width};
-}
-
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int length;
-  char32_t c;
-  char32_t minimum;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, c = b0 & 0x1F, minimum = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, c = b0 & 0x0F, minimum = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, c = b0 & 0x07, minimum = 0x10000;
-  } else {
-    ++i;
-    return U'\uFFFD';
-  }
-  if (i + length > text.size()) {
-    ++i;
-    return U'\uFFFD';
-  }
-  for (int k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return U'\uFFFD';
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++i;
-    return U'\uFFFD';
-  }
-  i += length;
-  return c;
 }
 
 Grid::Grid(int columns, int rows)
@@ -154,7 +96,7 @@ int Grid::PutChar(int x, int y, char32_t ch, const Cell& style, int maxX) {
 
 int Grid::Put(int x, int y, std::string_view utf8, const Cell& style, int maxX) {
   std::size_t i = 0;
-  while (i < utf8.size()) x += PutChar(x, y, DecodeUtf8(utf8, i), style, maxX);
+  while (i < utf8.size()) x += PutChar(x, y, rtl::DecodeUtf8(utf8, i), style, maxX);
   return x;
 }
 
@@ -175,7 +117,7 @@ std::string Grid::ToText() const {
     for (int x = 0; x < columns_; ++x) {
       const Cell& cell = At(x, y);
       if (cell.wideTail) continue;
-      line += EncodeUtf8(cell.ch);
+      line += rtl::EncodeUtf8(cell.ch);
       if (cell.ch != U' ') kept = line.size();
     }
     line.resize(kept);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 
 namespace vcl {
 
@@ -23,25 +24,10 @@ constexpr NamedKey kKeys[] = {
     {"END", VK_END},       {"PGUP", VK_PRIOR},   {"PGDN", VK_NEXT},      {"F1", VK_F1},
 };
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-// Bytes of the UTF-8 character at s[i] (1 for a stray byte).
+// Bytes of the UTF-8 character at s[i] (1 for a byte that starts none).
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  const std::size_t n = b < 0x80         ? 1
-                        : (b >> 5) == 6  ? 2
-                        : (b >> 4) == 14 ? 3
-                        : (b >> 3) == 30 ? 4
-                                         : 1;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
+  const std::size_t n = rtl::Utf8SequenceLength(s, i);
+  return n == 0 ? 1 : n;
 }
 
 class ScriptParser {
@@ -127,11 +113,11 @@ class ScriptParser {
           return;
         }
         if (!letter && !digit) Fail(at, std::string("a modifier cannot apply to '") + c + "'");
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = rtl::AsciiUpper(c);
         out.push_back(InputEvent{KeyInput{static_cast<TVirtualKey>(c), mods}});
         return;
       }
-      if (mods.Contains(ssShift) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (mods.Contains(ssShift)) c = rtl::AsciiUpper(c);
       // A byte that starts no UTF-8 character is converted like any other invalid text ("?"),
       // never typed as a raw code-page byte that could pair with the next character.
       out.push_back(InputEvent{CharInput{rtl::Utf8ToAnsi(std::string_view(&c, 1))}});
@@ -155,7 +141,7 @@ class ScriptParser {
            s_[nameEnd] != '\r')
       nameEnd += Utf8Length(s_, nameEnd);
     const std::string_view name = s_.substr(i_, nameEnd - i_);
-    const std::string upper = Upper(name);
+    const std::string upper = rtl::UpperCase(name);
     if (name.empty()) Fail(open, "empty key name {}");
     if (upper == "PASTE") {
       i_ = nameEnd;

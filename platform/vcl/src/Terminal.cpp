@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 #include "vcl/Grid.h"
 
 namespace vcl {
@@ -270,7 +271,7 @@ struct TerminalFrontEnd::Impl {
         continue;
       }
       // Line breaks arrive as CR; the editor turns any convention into its own.
-      utf8 += EncodeUtf8(static_cast<char32_t>(ch));
+      utf8 += rtl::EncodeUtf8(static_cast<char32_t>(ch));
     }
     return PasteInput{rtl::Utf8ToAnsi(utf8)};
   }
@@ -347,7 +348,7 @@ struct TerminalFrontEnd::Impl {
         const int after = Read(next, kEscapeDelayMs);
         if (after == ERR) return KeyInput{VK_ESCAPE, {}};
         if (after == OK && next < 0x80 && std::isalnum(static_cast<int>(next)))
-          return KeyInput{static_cast<TVirtualKey>(std::toupper(static_cast<int>(next))), {ssAlt}};
+          return KeyInput{static_cast<TVirtualKey>(rtl::AsciiUpper(next)), {ssAlt}};
         if (after == KEY_CODE_YES && next == kPasteBegin) return ReadPaste();
         if (after == OK && (next == '[' || next == 'O')) {
           // A sequence the terminal description does not know: drop all of it, so none of
@@ -369,7 +370,7 @@ struct TerminalFrontEnd::Impl {
     }
     if (ch >= 1 && ch <= 26) return KeyInput{static_cast<TVirtualKey>('A' + ch - 1), {ssCtrl}};
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return std::nullopt;
-    const AnsiString typed = rtl::Utf8ToAnsi(EncodeUtf8(static_cast<char32_t>(ch)));
+    const AnsiString typed = rtl::Utf8ToAnsi(rtl::EncodeUtf8(static_cast<char32_t>(ch)));
     if (typed.empty()) return std::nullopt;
     return CharInput{typed};
   }

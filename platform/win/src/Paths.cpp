@@ -1,5 +1,3 @@
-#include <clocale>
-#include <cwctype>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -7,6 +5,8 @@
 
 #include "Internal.h"
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
 
 namespace win {
 namespace fs = std::filesystem;
@@ -23,8 +23,8 @@ Drives& drives() {
 }
 
 std::optional<char> DriveLetter(char letter) {
-  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
-  if (letter >= 'A' && letter <= 'Z') return letter;
+  const char upper = rtl::AsciiUpper(letter);
+  if (upper >= 'A' && upper <= 'Z') return upper;
   return std::nullopt;
 }
 
@@ -37,29 +37,9 @@ fs::path Normalized(const fs::path& p) {
   return abs;
 }
 
-// Case folding for file names: each UTF-16 unit upper-cased on its own, as the platform's own
-// name comparison does, with the full Unicode tables of the C.UTF-8 locale.
+// Linux names compared as the platform's file systems compare names: UTF-16, upper-cased.
 std::u16string FoldCase(const std::string& utf8) {
-  static const locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  bool ascii = true;
-  for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    std::u16string text(utf8.begin(), utf8.end());
-    for (char16_t& c : text)
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    return text;
-  }
-  std::u16string text = rtl::Utf8ToUtf16(utf8);
-  for (char16_t& c : text) {
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
-    if (utf8Locale) {
-      const wint_t up = towupper_l(static_cast<wint_t>(c), utf8Locale);
-      if (up <= 0xFFFF) c = static_cast<char16_t>(up);
-    } else if (c >= u'a' && c <= u'z') {
-      c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-  }
-  return text;
+  return rtl::WideUpperCase(rtl::Utf8ToUtf16(utf8));
 }
 
 // The entry of `dir` whose name equals `name` but for case; the first in name order when
@@ -76,10 +56,6 @@ std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::stri
     if (FoldCase(candidate) == wanted && (!best || candidate < *best)) best = candidate;
   }
   return best;
-}
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
 }
 
 }  // namespace
@@ -118,29 +94,16 @@ std::optional<fs::path> DriveDirectory(char letter) {
 
 std::optional<fs::path> ToLinuxPath(std::string_view windowsPath) {
   if (windowsPath.find('\0') != std::string_view::npos) return std::nullopt;
-  if (windowsPath.size() < 3 || windowsPath[1] != ':' || !IsSeparator(windowsPath[2]))
+  if (windowsPath.size() < 3 || windowsPath[1] != ':' || !rtl::IsPathSeparator(windowsPath[2]))
     return std::nullopt;
   const auto root = DriveDirectory(windowsPath[0]);
   if (!root) return std::nullopt;
 
-  // Split without taking a trail byte for a separator, then resolve "." and ".." by name, as
-  // the platform does before it looks at the disk; ".." at the root stays at the root.
+  // Resolve "." and ".." by name, as the platform does before it looks at the disk; ".." at
+  // the root stays at the root.
   std::vector<std::string> names;
-  const std::string_view rest = windowsPath.substr(3);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= rest.size();) {
-    if (i == rest.size() || IsSeparator(rest[i])) {
-      const std::string_view name = rest.substr(start, i - start);
-      if (name == "..") {
-        if (!names.empty()) names.pop_back();
-      } else if (!name.empty() && name != ".") {
-        names.push_back(rtl::AnsiToUtf8(name));
-      }
-      start = ++i;
-    } else {
-      i += rtl::CharLength(rest, i);
-    }
-  }
+  for (const AnsiString& name : rtl::SplitPath(windowsPath).names)
+    names.push_back(rtl::AnsiToUtf8(name));
 
   fs::path result = *root;
   bool missing = false;
@@ -205,7 +168,7 @@ std::optional<fs::path> MapPath(std::string_view windowsPath) {
   auto path = ToLinuxPath(windowsPath);
   if (path) return path;
   if (windowsPath.size() >= 3 && DriveLetter(windowsPath[0]) && windowsPath[1] == ':' &&
-      IsSeparator(windowsPath[2]) && windowsPath.find('\0') == std::string_view::npos)
+      rtl::IsPathSeparator(windowsPath[2]) && windowsPath.find('\0') == std::string_view::npos)
     Fail(ERROR_PATH_NOT_FOUND, windowsPath,
          std::string("drive ") + windowsPath[0] + ": is not mapped");
   else

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 #include "win/TestControls.h"
 #include "win/Windows.h"
 
@@ -29,18 +30,9 @@ Hook& hook() {
   return h;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool HasWebScheme(std::string_view file) {
   for (std::string_view scheme : {"http://", "https://"})
-    if (file.size() > scheme.size() && EqualsIgnoringCase(file.substr(0, scheme.size()), scheme))
+    if (file.size() > scheme.size() && rtl::SameText(file.substr(0, scheme.size()), scheme))
       return true;
   return false;
 }
@@ -83,7 +75,7 @@ std::intptr_t Open(const std::string& address) {
 
 std::intptr_t ShellExecute(HWND, std::string_view verb, std::string_view file,
                            std::string_view parameters, std::string_view directory, int show) {
-  if (!EqualsIgnoringCase(verb, "open") || !HasWebScheme(file)) return SE_ERR_NOASSOC;
+  if (!rtl::SameText(verb, "open") || !HasWebScheme(file)) return SE_ERR_NOASSOC;
   if (!IsCleanAddress(file)) return SE_ERR_FNF;
   std::function<std::intptr_t(const ShellCall&)> fn;
   {

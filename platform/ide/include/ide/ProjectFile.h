@@ -1,6 +1,6 @@
 // Reading the IDE's project files from memory: a .dproj (an MSBuild project as the IDE writes
-// it), the main source it names (.dpr/.dpk), a .groupproj, and the Windows-path arithmetic the
-// target name is built with. No file access here; Project.h reads the files.
+// it), the main source it names (.dpr/.dpk) and a .groupproj. No file access here; Project.h
+// reads the files.
 // Uses rtl/ and pugixml.
 #pragma once
 
@@ -59,21 +59,5 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
 // The project files a .groupproj lists, as written and in order. Throws ide::Error like
 // ParseProjectFile.
 std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& fileName);
-
-// ---- Windows paths ----------------------------------------------------------------------
-
-// "C:\a\.\b\..\c" -> "C:\a\c": "/" taken as "\", "." and empty parts dropped, ".." never
-// climbing above the root. A trailing separator is dropped (except for a bare root "C:\").
-AnsiString FoldPath(std::string_view path);
-// A path as written in a project file, taken from `folder` when it is relative; a path starting
-// with "\" is taken on folder's drive. The result is folded.
-AnsiString ResolvePath(std::string_view folder, std::string_view path);
-// A plain relative name such as "Units\uMain.pas": no ".", "..", empty parts, "/", drive or
-// non-ASCII byte, so appending it to a folded folder gives a folded path.
-bool IsPlainRelative(std::string_view path);
-// True when the paths name the same file, compared case-insensitively as Windows does.
-bool SamePath(std::string_view a, std::string_view b);
-// `path` written relative to `folder` when it lies inside it, otherwise `path` itself.
-AnsiString RelativeTo(std::string_view folder, std::string_view path);
 
 }  // namespace ide

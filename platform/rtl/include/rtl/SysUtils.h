@@ -19,6 +19,9 @@ namespace rtl {
 // ExtractFileName: what follows the last separator.
 // ExtractFilePath: everything up to and including the last separator.
 AnsiString ExtractFileExt(std::string_view path);
+// `path` with its extension (as ExtractFileExt finds it) replaced by `extension`, or with
+// `extension` appended when it has none; an empty `extension` removes it.
+AnsiString ChangeFileExt(std::string_view path, std::string_view extension);
 AnsiString ExtractFileName(std::string_view path);
 AnsiString ExtractFilePath(std::string_view path);
 // ExtractFilePath without its trailing separator (but "C:\" stays "C:\").

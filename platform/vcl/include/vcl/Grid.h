@@ -44,12 +44,6 @@ struct DisplayChar {
 };
 DisplayChar ToDisplay(char32_t ch);
 
-// Decodes one UTF-8 character at text[i] and advances i; an invalid or truncated sequence
-// gives U+FFFD and consumes one byte.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i);
-// The UTF-8 bytes of one character.
-std::string EncodeUtf8(char32_t ch);
-
 class Grid {
  public:
   Grid(int columns, int rows);

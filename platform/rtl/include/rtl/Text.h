@@ -1,0 +1,47 @@
+// Letter case and case-insensitive comparison of text as the platform does them, for
+// identifiers (ASCII letters only) and for file names in the system code page; and the UTF-8
+// codec, which lives in res so that res can use it too.
+// Uses the standard library, res/Unicode.h and the code page of CodePage.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "res/Unicode.h"
+#include "rtl/System.h"
+
+namespace rtl {
+
+using res::AppendUtf8;
+using res::AsciiLower;
+using res::AsciiUpper;
+using res::DecodeUtf8;
+using res::EncodeUtf8;
+using res::kReplacementChar;
+using res::Utf8SequenceLength;
+
+// Identifiers, keywords, property and component names, and UTF-8 text: ASCII letters fold,
+// byte by byte, and nothing else does. For code-page text that may hold double-byte characters
+// (a file name above all) use the file-name forms below, which never fold a trail byte.
+AnsiString UpperCase(std::string_view text);
+AnsiString LowerCase(std::string_view text);
+int CompareText(std::string_view a, std::string_view b);  // <0, 0 or >0
+bool SameText(std::string_view a, std::string_view b);
+bool ContainsText(std::string_view text, std::string_view part);
+
+// File names and other text in the system code page, compared as the platform compares file
+// names: ASCII letters fold; in a single-byte code page its other letters fold too (é and É in
+// 1252); a double-byte character is never changed. AnsiSameText and AnsiCompareText follow the
+// same rule.
+AnsiString AnsiUpperCaseFileName(std::string_view text);
+int AnsiCompareFileName(std::string_view a, std::string_view b);  // <0, 0 or >0
+bool SameFileName(std::string_view a, std::string_view b);
+int AnsiCompareText(std::string_view a, std::string_view b);
+bool AnsiSameText(std::string_view a, std::string_view b);
+
+// UTF-16 names upper-cased one unit at a time with the full Unicode tables, as the platform's
+// file systems compare names; a surrogate is left as it is.
+char16_t WideUpperChar(char16_t c);
+std::u16string WideUpperCase(std::u16string_view text);
+
+}  // namespace rtl

@@ -1,0 +1,140 @@
+#include "rtl/WindowsPath.h"
+
+#include "rtl/CodePage.h"
+#include "rtl/Text.h"
+
+namespace rtl {
+namespace {
+
+// Calls f with each part between separators, walking whole characters.
+template <class F>
+void ForEachComponent(std::string_view path, F&& f) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t len = CharLength(path, i);
+    if (len == 1 && IsPathSeparator(path[i])) {
+      f(path.substr(start, i - start));
+      start = i + 1;
+    }
+    i += len;
+  }
+  f(path.substr(start));
+}
+
+bool IsDriveLetter(char c) {
+  return AsciiUpper(c) != AsciiLower(c);
+}
+
+// The root of a path ("C:\", "\\server\share\", "\" or "") and what follows it.
+std::pair<AnsiString, std::string_view> SplitRoot(std::string_view path) {
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':')
+    return {AnsiString(1, AsciiUpper(path[0])) + ":\\", path.substr(2)};
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
+    // \\server\share\ is the root of a network path.
+    std::vector<std::string_view> parts;
+    std::size_t consumed = 2;
+    ForEachComponent(path.substr(2), [&](std::string_view part) {
+      if (parts.size() < 2) {
+        parts.push_back(part);
+        consumed += part.size() + 1;
+      }
+    });
+    AnsiString root = "\\\\";
+    for (std::string_view part : parts) root.append(part).append("\\");
+    if (parts.size() < 2) root.pop_back();
+    return {root, consumed >= path.size() ? std::string_view() : path.substr(consumed)};
+  }
+  if (!path.empty() && IsPathSeparator(path[0])) return {"\\", path.substr(1)};
+  return {"", path};
+}
+
+// True when text[pos] starts a character (or pos is the end): a prefix cut there splits none.
+bool IsCharBoundary(std::string_view text, std::size_t pos) {
+  std::size_t i = 0;
+  while (i < pos) i += CharLength(text, i);
+  return i == pos;
+}
+
+// True when the last character of `text` is a separator (never the trail byte of a double-byte
+// character).
+bool EndsWithSeparator(std::string_view text) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) last = i;
+  return last != std::string_view::npos && last + 1 == text.size() && IsPathSeparator(text[last]);
+}
+
+}  // namespace
+
+AnsiString IncludeTrailingPathDelimiter(std::string_view path) {
+  return EndsWithSeparator(path) ? AnsiString(path) : AnsiString(path) + "\\";
+}
+
+bool IsPathSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+PathParts SplitPath(std::string_view path) {
+  auto [root, rest] = SplitRoot(path);
+  PathParts parts{std::move(root), {}};
+  std::vector<AnsiString>& kept = parts.names;
+  ForEachComponent(rest, [&](std::string_view part) {
+    if (part.empty() || part == ".") return;
+    if (part == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+      } else if (parts.root.empty()) {
+        kept.emplace_back(part);  // a relative path may climb out of where it starts
+      }
+      return;
+    }
+    kept.emplace_back(part);
+  });
+  return parts;
+}
+
+AnsiString NormalizePath(std::string_view path) {
+  const PathParts parts = SplitPath(path);
+  AnsiString out = parts.root;
+  for (std::size_t i = 0; i < parts.names.size(); ++i) {
+    if (i) out += '\\';
+    out += parts.names[i];
+  }
+  return out;
+}
+
+bool IsPlainRelative(std::string_view path) {
+  if (path.empty() || IsPathSeparator(path.front()) || IsPathSeparator(path.back())) return false;
+  if (path.find('/') != std::string_view::npos || path.find(':') != std::string_view::npos)
+    return false;
+  if (path.front() == '.' || path.find("\\.") != std::string_view::npos) return false;
+  if (path.find("\\\\") != std::string_view::npos) return false;
+  // In a double-byte code page a trail byte can look like "\"; let the full walk decide.
+  for (char c : path)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+AnsiString ResolvePath(std::string_view folder, std::string_view path) {
+  const AnsiString root = SplitRoot(path).first;
+  if (root.size() > 1) return NormalizePath(path);  // drive or network root
+  if (root == "\\") return NormalizePath(SplitRoot(folder).first + AnsiString(path.substr(1)));
+  return NormalizePath(AnsiString(folder) + "\\" + AnsiString(path));
+}
+
+bool SamePath(std::string_view a, std::string_view b) {
+  return SameFileName(NormalizePath(a), NormalizePath(b));
+}
+
+AnsiString RelativeTo(std::string_view folder, std::string_view path) {
+  const AnsiString base = NormalizePath(folder);
+  const AnsiString full = NormalizePath(path);
+  const bool rootOnly = EndsWithSeparator(base);  // "C:\" or "\": no separator to skip
+  const std::size_t n = base.size() + (rootOnly ? 0 : 1);
+  if (full.size() > n && IsCharBoundary(full, base.size()) &&
+      SameFileName(std::string_view(full).substr(0, base.size()), base) &&
+      (rootOnly || full[base.size()] == '\\'))
+    return full.substr(n);
+  return full;
+}
+
+}  // namespace rtl
