@@ -72,8 +72,9 @@ class Ide {
 
   // ---- Packages and the repository ----
   // Loads a design-time package library, runs its unit initializations and Register. Throws
-  // Error for a library that cannot be loaded, has no package information, or is not flagged
-  // design-time.
+  // Error for a library that cannot be loaded, has no package information, is not flagged
+  // design-time, or whose unit initialization or Register raises; what had run is undone first
+  // (its wizards released, the units initialized finalized in reverse, the library closed).
   void LoadPackage(const std::filesystem::path& library);
   // Releases the wizards of every package, runs their finalizations in reverse, unloads them.
   void UnloadPackages();
