@@ -213,7 +213,7 @@ int Run(const std::vector<std::string>& args) {
     frontEnd = std::move(front);
   } else {
     try {
-      frontEnd = std::make_unique<vcl::TerminalFrontEnd>();
+      frontEnd = vcl::StartTerminalFrontEnd();
     } catch (const std::exception& e) {
       throw UsageError("cannot start the terminal: " + rtl::AnsiToUtf8(e.what()));
     }

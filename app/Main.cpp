@@ -1,4 +1,5 @@
 // ranvik-ide: the IDE program.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +10,10 @@
 #include "Options.h"
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit, or to a log pipe whose reader has gone, fails like any
+  // other write instead of killing the program in the middle of a save.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     return app::Run(args);

@@ -28,6 +28,8 @@ void CheckReadableFile(const fs::path& linux, const std::string& shown, const st
   const auto status = fs::status(linux, ec);
   if (ec || !fs::exists(status)) throw UsageError(what + " " + shown + ": no such file");
   if (fs::is_directory(status)) throw UsageError(what + " " + shown + ": is a folder, not a file");
+  // Opening a pipe would wait for a writer for ever; a device is no project either.
+  if (!fs::is_regular_file(status)) throw UsageError(what + " " + shown + ": not a regular file");
   std::ifstream in(linux, std::ios::binary);
   if (!in) throw UsageError(what + " " + shown + ": cannot be read (" + std::strerror(errno) + ")");
 }

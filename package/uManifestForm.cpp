@@ -1,6 +1,7 @@
 #include "uManifestForm.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "RanvikD2007.h"
@@ -77,8 +78,12 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
   // Read after the save: a first save may have moved the project.
   const AnsiString projectFolder = rtl::ExtractFilePath(project->GetFileName());
   if (!SaveAndCompileManifest(projectFolder)) return;
-  DeleteProjectManifest();
+  const std::optional<AnsiString> stillEmbedded = DeleteProjectManifest();
   project->Save(false, true);
+  // The warning promised that the new manifest replaces the embedded one; when that could not
+  // be done the user has to know, or the old manifest silently stays in force.
+  if (stillEmbedded)
+    ShowMessageBox(rtl::Format(LoadMessage(MSGMANIFESTNOTRENAMED), {*stillEmbedded}), vcl::mtError);
   Close();
 }
 
@@ -91,10 +96,13 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
 
   // The file operations fail quietly, apart from a deletion, which is reported once the guarded
   // part is over so that a failure of the box itself is not taken for a failed file operation.
+  // An older manifest is not deleted ahead of the write: the new text replaces it in one step,
+  // so whatever stops the write leaves the old one as it was. That it could be deleted is still
+  // asked first, so a file the user may not replace gives the same box as before, untouched.
   AnsiString undeletable;
   bool written = false;
   try {
-    if (win::FileExists(manifestFile) && !win::DeleteFile(manifestFile))
+    if (win::FileExists(manifestFile) && !win::CheckDeleteFile(manifestFile))
       undeletable = manifestFile;
     else if (win::FileExists(scriptFile) && !win::DeleteFile(scriptFile))
       undeletable = scriptFile;

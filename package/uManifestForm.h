@@ -19,6 +19,7 @@ inline constexpr std::uint32_t MSGCANTDELETEOLDFILE = IDS_MSGCANTDELETEOLDFILE;
 inline constexpr std::uint32_t MSGNOACTIVEPROJECT = IDS_MSGNOACTIVEPROJECT;
 inline constexpr std::uint32_t MSGPROJECTTYPENOTSUPORTED = IDS_MSGPROJECTTYPENOTSUPORTED;
 inline constexpr std::uint32_t MSGWARNING = IDS_MSGWARNING;
+inline constexpr std::uint32_t MSGMANIFESTNOTRENAMED = IDS_MSGMANIFESTNOTRENAMED;
 
 // The text of one of the messages, from the package's own resources.
 AnsiString LoadMessage(std::uint32_t message);
@@ -44,10 +45,10 @@ class TfrmManifestForm : public vcl::TForm {
   void FormClose(vcl::TObject* sender, vcl::TCloseAction& action);
   void lbLinkClick(vcl::TObject* sender);
 
-  // Writes the editor's text beside the current project's target, after deleting an older
-  // manifest of that name and an ApplicationManifest.rc in projectFolder (which ends with its
-  // separator). False when the manifest was not written; a deletion that failed has been
-  // reported by then.
+  // Writes the editor's text beside the current project's target, replacing an older manifest
+  // of that name in one step, after deleting an ApplicationManifest.rc in projectFolder (which
+  // ends with its separator). False when the manifest was not written; an old manifest that may
+  // not be replaced, or a script that cannot be deleted, has been reported by then.
   bool SaveAndCompileManifest(const AnsiString& projectFolder);
 };
 

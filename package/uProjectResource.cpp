@@ -40,18 +40,21 @@ IPtr<IOTAProjectResource> GetProjectResource() {
   return {};
 }
 
-void DeleteProjectManifest() {
+std::optional<AnsiString> DeleteProjectManifest() {
   const IPtr<IOTAProjectResource> resource = GetProjectResource();
-  if (!resource) return;
+  if (!resource) return std::nullopt;
   const IPtr<IOTAProject> project = GetCurrentProject();
   // The manifest file has already been written by now; a project resource that cannot be
   // renamed or saved must not undo that or stop the save from finishing.
+  std::optional<AnsiString> refusedIn;
   try {
     const IPtr<IOTAResourceEntry> entry = resource->FindEntry(
         TOTAResourceId::FromInt(kManifestType), TOTAResourceId::FromInt(kManifestId));
-    if (!entry) return;
-    entry->Change(entry->GetResourceType(), TOTAResourceId::FromName(kOutOfPlayName));
+    if (!entry) return std::nullopt;
+    if (!entry->Change(entry->GetResourceType(), TOTAResourceId::FromName(kOutOfPlayName)))
+      refusedIn = resource->GetFileName();
     if (project) project->Save(false, true);
   } catch (const std::exception&) {
   }
+  return refusedIn;
 }

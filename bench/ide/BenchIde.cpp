@@ -1,15 +1,24 @@
 // How fast the IDE answers the add-in's current-project lookup with many modules open, and how
 // fast it opens a project with many files. The projects are written to a temporary folder
-// mapped as drive C:.
+// mapped as drive C:. The lookup is the add-in's own GetCurrentProject, compiled from the
+// package's units, measured against the bare walk over the same modules; opening is measured
+// at two sizes to show it grows linearly. Each prints its yardstick, the ratio and its goal.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
+#include "RanvikD2007.h"
 #include "ide/Ide.h"
+#include "uProjectResource.h"
 #include "win/Windows.h"
+
+// The units read their resources through it; the lookup never does.
+rtl::HMODULE HInstance = 0;
 
 namespace {
 
@@ -64,40 +73,53 @@ std::string Dproj(const std::string& mainSource, int units) {
   return xml + "  </ItemGroup>\n</Project>\n";
 }
 
-// The add-in's lookup: module services, every module queried for a group and a project.
-void BM_ScanModules(benchmark::State& state) {
-  const int modules = static_cast<int>(state.range(0));
-  Scratch scratch;
-  // One folder per project: a name missing from a folder (the .res the IDE looks for) costs a
-  // scan of that folder, as on Windows.
+// Projects P0..P(modules-1), one folder each, all open: a name missing from a folder (the .res
+// the IDE looks for) costs a scan of that folder, as on Windows.
+void OpenModules(const Scratch& scratch, ide::Ide& ide, int modules) {
   scratch.Write("Main.dpr", "program Main;\r\nbegin\r\nend.\r\n");
   for (int i = 0; i < modules; ++i) {
     const std::string name = "P" + std::to_string(i);
     scratch.MakeFolder(name);
     scratch.Write(name + "/" + name + ".dproj", Dproj("..\\Main.dpr", 0));
   }
-  ide::Ide ide;
   for (int i = 0; i < modules; ++i) {
     const std::string name = "P" + std::to_string(i);
     ide.OpenFile("C:\\" + name + "\\" + name + ".dproj");
   }
+}
+
+// The add-in's lookup as the package does it: module services, every module queried for a
+// group and a project.
+void BM_CurrentProject(benchmark::State& state) {
+  const int modules = static_cast<int>(state.range(0));
+  Scratch scratch;
+  ide::Ide ide;
+  OpenModules(scratch, ide, modules);
   for (auto _ : state) {
-    IPtr<IOTAModuleServices> services = rtl::Query<IOTAModuleServices>(BorlandIDEServices());
-    IPtr<IOTAProject> result;
-    const int count = services->GetModuleCount();
-    for (int i = 0; i < count; ++i) {
-      IPtr<IOTAModule> module = services->GetModule(i);
-      if (IPtr<IOTAProjectGroup> group = rtl::Query<IOTAProjectGroup>(module)) {
-        result = group->GetActiveProject();
-        break;
-      }
-      if (!result) result = rtl::Query<IOTAProject>(module);
-    }
+    IPtr<IOTAProject> result = GetCurrentProject();
     benchmark::DoNotOptimize(result.get());
   }
   state.SetItemsProcessed(state.iterations() * modules);
 }
-BENCHMARK(BM_ScanModules)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurrentProject)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The yardstick: the same walk over the modules, taking each one and nothing more.
+void BM_ModuleWalk(benchmark::State& state) {
+  const int modules = static_cast<int>(state.range(0));
+  Scratch scratch;
+  ide::Ide ide;
+  OpenModules(scratch, ide, modules);
+  for (auto _ : state) {
+    IPtr<IOTAModuleServices> services = rtl::Query<IOTAModuleServices>(BorlandIDEServices());
+    const int count = services->GetModuleCount();
+    for (int i = 0; i < count; ++i) {
+      IPtr<IOTAModule> module = services->GetModule(i);
+      benchmark::DoNotOptimize(module.get());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * modules);
+}
+BENCHMARK(BM_ModuleWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Opening a project whose .dproj lists that many units (each with a form), and listing its
 // module files.
@@ -112,8 +134,53 @@ void BM_OpenProject(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * units);
 }
-BENCHMARK(BM_OpenProject)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenProject)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per item (real time over items) by name, for the goals.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto items = run.counters.find("items_per_second");
+      if (items != run.counters.end() && items->second.value > 0)
+        perItemNs[run.benchmark_name()] = 1e9 / items->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> perItemNs;
+};
+
+void Goal(const char* what, double ratio, const char* goal, bool met) {
+  std::printf("  %-52s %6.2fx  goal %-12s %s\n", what, ratio, goal, met ? "met" : "MISSED");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+  const auto& t = collector.perItemNs;
+  auto at = [&](const char* name) {
+    const auto it = t.find(name);
+    return it == t.end() ? 0.0 : it->second;
+  };
+  const double lookup = at("BM_CurrentProject/10000"), walk = at("BM_ModuleWalk/10000");
+  if (lookup > 0 && walk > 0) {
+    std::printf(
+        "the add-in's lookup, 10,000 modules: %.1f ns a module; yardstick the bare walk: "
+        "%.1f ns a module\n",
+        lookup, walk);
+    Goal("lookup against the bare walk", lookup / walk, "<= 3x", lookup <= 3 * walk);
+  }
+  const double small = at("BM_OpenProject/1000"), large = at("BM_OpenProject/4000");
+  if (small > 0 && large > 0) {
+    std::printf("opening a project: %.0f ns a unit at 1,000 units, %.0f ns at 4,000\n", small,
+                large);
+    Goal("time per unit, 4,000 against 1,000 (linear)", large / small, "<= 1.25x",
+         large <= 1.25 * small);
+  }
+  return 0;
+}

@@ -86,15 +86,13 @@ TEST_F(DemoSave, AltSSavesTheEditedTextOverAnOldManifest) {
   const RunResult r = Run("~^{END}<!-- edited -->%s{ESC}", {R"(C:\Work\Demo\Demo.dproj)"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(project() / "Demo.exe.manifest"), ManifestTemplate() + "<!-- edited -->");
-  // The old file is deleted first, then the new one written.
-  const std::string changes =
-      "  deleted C:\\Work\\Demo\\Demo.exe.manifest\n"
-      "  written C:\\Work\\Demo\\Demo.exe.manifest\n";
-  EXPECT_NE(r.err.find(changes), std::string::npos) << r.err;
+  // The new file takes the old one's place in one step; it is never deleted on the way.
+  EXPECT_TRUE(r.ErrHas("  replaced C:\\Work\\Demo\\Demo.exe.manifest")) << r.err;
+  EXPECT_FALSE(r.ErrHas("  deleted C:\\Work\\Demo\\Demo.exe.manifest")) << r.err;
 }
 
-// Back in New Items, the window lists what the pick changed on disk, each change once (the
-// project is saved three times but shows once), or says that nothing changed.
+// Back in New Items, the window lists what the pick changed on disk, each change once, or says
+// that nothing changed.
 TEST_F(DemoSave, NewItemsShowsWhatThePickChangedOnDisk) {
   const struct {
     const char* keys;
@@ -102,8 +100,7 @@ TEST_F(DemoSave, NewItemsShowsWhatThePickChangedOnDisk) {
   } cases[] = {
       {"~{TAB 2}~{SNAPSHOT}{ESC}",
        {"Last pick: Application Manifest", "Changes on disk:",
-        "  replaced C:\\Work\\Demo\\Demo.dproj", "  replaced C:\\Work\\Demo\\Demo.dpr",
-        "  replaced C:\\Work\\Demo\\Demo.res", "  written C:\\Work\\Demo\\Demo.exe.manifest",
+        "  written C:\\Work\\Demo\\Demo.exe.manifest", "  replaced C:\\Work\\Demo\\Demo.res",
         "  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""}},
       {"~%c{SNAPSHOT}{ESC}", {"Last pick: Application Manifest", "No changes on disk."}},
   };

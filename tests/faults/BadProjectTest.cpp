@@ -1,9 +1,11 @@
 // Project files that are broken or say odd things: a .dproj that cannot be read as a project
 // is refused with a message naming it; output folders that climb, sit on another drive, are
 // very long or hold control characters open, and Save either writes the manifest where the
-// target says or stops without a message; a project group opens what it can of what it lists.
+// target says or stops without a box, the failed write named in the messages log; a project
+// group opens what it can of what it lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,7 @@ struct OddOutput {
   std::string target;      // the target name the project answers
   std::string manifestAt;  // where Save puts the manifest, below C:; "" when it cannot
   std::string createFolder = "";
+  std::string reason = "";  // why the manifest cannot be written, as the log says it
 };
 
 void PrintTo(const OddOutput& c, std::ostream* os) {
@@ -105,7 +108,7 @@ void PrintTo(const OddOutput& c, std::ostream* os) {
 
 class OddOutputFolder : public ::testing::TestWithParam<OddOutput> {};
 
-TEST_P(OddOutputFolder, OpensAndSavesWhereTheTargetSaysOrStopsQuietly) {
+TEST_P(OddOutputFolder, OpensAndSavesWhereTheTargetSaysOrStopsWithATrace) {
   const OddOutput& c = GetParam();
   Road road(false);
   fs::create_directories(road.Disk().At("Work\\Bad"));
@@ -126,6 +129,15 @@ TEST_P(OddOutputFolder, OpensAndSavesWhereTheTargetSaysOrStopsQuietly) {
     EXPECT_TRUE(waited) << "the dialog should wait after a manifest that cannot be written";
     for (const auto& [path, bytes] : TreeOf(road.Disk().Root()))
       EXPECT_FALSE(path.ends_with(".manifest") && !path.starts_with("Work/Demo/")) << path;
+    // The add-in shows nothing; the messages log names the file and why.
+    const std::string trace = "Write failed: " + c.target + ".manifest: ";
+    const auto lines = road.RunLog();
+    const auto it = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.starts_with(trace); });
+    ASSERT_NE(it, lines.end()) << "no line for the failed write";
+    if (!c.reason.empty()) {
+      EXPECT_EQ(it->substr(trace.size()), c.reason);
+    }
   } else {
     EXPECT_FALSE(waited);
     EXPECT_EQ(ReadBytes(road.Disk().Root() / c.manifestAt), Template());
@@ -143,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OddOutputFolder,
     ::testing::Values(
         OddOutput{"ClimbsAboveTheRoot", "..\\..\\..\\..\\..", "C:\\Bad.exe", "Bad.exe.manifest"},
-        OddOutput{"AnotherDrive", "D:\\Out", "D:\\Out\\Bad.exe", ""},
+        OddOutput{"AnotherDrive", "D:\\Builds\\App", "D:\\Builds\\App\\Bad.exe", "", "",
+                  "The system cannot find the path specified (drive D: is not mapped; map it "
+                  "with --drive D:=DIR)."},
         OddOutput{"AnotherDriveMapped", "C:\\Elsewhere\\", "C:\\Elsewhere\\Bad.exe",
                   "Elsewhere/Bad.exe.manifest", "Elsewhere"},
         OddOutput{"VeryLong", LongOutput(), "C:\\Work\\Bad\\" + LongOutput() + "Bad.exe", ""},
@@ -151,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "C:\\Work\\Bad\\" + std::string(1 << 20, 'x') + "\\Bad.exe", ""},
         OddOutput{"ControlCharacters", "bin&#x1b;[2J&#x7;", "C:\\Work\\Bad\\bin\x1b[2J\a\\Bad.exe",
                   "Work/Bad/bin\x1b[2J\a/Bad.exe.manifest", "Work/Bad/bin\x1b[2J\a"},
-        OddOutput{"MissingFolder", "never\\built\\", "C:\\Work\\Bad\\never\\built\\Bad.exe", ""}),
+        OddOutput{"MissingFolder", "never\\built\\", "C:\\Work\\Bad\\never\\built\\Bad.exe", "", "",
+                  "The system cannot find the path specified (no such folder)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Project groups ----------------------------------------------------------------------

@@ -85,26 +85,36 @@ TEST(ReadOnlyFolder, TheSuperuserStillSavesAndTheBitsStay) {
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
-// A project file whose write bits are all off stops the first project save; Save says nothing
-// and waits, and goes through once the bits are back.
+// A project file whose write bits are all off: the .dproj and .dpr hold what the disk holds
+// and are not written, so they stop nothing; the .res, written by the save after the rename,
+// is refused, and the IDE says so in its own box (for that save and the final one). Once the
+// bits are back the next pick writes it.
 class ReadOnlyProjectFile : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ReadOnlyProjectFile, StopsTheSaveQuietlyUntilItIsWritable) {
+TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
   Road road;
   const fs::path file = road.Disk().Demo() / GetParam();
   SetWriteBits(file, false);
-  const Tree before = TreeOf(road.Disk().Root());
-  bool waited = false;
-  road.Run(Keys("%s") + Do([&](vcl::TCustomForm& front) {
-             waited = front.ClassName() == "TfrmManifestForm";
-             EXPECT_EQ(TreeOf(road.Disk().Root()), before);
-             EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
-             SetWriteBits(file, true);
-           }) +
-           Keys("%s"));
-  EXPECT_TRUE(waited);
-  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
+  const bool isRes = file.extension() == ".res";
+  const std::string box =
+      "Box shown: Error: C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).";
+  const std::size_t unused = road.Run(Keys(isRes ? "%s{ENTER 2}" : "%s")).Remaining();
+  EXPECT_EQ(unused, 0u);
+  const std::vector<std::string> windows =
+      isRes ? std::vector<std::string>{kDialog, box, box} : std::vector<std::string>{kDialog};
+  EXPECT_EQ(road.WindowsShown(), windows);
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(file), ReadBytes(DemoSource() / GetParam()));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
+  // The summary lists only what reached the disk: no rename while the .res is refused.
+  EXPECT_EQ(
+      road.RunLogHas("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""),
+      !isRes);
+
+  SetWriteBits(file, true);
+  road.Run(Keys("%s"));
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
 }
@@ -154,15 +164,33 @@ void ExpectDialogWaited(const RunResult& r) {
   EXPECT_TRUE(r.ErrContains("Application Manifest")) << r.err;
 }
 
-TEST_F(Program, AFileSizeLimitStopsTheProjectSave) {
+// `ulimit -f` as a shell sets it, the signal left at its default: the program must not be
+// killed by it. Below the manifest, the first write fails; between the manifest and the .res,
+// the .res write fails and the IDE shows it.
+TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
   const Tree before = TreeOf(disk_.path());
   RunOptions limited;
-  limited.fileSizeLimit = 1000;  // below the .dproj and the .res
+  limited.fileSizeLimit = 1000;  // below the manifest and the .res
   const RunResult r = Run("%s", limited);
   ExpectDialogWaited(r);
-  EXPECT_TRUE(r.ErrContains("Save of project C:\\Work\\Demo\\Demo.dproj failed: ")) << r.err;
-  EXPECT_TRUE(r.ErrContains("File too large")) << r.err;
+  EXPECT_TRUE(
+      r.ErrHas("Write failed: C:\\Work\\Demo\\Demo.exe.manifest: There is not enough "
+               "space on the disk (cannot write: File too large)."))
+      << r.err;
   EXPECT_EQ(TreeOf(disk_.path()), before);
+  ExpectNoTemporaryFiles();
+
+  limited.fileSizeLimit = 2000;  // above the manifest, below the .res
+  const RunResult res = Run("%s{ENTER 2}", limited);
+  EXPECT_EQ(res.status, 0) << res.err;
+  const std::string why =
+      "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (cannot write: File too "
+      "large).";
+  EXPECT_TRUE(res.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << res.err;
+  EXPECT_TRUE(res.ErrHas("Box shown: Error: " + why)) << res.err;
+  EXPECT_FALSE(res.ErrContains("renamed resource")) << res.err;
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), before.at("Work/Demo/Demo.res"));
   ExpectNoTemporaryFiles();
 
   const RunResult again = Run("%s");
@@ -180,9 +208,8 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s", limited);
   ExpectDialogWaited(r);
   EXPECT_TRUE(r.ErrContains("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
-  Tree expected = before;
-  expected.erase("Work/Demo/Demo.exe.manifest");  // deleted before the write failed
-  EXPECT_EQ(TreeOf(disk_.path()), expected);
+  // The old manifest is there as it was: the new one was never put in its place.
+  EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
 
   const RunResult again = Run("%s");

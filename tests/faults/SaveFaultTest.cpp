@@ -1,8 +1,10 @@
-// Save with each file operation on its road made to fail in turn: the old manifest's and the
-// resource script's deletion, the manifest's temporary file, and the temporary files of the
-// project's own saves (.dproj, .dpr, .res), before and after the embedded manifest's rename.
-// After each fault the disk holds every file as it was or wholly new, no temporary file, the
-// boxes the add-in promises, and a second Save with the fault gone succeeds.
+// Save with each file operation on its road made to fail in turn: the check that the old
+// manifest may be replaced, the resource script's deletion, the manifest's temporary file, and
+// the temporary files of the project's own saves (.dproj, .dpr, .res), before and after the
+// embedded manifest's rename. The project's saves write only what differs from the disk, so the
+// .res is written once, by the save after the rename, and the unchanged .dproj and .dpr not at
+// all. After each fault the disk holds every file as it was or wholly new, no temporary file,
+// the boxes the add-in and the IDE show, and a second Save with the fault gone succeeds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +39,7 @@ struct FaultCase {
   std::string box;  // the box the fault shows, "" for none
   bool dialogStaysOpen = true;
   Midway midway;
+  int boxes = 1;  // how many times the box is shown, when there is one
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -106,7 +109,11 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
     win::InjectFault(c.fault);
 
   std::vector<std::string> expectedWindows{kDialog};
-  if (!c.box.empty()) expectedWindows.push_back("Box shown: Error: " + c.box);
+  std::vector<Step> dismiss;
+  for (int i = 0; !c.box.empty() && i < c.boxes; ++i) {
+    expectedWindows.push_back("Box shown: Error: " + c.box);
+    dismiss = dismiss + Keys("{ENTER}");
+  }
 
   bool stayedOpen = false;
   auto midway = Do([&](vcl::TCustomForm& front) {
@@ -114,11 +121,7 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
     ExpectDisk(Expected(c.midway), "after the failed save");
     win::ClearFaults();
   });
-  const std::size_t unused =
-      road_
-          .Run(Keys("%s") + (c.box.empty() ? std::vector<Step>{} : Keys("{ENTER}")) + midway +
-               Keys("%s"))
-          .Remaining();
+  const std::size_t unused = road_.Run(Keys("%s") + dismiss + midway + Keys("%s")).Remaining();
   EXPECT_EQ(road_.WindowsShown(), expectedWindows);
 
   if (c.dialogStaysOpen) {
@@ -139,64 +142,53 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
 
 using win::FileOp;
 const Midway kUntouched{};
-const Midway kBothDeleted{true, true, false, false};
+// The old manifest stays until the new one replaces it; the script is gone by then.
+const Midway kScriptDeleted{false, true, false, false};
+const Midway kResAsItWas{true, true, true, false};
+const Midway kAllDone{true, true, true, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, SaveFault,
     ::testing::Values(
-        // The deletions before the manifest is written.
+        // The refusals before the manifest is written: nothing is touched.
         FaultCase{"DeleteOldManifest", F(FileOp::Delete, "Demo.exe.manifest"), false,
                   "Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest", true, kUntouched},
-        FaultCase{"DeleteResourceScript",
-                  F(FileOp::Delete, "ApplicationManifest.rc"),
-                  false,
-                  "Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc",
-                  true,
-                  {true, false, false, false}},
-        // The manifest itself: no message, the dialog stays, the deletions stay done.
+        FaultCase{"DeleteResourceScript", F(FileOp::Delete, "ApplicationManifest.rc"), false,
+                  "Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc", true, kUntouched},
+        // The manifest itself: no message, the dialog stays, the script's deletion stays done.
         FaultCase{"CreateManifestTemp", F(FileOp::CreateTemp, "Demo.exe.manifest"), false, "", true,
-                  kBothDeleted},
+                  kScriptDeleted},
         FaultCase{"WriteManifestTemp",
                   F(FileOp::WriteTemp, "Demo.exe.manifest", -1, win::ERROR_DISK_FULL), false, "",
-                  true, kBothDeleted},
+                  true, kScriptDeleted},
         FaultCase{"RenameManifestTemp", F(FileOp::RenameTemp, "Demo.exe.manifest"), false, "", true,
-                  kBothDeleted},
-        // The first project save fails on one of its files: Save stops without a word.
-        FaultCase{"CreateResTemp", F(FileOp::CreateTemp, "Demo.res"), false, "", true, kUntouched},
+                  kScriptDeleted},
+        // The .res is written by the save after the rename, whose result the add-in does not
+        // read: the IDE shows its own error box for it and for the final save, the dialog
+        // closes, the manifest is written and the .res is as it was.
+        FaultCase{"CreateResTemp", F(FileOp::CreateTemp, "Demo.res"), false,
+                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault creating the "
+                  "temporary file).",
+                  false, kResAsItWas, 2},
         FaultCase{"WriteResTemp", F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL), false,
-                  "", true, kUntouched},
-        FaultCase{"RenameResTemp", F(FileOp::RenameTemp, "Demo.res"), false, "", true, kUntouched},
-        FaultCase{"CreateDprojTemp", F(FileOp::CreateTemp, "Demo.dproj"), false, "", true,
-                  kUntouched},
-        FaultCase{"WriteDprojTemp", F(FileOp::WriteTemp, "Demo.dproj", -1, win::ERROR_DISK_FULL),
-                  false, "", true, kUntouched},
-        FaultCase{"RenameDprojTemp", F(FileOp::RenameTemp, "Demo.dproj"), false, "", true,
-                  kUntouched},
-        FaultCase{"CreateDprTemp", F(FileOp::CreateTemp, "Demo.dpr"), false, "", true, kUntouched},
-        FaultCase{"WriteDprTemp", F(FileOp::WriteTemp, "Demo.dpr", -1, win::ERROR_DISK_FULL), false,
-                  "", true, kUntouched},
-        FaultCase{"RenameDprTemp", F(FileOp::RenameTemp, "Demo.dpr"), false, "", true, kUntouched},
-        // The saves after the manifest is written: their results are not read, the dialog
-        // closes. Once, the rename's save fails and the final save writes the renamed entry;
-        // for good, the .res stays as it was and the next command's saves write it.
-        FaultCase{"ResAfterRenameOnce",
-                  F(FileOp::RenameTemp, "Demo.res", 1),
-                  true,
-                  "",
-                  false,
-                  {true, true, true, true}},
-        FaultCase{"ResAfterRenameAlways",
-                  F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL),
-                  true,
-                  "",
-                  false,
-                  {true, true, true, false}},
-        FaultCase{"DprojAfterRename",
-                  F(FileOp::CreateTemp, "Demo.dproj"),
-                  true,
-                  "",
-                  false,
-                  {true, true, true, true}}),
+                  "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (injected "
+                  "fault writing the temporary file).",
+                  false, kResAsItWas, 2},
+        FaultCase{"RenameResTemp", F(FileOp::RenameTemp, "Demo.res"), false,
+                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                  "temporary file).",
+                  false, kResAsItWas, 2},
+        // Once: the rename's save fails and the final save writes the renamed entry.
+        FaultCase{"ResAfterRenameOnce", F(FileOp::RenameTemp, "Demo.res", 1), true,
+                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                  "temporary file).",
+                  false, kAllDone},
+        // The .dproj and .dpr hold what the disk holds: they are not written, so a fault on
+        // them changes nothing.
+        FaultCase{"DprojUnchanged", F(FileOp::CreateTemp, "Demo.dproj"), false, "", false,
+                  kAllDone},
+        FaultCase{"DprUnchanged", F(FileOp::WriteTemp, "Demo.dpr", -1, win::ERROR_DISK_FULL), false,
+                  "", false, kAllDone}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,10 +11,6 @@
 
 namespace ide {
 
-void PrintTo(const DiskChange& change, std::ostream* os) {
-  *os << Describe(change);
-}
-
 namespace {
 
 using idetest::Sandbox;
@@ -107,7 +103,7 @@ TEST(Packages, LoadListRunUnload) {
     EXPECT_GT(Find(ide, "  renamed resource in C:\\Work\\App\\App.res: type 24, name 1 -> \"2\""),
               changes);
     EXPECT_GT(Find(ide, "  replaced C:\\Work\\App\\App.res"), changes);
-    EXPECT_GT(Find(ide, "  replaced C:\\Work\\App\\App.dproj"), changes);
+    EXPECT_EQ(Find(ide, "  replaced C:\\Work\\App\\App.dproj"), -1);  // unchanged: not written
     EXPECT_GT(Find(ide, "  written C:\\Work\\App\\Wizard.txt"), changes);
     EXPECT_GT(Find(ide, "  deleted C:\\Work\\App\\ApplicationManifest.rc"), changes);
     EXPECT_LT(Find(ide, "Saved project C:\\Work\\App\\App.dproj"), changes);
@@ -116,11 +112,9 @@ TEST(Packages, LoadListRunUnload) {
     const auto ordinal = TOTAResourceId::FromInt;
     EXPECT_EQ(ide.LastChanges(),
               (std::vector<DiskChange>{
+                  {Kind::Replaced, "C:\\Work\\App\\App.res", {}, {}, {}, {}},
                   {Kind::ResourceRenamed, "C:\\Work\\App\\App.res", ordinal(24), ordinal(1),
                    ordinal(24), TOTAResourceId::FromName("2")},
-                  {Kind::Replaced, "C:\\Work\\App\\App.dproj", {}, {}, {}, {}},
-                  {Kind::Replaced, "C:\\Work\\App\\App.dpr", {}, {}, {}, {}},
-                  {Kind::Replaced, "C:\\Work\\App\\App.res", {}, {}, {}, {}},
                   {Kind::Written, "C:\\Work\\App\\Wizard.txt", {}, {}, {}, {}},
                   {Kind::Deleted, "C:\\Work\\App\\ApplicationManifest.rc", {}, {}, {}, {}},
               }));

@@ -1,6 +1,8 @@
 // Saving projects through the Windows layer: forced or not, declined, moved, failing writes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Sandbox.h"
 #include "ide/Ide.h"
 #include "win/TestControls.h"
@@ -10,6 +12,11 @@ namespace ide {
 namespace {
 
 using idetest::Sandbox;
+
+// The change a test hands RenameResource, to see the save report it once it is on disk.
+const DiskChange kRenamed{DiskChange::Kind::ResourceRenamed, "C:\\Work\\App\\App.res",
+                          TOTAResourceId::FromInt(24),       TOTAResourceId::FromInt(1),
+                          TOTAResourceId::FromInt(24),       TOTAResourceId::FromName("2")};
 
 const char* kAppFiles[] = {"Work\\App\\App.dproj", "Work\\App\\App.dpr", "Work\\App\\App.res"};
 
@@ -36,18 +43,112 @@ class SaveTest : public ::testing::Test {
   Project* project = nullptr;
 };
 
-TEST_F(SaveTest, ForceWritesUnchangedFilesByteForByte) {
+// A forced save writes only the files whose bytes differ from what is on disk.
+TEST_F(SaveTest, AForcedSaveWritesOnlyWhatDiffersFromTheDisk) {
   const Stamps before(sandbox);
   const std::vector<std::string> contents = Contents();
-
   EXPECT_EQ(project->Save(false).kind, SaveResult::Saved);
-  EXPECT_EQ(Stamps(sandbox).values, before.values);  // nothing changed: nothing written
-
   EXPECT_EQ(project->Save(true).kind, SaveResult::Saved);
-  const Stamps after(sandbox);
-  for (std::size_t i = 0; i < before.values.size(); ++i)
-    EXPECT_NE(after.values[i], before.values[i]) << kAppFiles[i];
+  EXPECT_EQ(Stamps(sandbox).values, before.values);
   EXPECT_EQ(Contents(), contents);
+
+  project->AddFile("C:\\Work\\App\\Notes.txt", false);
+  res::ResFile* resources = project->Resource();
+  ASSERT_TRUE(
+      project->RenameResource(*resources->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
+                              res::ResId::Ordinal(24), res::ResId::FromAscii("2"), kRenamed));
+  const SaveResult saved = project->Save(true);
+  EXPECT_EQ(saved.kind, SaveResult::Saved);
+  EXPECT_EQ(saved.resourceChanges, std::vector<DiskChange>{kRenamed});
+  const Stamps after(sandbox);
+  EXPECT_NE(after.values[0], before.values[0]);
+  EXPECT_EQ(after.values[1], before.values[1]);  // the main source did not change
+  EXPECT_NE(after.values[2], before.values[2]);
+
+  // What was just written is known: the next forced save writes nothing again, and the open
+  // copy reads its entries from the new file.
+  EXPECT_TRUE(project->Save(true).resourceChanges.empty());
+  EXPECT_EQ(Stamps(sandbox).values, after.values);
+  const res::ResFile reread = res::ResFile::Open(sandbox.At("Work\\App\\App.res"));
+  ASSERT_EQ(resources->size(), reread.size());
+  for (std::size_t i = 0; i < reread.size(); ++i) EXPECT_EQ(resources->Data(i), reread.Data(i));
+}
+
+// An open project keeps no file open: each save opens what it needs again and checks it.
+TEST(OpenProject, HoldsNoFileOpen) {
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  Sandbox sandbox;
+  Ide ide;
+  const auto before = openFiles();
+  ide.OpenFile("C:\\Work\\App\\App.dproj");
+  EXPECT_EQ(openFiles(), before);
+  Project* project = ide.ProjectAt(0);
+  ASSERT_TRUE(project->RenameResource(
+      *project->Resource()->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
+      res::ResId::Ordinal(24), res::ResId::FromAscii("2")));
+  EXPECT_EQ(project->Save(true).kind, SaveResult::Saved);
+  EXPECT_EQ(openFiles(), before);
+}
+
+// Another program changed a project file while it was open: the save refuses that file, keeps
+// the other program's bytes, and still writes the others.
+TEST_F(SaveTest, AFileChangedOnDiskIsNeverOverwritten) {
+  struct Row {
+    const char* file;
+    std::string replacement;
+  };
+  const Row rows[] = {
+      {"Work\\App\\App.dproj", "<Project>changed elsewhere</Project>"},
+      {"Work\\App\\App.dpr", "program App; { changed elsewhere } begin end."},
+      {"Work\\App\\App.res", std::string(32, '\0') + "changed elsewhere"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    Sandbox disk;
+    Ide::Current()->CloseAll();
+    ide.OpenFile("C:\\Work\\App\\App.dproj");
+    Project* p = ide.ProjectAt(0);
+    p->AddFile("C:\\Work\\App\\Notes.txt", false);
+    ASSERT_TRUE(
+        p->RenameResource(*p->Resource()->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
+                          res::ResId::Ordinal(24), res::ResId::FromAscii("2"), kRenamed));
+    // Rewritten in place, as an editor that does not replace files does.
+    {
+      std::ofstream out(disk.At(r.file), std::ios::binary | std::ios::trunc);
+      out << r.replacement;
+    }
+    const SaveResult result = p->Save(true);
+    EXPECT_EQ(result.kind, SaveResult::Failed);
+    EXPECT_NE(result.reason.find(std::string("C:\\") + r.file +
+                                 ": The volume for a file has been "
+                                 "externally altered"),
+              std::string::npos)
+        << result.reason;
+    EXPECT_NE(result.reason.find("changed on disk by another program"), std::string::npos);
+    EXPECT_EQ(disk.Read(r.file), r.replacement);
+    if (std::string(r.file).ends_with(".res")) {
+      EXPECT_TRUE(result.resourceChanges.empty());
+    } else {
+      EXPECT_EQ(result.resourceChanges, std::vector<DiskChange>{kRenamed});
+    }
+    // Still refused: the IDE never takes the other program's file for its own.
+    EXPECT_EQ(p->Save(true).kind, SaveResult::Failed);
+    EXPECT_EQ(disk.Read(r.file), r.replacement);
+  }
+}
+
+// A .res deleted meanwhile cannot be written from: the save says so in Windows terms.
+TEST_F(SaveTest, AResourceFileDeletedMeanwhileIsNamed) {
+  std::filesystem::remove(sandbox.At("Work\\App\\App.res"));
+  const SaveResult result = project->Save(true);
+  EXPECT_EQ(result.kind, SaveResult::Failed);
+  EXPECT_EQ(result.reason,
+            "C:\\Work\\App\\App.res: deleted by another program since it was read; its "
+            "resources cannot be written.");
+  EXPECT_FALSE(sandbox.Exists("Work\\App\\App.res"));
 }
 
 TEST_F(SaveTest, OnlyChangedFilesWithoutForce) {
@@ -113,15 +214,21 @@ TEST_F(SaveTest, SavesThroughTheToolsInterfaceAreLogged) {
   ide.DeclineSaves(project, true);
   EXPECT_FALSE(active->Save(false, true));
   ide.DeclineSaves(project, false);
-  win::InjectFault({win::FileOp::RenameTemp, "App.dpr", 1, win::ERROR_ACCESS_DENIED});
+  active->AddFile("C:\\Work\\App\\Notes.txt", false);
+  win::InjectFault({win::FileOp::RenameTemp, "App.dproj", 1, win::ERROR_ACCESS_DENIED});
+  const std::size_t mark = ide.LogLines().size();
   EXPECT_FALSE(active->Save(false, true));
   const std::vector<std::string>& log = ide.LogLines();
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log[log.size() - 3], "Saved project C:\\Work\\App\\App.dproj");
-  EXPECT_EQ(log[log.size() - 2], "Save of project C:\\Work\\App\\App.dproj declined");
-  EXPECT_EQ(log.back().rfind("Save of project C:\\Work\\App\\App.dproj failed: ", 0), 0u)
-      << log.back();
-  EXPECT_NE(log.back().find("App.dpr"), std::string::npos) << log.back();
+  ASSERT_GE(mark, 2u);
+  EXPECT_EQ(log[mark - 2], "Saved project C:\\Work\\App\\App.dproj");
+  EXPECT_EQ(log[mark - 1], "Save of project C:\\Work\\App\\App.dproj declined");
+  // The failed write, the failed save, and the error the IDE reports for it.
+  const std::string why =
+      "C:\\Work\\App\\App.dproj: Access is denied (injected fault renaming the temporary file).";
+  EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(mark), log.end()),
+            (std::vector<std::string>{"Write failed: " + why,
+                                      "Save of project C:\\Work\\App\\App.dproj failed: " + why,
+                                      "Error: " + why}));
   EXPECT_EQ(ide.SaveCount(project), 3);
 }
 
@@ -162,22 +269,31 @@ TEST_F(SaveTest, FailedMoveKeepsTheProjectWhereItWas) {
 TEST_F(SaveTest, AFailedWriteLeavesThatFileAsItWas) {
   const Stamps before(sandbox);
   const std::string res = sandbox.Read("Work\\App\\App.res");
+  project->AddFile("C:\\Work\\App\\Notes.txt", false);
+  ASSERT_TRUE(project->RenameResource(
+      *project->Resource()->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
+      res::ResId::Ordinal(24), res::ResId::FromAscii("2"), kRenamed));
   win::InjectFault({win::FileOp::WriteTemp, "App.res", 1, win::ERROR_DISK_FULL});
   const SaveResult result = project->Save(true);
   EXPECT_EQ(result.kind, SaveResult::Failed);
   EXPECT_NE(result.reason.find("App.res"), std::string::npos) << result.reason;
+  EXPECT_TRUE(result.resourceChanges.empty());  // the rename did not reach the disk
   const Stamps after(sandbox);
   EXPECT_NE(after.values[0], before.values[0]);  // the other files were written
   EXPECT_EQ(after.values[2], before.values[2]);
   EXPECT_EQ(sandbox.Read("Work\\App\\App.res"), res);
-  EXPECT_EQ(project->Save(true).kind, SaveResult::Saved);  // the fault was for one write
+  const SaveResult again = project->Save(true);  // the fault was for one write
+  EXPECT_EQ(again.kind, SaveResult::Saved);
+  EXPECT_EQ(again.resourceChanges, std::vector<DiskChange>{kRenamed});
+  EXPECT_NE(sandbox.Read("Work\\App\\App.res"), res);
 }
 
 TEST_F(SaveTest, ReadOnlyFileIsNotReplaced) {
-  sandbox.MakeReadOnly("Work\\App\\App.dpr");
-  const std::string before = sandbox.Stamp("Work\\App\\App.dpr");
+  sandbox.MakeReadOnly("Work\\App\\App.dproj");
+  project->AddFile("C:\\Work\\App\\Notes.txt", false);
+  const std::string before = sandbox.Stamp("Work\\App\\App.dproj");
   EXPECT_EQ(project->Save(true).kind, SaveResult::Failed);
-  EXPECT_EQ(sandbox.Stamp("Work\\App\\App.dpr"), before);
+  EXPECT_EQ(sandbox.Stamp("Work\\App\\App.dproj"), before);
 }
 
 }  // namespace

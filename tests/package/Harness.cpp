@@ -1,4 +1,6 @@
 #include "Harness.h"
+
+#include "res/ResFile.h"
 #include "support/ManifestTemplate.h"
 
 namespace pkgtest {
@@ -24,6 +26,22 @@ void Sandbox::CopyRes(const std::string& resName, const std::string& windowsRela
   const fs::path to = At(windowsRelative);
   fs::create_directories(to.parent_path());
   fs::copy_file(ResDir() / (resName + ".res"), to, fs::copy_options::overwrite_existing);
+}
+
+void Sandbox::AddRenamedManifest(const std::string& windowsRelative) const {
+  std::vector<std::uint8_t> bytes;
+  {
+    res::ResFile file = res::ResFile::Open(At(windowsRelative));
+    const auto manifest = file.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+    if (!manifest) throw std::runtime_error(windowsRelative + ": no manifest entry");
+    res::Entry earlier = file.entry(*manifest);
+    earlier.name = res::ResId::Name(u"2");
+    const std::string text = "<earlier/>";
+    if (!file.Add(earlier, std::vector<std::uint8_t>(text.begin(), text.end())))
+      throw std::runtime_error(windowsRelative + ": already holds a manifest named \"2\"");
+    bytes = file.ToBytes();
+  }
+  Write(windowsRelative, std::string(bytes.begin(), bytes.end()));
 }
 
 // ---- Session ------------------------------------------------------------------------------

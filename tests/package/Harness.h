@@ -21,6 +21,9 @@ class Sandbox : public testsupport::DriveC {
   void CopyData(const std::string& dataFolder, const std::string& windowsRelative) const;
   // Copies one of the compiled test resource files ("WithManifest", "NoManifest") to a file of C:.
   void CopyRes(const std::string& resName, const std::string& windowsRelative) const;
+  // Adds to a resource file of C: a second manifest entry, already under the text name "2"
+  // (as an earlier save's rename leaves it), beside the one with the integer name 1.
+  void AddRenamedManifest(const std::string& windowsRelative) const;
 };
 
 using testsupport::PackageLibrary;

@@ -2,6 +2,7 @@
 // embedded manifest out of play. Runs the package's units against the stand-in IDE directly.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -88,11 +89,14 @@ TEST_F(ProjectLookup, TheManifestEntryIsRenamedToTheTextNameTwoKeepingItsData) {
   Open({"A.dproj"});
   ide::Project* project = ide_.ProjectAt(0);
   const auto objects = ide_.LiveObjects();
-  const auto before = res::ResFile::Open(disk_.At("G\\A.res"));
+  // Held in memory: the save replaces the file, and a file source reads only the file it read.
+  const std::string beforeText = testsupport::ReadBytes(disk_.At("G\\A.res"));
+  const std::vector<std::uint8_t> beforeBytes(beforeText.begin(), beforeText.end());
+  const auto before = res::ResFile::FromBytes(beforeBytes);
   const auto index = before.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
   ASSERT_TRUE(index);
 
-  DeleteProjectManifest();
+  EXPECT_EQ(DeleteProjectManifest(), std::nullopt);
   EXPECT_EQ(ide_.SaveCount(project), 1);
   EXPECT_EQ(ide_.LiveObjects(), objects);
 
@@ -131,6 +135,18 @@ TEST_F(ProjectLookup, TheManifestEntryIsRenamedToTheTextNameTwoKeepingItsData) {
   // Once renamed, there is nothing left to rename and no further save.
   DeleteProjectManifest();
   EXPECT_EQ(ide_.SaveCount(project), 1);
+}
+
+TEST_F(ProjectLookup, ARenameToATakenNameIsRefusedAndNamesTheResourceFile) {
+  disk_.AddRenamedManifest("G\\A.res");
+  Open({"A.dproj"});
+  const auto objects = ide_.LiveObjects();
+  EXPECT_EQ(DeleteProjectManifest(), std::optional<AnsiString>("C:\\G\\A.res"));
+  EXPECT_EQ(ide_.LiveObjects(), objects);
+  // Saved all the same, with the embedded manifest still under the integer name.
+  EXPECT_EQ(ide_.SaveCount(ide_.ProjectAt(0)), 1);
+  const auto after = res::ResFile::Open(disk_.At("G\\A.res"));
+  EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
 }
 
 TEST_F(ProjectLookup, WithoutAManifestEntryNothingChangesAndNothingIsSaved) {

@@ -80,6 +80,31 @@ TEST_F(Save, TheRoadOfOneSave) {
   ExpectNothingLeft();
 }
 
+TEST_F(Save, AManifestEntryThatCannotBeRenamedIsReportedAndTheDialogCloses) {
+  s_.Disk().CopyData("Demo", "Work\\Demo");
+  s_.Disk().CopyRes("WithManifest", "Work\\Demo\\Demo.res");
+  s_.Disk().AddRenamedManifest("Work\\Demo\\Demo.res");
+  s_.Open("C:\\Work\\Demo\\Demo.dproj");
+  project_ = s_.Ide().ProjectAt(0);
+  components_ = vcl::LiveComponents();
+  objects_ = s_.Ide().LiveObjects();
+
+  s_.Run("%s{ENTER}");
+  EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Error"}));
+  EXPECT_TRUE(s_.RunLogHas(
+      "Box shown: Error: The manifest embedded in C:\\Work\\Demo\\Demo.res could not be "
+      "renamed: that file already holds a manifest entry named \"2\". The embedded manifest "
+      "still applies."));
+  // The box comes once everything is on disk: the manifest and all three saves.
+  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(Saves(), 3);
+  const auto res = SavedResources();
+  const auto embedded = res.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+  ASSERT_TRUE(embedded);
+  EXPECT_EQ(res.Data(*embedded), OldManifest());
+  ExpectNothingLeft();
+}
+
 TEST_F(Save, AnOlderManifestIsReplaced) {
   OpenDemo();
   s_.Disk().Write(kManifest, "<old/>");
@@ -163,7 +188,6 @@ struct UndeletableCase {
   const char* what;
   const char* readOnly;
   const char* box;
-  bool oldManifestGone;
 };
 void PrintTo(const UndeletableCase& c, std::ostream* os) {
   *os << c.what;
@@ -180,10 +204,8 @@ TEST_P(SaveUndeletable, ShowsAnErrorBoxWithTheFullPathAndKeepsTheDialog) {
   s_.Run("%s{ENTER}%c");
   EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Error", "dialog"}));
   EXPECT_TRUE(s_.RunLogHas(c.box)) << c.box;
-  EXPECT_EQ(s_.Disk().Exists(kManifest), !c.oldManifestGone);
-  if (!c.oldManifestGone) {
-    EXPECT_EQ(s_.Disk().Read(kManifest), "<old/>");
-  }
+  // Refused before anything is touched.
+  EXPECT_EQ(s_.Disk().Read(kManifest), "<old/>");
   EXPECT_TRUE(s_.Disk().Exists(kScript));
   // Saved once before the deletions; the entry is still in force.
   EXPECT_EQ(Saves(), 1);
@@ -195,13 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SaveUndeletable,
     ::testing::Values(
         UndeletableCase{"OldManifest", kManifest,
-                        "Box shown: Error: Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest",
-                        false},
-        // The old manifest was deleted first and stays deleted.
+                        "Box shown: Error: Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest"},
         UndeletableCase{"ResourceScript", kScript,
                         "Box shown: Error: Cann't Delete file "
-                        "C:\\Work\\Demo\\ApplicationManifest.rc",
-                        true}),
+                        "C:\\Work\\Demo\\ApplicationManifest.rc"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Save, AResourceScriptInTheProjectFolderIsRemoved) {
@@ -309,7 +328,8 @@ TEST_P(SaveRenameFault, IsSwallowedAndTheSaveCompletes) {
 INSTANTIATE_TEST_SUITE_P(Calls, SaveRenameFault, ::testing::Values("FindEntry", "Change"),
                          [](const auto& info) { return std::string(info.param); });
 
-// A manifest whose writing fails leaves neither a truncated file nor a temporary one.
+// A manifest whose writing fails leaves neither a truncated file nor a temporary one, and the
+// older manifest as it was.
 class SaveWriteFault : public Save, public ::testing::WithParamInterface<win::FileOp> {};
 
 TEST_P(SaveWriteFault, LeavesNoFileAndKeepsTheDialog) {
@@ -319,10 +339,9 @@ TEST_P(SaveWriteFault, LeavesNoFileAndKeepsTheDialog) {
   s_.Run("%s%c");
   win::ClearFaults();
   EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
-  // The older one was deleted before the write, as the save always does.
-  EXPECT_FALSE(s_.Disk().Exists(kManifest));
+  EXPECT_EQ(s_.Disk().Read(kManifest), "<old/>");
   EXPECT_EQ(s_.Disk().List("Work\\Demo"),
-            (std::vector<std::string>{"Demo.dpr", "Demo.dproj", "Demo.res"}));
+            (std::vector<std::string>{"Demo.dpr", "Demo.dproj", "Demo.exe.manifest", "Demo.res"}));
   EXPECT_EQ(Saves(), 1);
   ExpectNothingLeft();
 }

@@ -133,4 +133,36 @@ TEST(ResFileMalformed, EveryCutOfARealFile) {
   EXPECT_EQ(accepted, 22u);
 }
 
+// The entry headers of an open file stay in memory: past the limit a file is refused before
+// any is kept, from a file as from memory; at the limit it is read.
+TEST(ResFileMalformed, MoreEntriesThanTheLimitAreRefused) {
+  const Bytes minimal = Sizes(0, 32) + Ordinal(10) + Ordinal(1) + kSuffix;
+  Bytes atLimit;
+  atLimit.reserve(kEmpty.size() + (res::kMaxEntries + 1) * minimal.size());
+  atLimit.insert(atLimit.end(), kEmpty.begin(), kEmpty.end());
+  for (std::size_t i = 0; i < res::kMaxEntries; ++i)
+    atLimit.insert(atLimit.end(), minimal.begin(), minimal.end());
+  EXPECT_EQ(ResFile::FromBytes(atLimit).size(), res::kMaxEntries);
+
+  const Bytes over = atLimit + minimal;
+  const std::string message =
+      "entry 1000000 at offset 0x1e84820: too many entries: a resource "
+      "file may hold at most 1000000";
+  try {
+    ResFile::FromBytes(over);
+    ADD_FAILURE() << "read from memory";
+  } catch (const FormatError& e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+  restest::TempDir dir;
+  const auto path = dir / "many.res";
+  restest::WriteAll(path, over);
+  try {
+    ResFile::Open(path);
+    ADD_FAILURE() << "read from a file";
+  } catch (const FormatError& e) {
+    EXPECT_EQ(std::string(e.what()), path.string() + ": " + message);
+  }
+}
+
 }  // namespace

@@ -286,6 +286,79 @@ TEST(ResFileRead, DataOfAFileThatShrankIsAnIoError) {
   EXPECT_THROW(restest::SaveTo(file, dir / "out.res"), res::IoError);
 }
 
+// The file is not kept open between reads; a file rewritten in place by another program (same
+// size even) is refused instead of being read at the old offsets.
+TEST(ResFileRead, TheFileIsClosedAndAChangeOnDiskIsRefused) {
+  TempDir dir;
+  const auto path = dir / "rewritten.res";
+  std::filesystem::copy_file(kAll, path);
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = openFiles();
+  ResFile file = ResFile::Open(path);
+  EXPECT_EQ(openFiles(), before);
+  ASSERT_TRUE(file.Stamp());
+  const auto manifest = *file.Find(ResId::Ordinal(24), ResId::Ordinal(1));
+  EXPECT_EQ(file.Data(manifest), ReadAll(kData / "x.manifest"));
+
+  auto bytes = ReadAll(path);
+  std::reverse(bytes.begin() + 32, bytes.end());
+  restest::WriteAll(path, bytes);
+  try {
+    file.Data(manifest);
+    FAIL();
+  } catch (const res::IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              path.string() + ": changed on disk by another program since it was read");
+  }
+  EXPECT_THROW(restest::SaveTo(file, dir / "out.res"), res::IoError);
+  std::filesystem::remove(path);
+  EXPECT_THROW(file.Data(manifest), res::IoError);
+}
+
+// After a write is in place the file reads from it without parsing it again: every entry's
+// data is where the layout says, and writing again copies it all across unchanged.
+TEST(ResFileWrite, ReadsFromTheFileItWrote) {
+  TempDir dir;
+  const auto path = dir / "saved.res";
+  ResFile file = ResFile::Open(kAll);
+  const ResFile original = ResFile::Open(kAll);
+  const auto manifest = *file.Find(ResId::Ordinal(24), ResId::Ordinal(1));
+  ASSERT_TRUE(file.Rename(manifest, ResId::Ordinal(24), ResId::FromAscii("2")));
+  ASSERT_TRUE(file.Add(Entry{ResId::Ordinal(10), ResId::FromAscii("ODD"), 0, 0x30, 0, 0, 0, 0},
+                       Bytes("odd")));
+  file.SetData(0, Bytes("12345"));
+
+  res::WrittenLayout layout;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  file.WriteTo(fd, &layout);
+  ::close(fd);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const res::FileStamp stamp{static_cast<std::uint64_t>(st.st_dev),
+                             static_cast<std::uint64_t>(st.st_ino),
+                             static_cast<std::uint64_t>(st.st_size),
+                             st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec};
+  file.ReadFromWritten(path, stamp, layout);
+
+  EXPECT_FALSE(file.Modified());
+  EXPECT_EQ(file.Stamp(), stamp);
+  const ResFile reread = ResFile::Open(path);
+  EXPECT_EQ(restest::Dump(file), restest::Dump(reread));
+  ASSERT_EQ(file.size(), reread.size());
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(file.DataView(i).empty());  // in the file now, not in memory
+    EXPECT_EQ(file.Data(i), reread.Data(i));
+  }
+  EXPECT_EQ(file.Data(0), Bytes("12345"));
+  EXPECT_EQ(file.Data(manifest), original.Data(manifest));
+  EXPECT_EQ(file.ToBytes(), ReadAll(path));
+}
+
 TEST(ResFileRead, OpenReportsMissingFilesAndFolders) {
   TempDir dir;
   try {
@@ -296,6 +369,9 @@ TEST(ResFileRead, OpenReportsMissingFilesAndFolders) {
               (dir / "missing.res").string() + ": cannot open: No such file or directory");
   }
   EXPECT_THROW(ResFile::Open(dir.path()), res::IoError);
+  // A pipe is refused without waiting for a writer.
+  ASSERT_EQ(::mkfifo((dir / "pipe.res").c_str(), 0644), 0);
+  EXPECT_THROW(ResFile::Open(dir / "pipe.res"), res::IoError);
 }
 
 }  // namespace

@@ -55,8 +55,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    // The program starts with the signals' default actions, as from a shell: it must guard
+    // itself against a file-size limit and a closed pipe.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (options.fileSizeLimit) {
-      signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
                          static_cast<rlim_t>(*options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);

@@ -1,7 +1,7 @@
 // Runs a built program (ranvik-ide) as a process for the end-to-end and fault suites: feeds its
-// stdin, collects stdout and stderr, and can set environment variables, a file-size limit (with
-// SIGXFSZ ignored, so a write past it fails instead of killing the process) or another user.
-// Uses POSIX only.
+// stdin, collects stdout and stderr, and can set environment variables, a file-size limit or
+// another user. The program starts with every signal's default action, as from a shell. Uses POSIX
+// only.
 #pragma once
 
 #include <sys/types.h>

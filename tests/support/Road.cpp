@@ -61,7 +61,6 @@ std::optional<vcl::InputEvent> StepFrontEnd::NextEvent(vcl::TCustomForm& front) 
 
 Road::Road() : ide_(std::make_unique<ide::Ide>()), front_(std::make_unique<StepFrontEnd>()) {
   vcl::Screen->PixelsPerInch = 96;
-  vcl::Application->SetFrontEnd(front_.get());
   ide_->LoadPackage(PackageLibrary());
 }
 
@@ -76,10 +75,14 @@ void Road::Open(const std::string& windowsPath) {
 }
 
 StepFrontEnd& Road::Run(std::vector<Step> steps, std::function<void(vcl::TCustomForm&)> onInput) {
-  auto front = std::make_unique<StepFrontEnd>(std::move(steps));
-  front->onInput = std::move(onInput);
-  vcl::Application->SetFrontEnd(front.get());
-  front_ = std::move(front);
+  front_ = std::make_unique<StepFrontEnd>(std::move(steps));
+  front_->onInput = std::move(onInput);
+  // Taken back on every way out, a run whose steps ran dry included: outside a run the IDE
+  // reports into its log alone, with nobody to show a box to.
+  struct Installed {
+    explicit Installed(vcl::FrontEnd* f) { vcl::Application->SetFrontEnd(f); }
+    ~Installed() { vcl::Application->SetFrontEnd(nullptr); }
+  } installed(front_.get());
   logMark_ = ide_->LogLines().size();
   ide_->RunWizard("Application Manifest");
   return *front_;

@@ -61,7 +61,8 @@ class StepFrontEnd : public vcl::FrontEnd {
 
 class Road {
  public:
-  // An IDE with the add-in loaded, at 96 pixels per inch, and a front end with no input yet.
+  // An IDE with the add-in loaded, at 96 pixels per inch. There is a front end only while a
+  // Run lasts.
   Road();
   // Takes the front end back, ends the IDE and clears the ShellExecute hook.
   ~Road();
@@ -72,8 +73,8 @@ class Road {
   // Opens a file of C: ("C:\\Work\\Demo\\Demo.dproj").
   void Open(const std::string& windowsPath);
 
-  // Picks the add-in's item and feeds its windows these steps. The front end stays in place
-  // for inspection until the next Run; onInput sees the front window at each request for input.
+  // Picks the add-in's item and feeds its windows these steps. The front end is kept for
+  // inspection until the next Run; onInput sees the front window at each request for input.
   StepFrontEnd& Run(std::vector<Step> steps,
                     std::function<void(vcl::TCustomForm&)> onInput = nullptr);
   StepFrontEnd& Run(const std::string& keyScript,

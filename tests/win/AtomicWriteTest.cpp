@@ -181,4 +181,114 @@ TEST_F(AtomicWriteTest, FileSizeLimitFailsCleanly) {
   EXPECT_EQ(dir_.List().size(), 1u);
 }
 
+// A write through a symbolic link replaces the file it points at; the link stays a link. The
+// replaced file keeps its mode, and its owner and group where the process may set them.
+TEST_F(AtomicWriteTest, ThroughALinkTheFileItPointsAtIsReplaced) {
+  const auto real = dir_.Write("Shared/Demo.res", "old", fs::perms{0600});
+  dir_.MakeDir("Demo");
+  const auto link = dir_.Root() / "Demo/Demo.res";
+  ASSERT_EQ(::symlink("../Shared/Demo.res", link.c_str()), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+  }
+
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new")));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "../Shared/Demo.res");
+  EXPECT_EQ(testsupport::ReadBytes(real), "new");
+  EXPECT_EQ(ModeOf(real), 0600u);
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  } else {
+    EXPECT_EQ(st.st_uid, ::geteuid());
+  }
+  EXPECT_EQ(dir_.List("Shared").size(), 1u);
+  EXPECT_EQ(dir_.List("Demo").size(), 1u);
+  const decltype(events_) expected{{win::FileEvent::Replaced, "C:\\Demo\\Demo.res"}};
+  EXPECT_EQ(events_, expected);
+}
+
+// A file changed by another program since its identity was taken is not replaced; the
+// identity a write reports is the one the disk then shows.
+TEST_F(AtomicWriteTest, ReplaceOnlyRefusesAFileChangedMeanwhile) {
+  const auto target = dir_.Write("Demo.dproj", "first");
+  win::FileIdentity written;
+  const auto read = win::GetFileIdentity("C:\\Demo.dproj");
+  ASSERT_TRUE(read);
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo.dproj", std::string_view("second"),
+                                   {.replaceOnly = read, .written = &written}));
+  EXPECT_EQ(win::GetFileIdentity("C:\\Demo.dproj"), written);
+  EXPECT_NE(written, *read);
+
+  // Rewritten in place by someone else, same size: the identity still tells.
+  dir_.Write("Demo.dproj", "third!");
+  EXPECT_FALSE(
+      win::WriteFileAtomic("C:\\Demo.dproj", std::string_view("mine"), {.replaceOnly = written}));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_INVALID);
+  EXPECT_EQ(win::LastErrorMessage(),
+            "C:\\Demo.dproj: The volume for a file has been externally altered so that the "
+            "opened file is no longer valid (changed on disk by another program since it was "
+            "read).");
+  EXPECT_EQ(testsupport::ReadBytes(target), "third!");
+  EXPECT_EQ(dir_.List().size(), 1u);
+
+  // Deleted meanwhile: nothing is lost by writing it anew.
+  fs::remove(target);
+  EXPECT_TRUE(
+      win::WriteFileAtomic("C:\\Demo.dproj", std::string_view("mine"), {.replaceOnly = written}));
+  EXPECT_EQ(testsupport::ReadBytes(target), "mine");
+}
+
+TEST_F(AtomicWriteTest, APipeOrADeviceIsNotReplaced) {
+  const auto fifo = dir_.Root() / "Demo.res";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo.res", std::string_view("x")));
+  EXPECT_EQ(win::LastErrorMessage(), "C:\\Demo.res: Access is denied (not a regular file).");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(dir_.List().size(), 1u);
+}
+
+// A killed save may leave a named temporary file (between naming it and renaming it into
+// place); the next write into that folder removes those whose process is gone, and nothing
+// else.
+TEST_F(AtomicWriteTest, StaleTemporaryFilesOfADeadProcessGo) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string stale = ".Demo.res.tmp-" + std::to_string(dead) + "-aB3dE9";
+  const std::string live = ".Demo.res.tmp-" + std::to_string(::getppid()) + "-aB3dE9";
+  const char* const others[] = {"Demo.res.tmp-1-aB3dE9", ".Demo.res.tmp-x-aB3dE9",
+                                ".Demo.res.tmp-1-short"};
+  dir_.Write("Demo/" + stale, "left by a killed save");
+  dir_.Write("Demo/" + live, "still being written");
+  for (const char* name : others) dir_.Write(std::string("Demo/") + name, "not ours");
+
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new")));
+  EXPECT_FALSE(fs::exists(dir_.Root() / "Demo" / stale));
+  EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / live));
+  for (const char* name : others) EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / name)) << name;
+}
+
+// Every failed write reaches the failure observers with its Windows path and reason, an
+// unmapped drive with the option that maps it.
+TEST_F(AtomicWriteTest, FailuresReachTheFailureObservers) {
+  std::vector<std::string> lines;
+  const int id = win::AddFailureObserver([&](const std::string& line) {
+    lines.push_back(line);
+    win::FileExists("C:\\nothing");  // an observer's own calls leave the reason alone
+  });
+  EXPECT_FALSE(win::WriteFileAtomic("D:\\Builds\\App\\App.exe.manifest", std::string_view("x")));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(win::WriteFileAtomic("C:\\ok.txt", std::string_view("x")));
+  win::RemoveFailureObserver(id);
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "Write failed: D:\\Builds\\App\\App.exe.manifest: The system cannot find "
+                       "the path specified (drive D: is not mapped; map it with --drive D:=DIR)."});
+}
+
 }  // namespace

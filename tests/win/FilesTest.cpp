@@ -84,8 +84,6 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
   const Row rows[] = {
       {"C:\\Demo\\ro.rc", win::ERROR_ACCESS_DENIED,
        "C:\\Demo\\ro.rc: Access is denied (the file is read-only)."},
-      {"C:\\Demo\\missing.rc", win::ERROR_FILE_NOT_FOUND,
-       "C:\\Demo\\missing.rc: The system cannot find the file specified (no such file)."},
       {"C:\\Nope\\x.rc", win::ERROR_PATH_NOT_FOUND,
        "C:\\Nope\\x.rc: The system cannot find the path specified (no such folder)."},
       {"C:\\Demo\\ro.rc\\x", win::ERROR_PATH_NOT_FOUND,
@@ -96,10 +94,13 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
        "Demo\\other.rc: The filename, directory name, or volume label syntax is incorrect (not "
        "an absolute path with a drive letter)."},
   };
-  for (const Row& r : rows) {
-    EXPECT_FALSE(win::DeleteFile(r.path)) << r.path;
-    EXPECT_EQ(win::GetLastError(), r.error) << r.path;
-    EXPECT_EQ(win::LastErrorMessage(), r.message);
+  // The check refuses what the deletion refuses, for the same reason.
+  for (const auto remove : {&win::CheckDeleteFile, &win::DeleteFile}) {
+    for (const Row& r : rows) {
+      EXPECT_FALSE(remove(r.path)) << r.path;
+      EXPECT_EQ(win::GetLastError(), r.error) << r.path;
+      EXPECT_EQ(win::LastErrorMessage(), r.message);
+    }
   }
   // Any write bit makes a file deletable again.
   for (mode_t mode : {0400, 0000}) {
@@ -108,6 +109,9 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
   }
   ::chmod(readOnly.c_str(), 0200);
   EXPECT_TRUE(win::DeleteFile("C:\\Demo\\ro.rc"));
+  // Gone already (another program was quicker): deleted all the same, but not by us.
+  EXPECT_TRUE(win::DeleteFile("C:\\Demo\\ro.rc"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
   EXPECT_TRUE(fs::exists(dir.Root() / "Demo/Folder.rc"));
   EXPECT_EQ(testsupport::ReadBytes(other), "keep");
   EXPECT_EQ(events, 1);
@@ -135,6 +139,23 @@ TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
   EXPECT_TRUE(win::DeleteFile("C:\\Demo\\c.rc"));
 }
 
+TEST(DeleteFileTest, TheCheckLeavesTheFileAndUsesUpAFault) {
+  testsupport::DriveC dir;
+  const auto file = dir.Write("Demo/a.manifest", "old");
+  int events = 0;
+  const int id = win::AddFileObserver([&](win::FileEvent, const std::string&) { ++events; });
+  EXPECT_TRUE(win::CheckDeleteFile("C:\\demo\\A.MANIFEST"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
+  EXPECT_EQ(testsupport::ReadBytes(file), "old");
+  EXPECT_EQ(events, 0);
+
+  win::InjectFault({win::FileOp::Delete, "a.manifest", 1, win::ERROR_WRITE_FAULT});
+  EXPECT_FALSE(win::CheckDeleteFile("C:\\Demo\\a.manifest"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_FAULT);
+  EXPECT_TRUE(win::CheckDeleteFile("C:\\Demo\\a.manifest"));
+  win::RemoveFileObserver(id);
+}
+
 // Without the rights to the folder the file cannot go; tried as an ordinary user, since the
 // tests run as root.
 TEST(DeleteFileTest, NoRightsToTheFolder) {
@@ -144,6 +165,8 @@ TEST(DeleteFileTest, NoRightsToTheFolder) {
   ::chmod((dir.Root() / "Locked").c_str(), 0755);
   if (::geteuid() != 0) {
     ::chmod((dir.Root() / "Locked").c_str(), 0555);
+    EXPECT_FALSE(win::CheckDeleteFile("C:\\Locked\\x.rc"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
     EXPECT_FALSE(win::DeleteFile("C:\\Locked\\x.rc"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
     ::chmod((dir.Root() / "Locked").c_str(), 0755);
@@ -153,14 +176,38 @@ TEST(DeleteFileTest, NoRightsToTheFolder) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    if (win::CheckDeleteFile("C:\\Locked\\x.rc")) ::_exit(13);
     const bool deleted = win::DeleteFile("C:\\Locked\\x.rc");
     ::_exit(deleted ? 11 : win::GetLastError() == win::ERROR_ACCESS_DENIED ? 0 : 12);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not drop rights, 11: deleted, 12: other reason";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10: could not drop rights, 11: deleted, 12: other reason, 13: the check said yes";
   EXPECT_TRUE(fs::exists(file));
+}
+
+// A pipe or a device is no file to read: refused at once instead of waiting for a writer.
+TEST(ReadFileTest, OnlyRegularFilesAreRead) {
+  testsupport::DriveC dir;
+  const auto fifo = dir.Root() / "Demo.dproj";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir.Root() / "Zero.res").c_str()), 0);
+  std::vector<std::string> failures;
+  const int id =
+      win::AddFailureObserver([&](const std::string& line) { failures.push_back(line); });
+  for (const char* path : {"C:\\Demo.dproj", "C:\\Zero.res"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(win::ReadFile(path));
+    EXPECT_EQ(win::LastErrorMessage(),
+              std::string(path) + ": Access is denied (not a regular file).");
+    EXPECT_FALSE(win::GetFileIdentity(path));
+  }
+  win::RemoveFailureObserver(id);
+  EXPECT_EQ(failures, (std::vector<std::string>{
+                          "Read failed: C:\\Demo.dproj: Access is denied (not a regular file).",
+                          "Read failed: C:\\Zero.res: Access is denied (not a regular file)."}));
 }
 
 }  // namespace

@@ -53,9 +53,12 @@ Ide::Ide() : impl_(std::make_unique<Impl>()) {
     vcl::Application->OnLog = [this](const std::string& line) { Log(line); };
     impl_->appLogConnected = true;
   }
+  // Every failed file operation leaves its line, also where the caller shows nothing.
+  impl_->failureObserver = win::AddFailureObserver([this](const std::string& line) { Log(line); });
 }
 
 Ide::~Ide() {
+  win::RemoveFailureObserver(impl_->failureObserver);
   UnloadPackages();
   // Wizards registered outside any package belong to the IDE until it ends.
   impl_->wizards.clear();
@@ -299,6 +302,7 @@ int Ide::SaveCount(Project* project) const {
 
 bool SaveProject(Ide& ide, Project& project, bool forceSave) {
   const SaveResult result = project.Save(forceSave);
+  for (const DiskChange& change : result.resourceChanges) ide.State().NoteChange(change);
   switch (result.kind) {
     case SaveResult::Saved:
       ide.Log("Saved project " + project.FileName());
@@ -308,6 +312,9 @@ bool SaveProject(Ide& ide, Project& project, bool forceSave) {
       return false;
     case SaveResult::Failed:
       ide.Log("Save of project " + project.FileName() + " failed: " + result.reason);
+      // As the IDE itself reports a file it cannot save, whatever the caller does with the
+      // answer.
+      ide.ReportException(Error(result.reason));
       return false;
   }
   return false;

@@ -35,6 +35,7 @@ struct Ide::Impl {
   std::vector<CallFault> faults;
   std::function<void(const std::string&)> previousAppLog;
   bool appLogConnected = false;
+  int failureObserver = 0;  // failed file operations go to the messages log
 
   // What a running wizard changed on disk, for the summary after it returns.
   bool collecting = false;

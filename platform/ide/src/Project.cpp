@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <system_error>
 
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
@@ -103,6 +104,17 @@ struct Resources {
   res::ResFile file;
 };
 
+// The reader names the Linux path; the user knows the file by its Windows name.
+std::string WithoutLinuxPath(std::string_view why, const AnsiString& fileName) {
+  const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
+  if (!path) return std::string(why);
+  const std::string linuxName = path->string();
+  std::string out(why);
+  for (std::size_t at; (at = out.find(linuxName)) != std::string::npos;)
+    out.replace(at, linuxName.size(), fileName);
+  return out;
+}
+
 std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string* warning) {
   const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
   if (!path) {
@@ -124,18 +136,64 @@ std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string
   return r;
 }
 
+// The identity the Windows layer reports for a state of a file, as the resource file keeps it.
+std::optional<win::FileIdentity> IdentityOf(const std::optional<res::FileStamp>& stamp) {
+  if (!stamp) return std::nullopt;
+  return win::FileIdentity{stamp->device, stamp->inode, stamp->size, stamp->mtimeNs};
+}
+
+res::FileStamp StampOf(const win::FileIdentity& id) {
+  return {id.device, id.inode, id.size, id.mtimeNs};
+}
+
+// A project file as the IDE last saw it on disk: its bytes and its identity then.
+struct KnownFile {
+  std::string bytes;
+  std::optional<win::FileIdentity> identity;  // none for a file not on disk yet
+};
+
+// Reads a whole project file with the identity of the state read: a file that changes while it
+// is read is read again.
+KnownFile ReadKnownFile(const AnsiString& fileName, const AnsiString& what) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    KnownFile known;
+    known.identity = win::GetFileIdentity(fileName);
+    known.bytes = ReadWholeFile(fileName, what);
+    if (known.identity && win::GetFileIdentity(fileName) == known.identity) return known;
+  }
+  throw Error(what + ": cannot be read (it keeps changing on disk)");
+}
+
+// Writes a project file unless the disk already holds exactly these bytes as the IDE last saw
+// them. A file another program changed since is refused, never overwritten. Returns false with
+// the reason in the last error.
+enum class Written { No, Yes, Failed };
+Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, KnownFile& known) {
+  if (known.identity && bytes == known.bytes && win::GetFileIdentity(fileName) == known.identity)
+    return Written::No;
+  win::FileIdentity written;
+  if (!win::WriteFileAtomic(fileName, bytes, {.replaceOnly = known.identity, .written = &written}))
+    return Written::Failed;
+  known.bytes = bytes;
+  known.identity = written;
+  return Written::Yes;
+}
+
 }  // namespace
 
 struct Project::Impl {
   AnsiString fileName;
-  std::string dprojBytes;  // as read or last written
+  KnownFile dproj;  // bytes as read or last written
   bool dprojBom = false;
   std::unique_ptr<pugi::xml_document> doc;  // parsed on the first change
   bool dprojModified = false;
   ProjectFileInfo info;
   MainSourceInfo main;
-  std::string mainSourceBytes;
+  KnownFile mainSource;
   std::unique_ptr<Resources> resources;
+  // Changes of the resource file not yet on disk, for the summary once they are.
+  std::vector<DiskChange> resourceChanges;
   bool declineSaves = false;
   std::optional<AnsiString> moveTo;
   // Module files are asked for one index at a time, so the list is kept until it changes.
@@ -152,7 +210,7 @@ struct Project::Impl {
       const unsigned options = pugi::parse_default | pugi::parse_declaration |
                                pugi::parse_comments | pugi::parse_ws_pcdata | pugi::parse_doctype;
       // The text parsed when the project was opened, so this cannot fail.
-      doc->load_buffer(dprojBytes.data(), dprojBytes.size(), options);
+      doc->load_buffer(dproj.bytes.data(), dproj.bytes.size(), options);
     }
     return *doc;
   }
@@ -225,20 +283,15 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   std::shared_ptr<Project> project(new Project());
   Impl& p = *project->impl_;
   p.fileName = rtl::NormalizePath(fileName);
-  p.dprojBytes = ReadWholeFile(p.fileName, p.fileName);
-  p.dprojBom = p.dprojBytes.starts_with("\xEF\xBB\xBF");
-  p.info = ParseProjectFile(p.dprojBytes, p.fileName);
+  p.dproj = ReadKnownFile(p.fileName, p.fileName);
+  p.dprojBom = p.dproj.bytes.starts_with("\xEF\xBB\xBF");
+  p.info = ParseProjectFile(p.dproj.bytes, p.fileName);
 
   const AnsiString mainPath = p.MainSourcePath();
   if (!win::FileExists(mainPath))
     throw Error(p.fileName + ": main source " + mainPath + " not found");
-  std::optional<std::vector<std::uint8_t>> mainBytes = win::ReadFile(mainPath);
-  if (!mainBytes) {
-    throw Error(p.fileName + ": main source " + mainPath + " cannot be read (" +
-                win::LastErrorMessage() + ")");
-  }
-  p.mainSourceBytes.assign(mainBytes->begin(), mainBytes->end());
-  std::optional<MainSourceInfo> main = ParseMainSource(p.mainSourceBytes);
+  p.mainSource = ReadKnownFile(mainPath, p.fileName + ": main source " + mainPath);
+  std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes);
   if (!main) {
     throw Error(p.fileName + ": main source " + mainPath + " is not a program, library or package");
   }
@@ -317,10 +370,13 @@ AnsiString Project::ResourceFileName() const {
   return impl_->resources ? impl_->resources->fileName : AnsiString();
 }
 
-bool Project::RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name) {
+bool Project::RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name,
+                             std::optional<DiskChange> change) {
   res::ResFile* file = Resource();
   if (!file || index >= file->size()) return false;
-  return file->Rename(index, type, name);
+  if (!file->Rename(index, type, name)) return false;
+  if (change) impl_->resourceChanges.push_back(std::move(*change));
+  return true;
 }
 
 void Project::AddFile(const AnsiString& fileName, bool isUnitOrForm) {
@@ -361,7 +417,7 @@ int Project::SaveCount() const {
 SaveResult Project::Save(bool forceSave) {
   Impl& p = *impl_;
   ++p.saveCount;
-  if (p.declineSaves) return {SaveResult::Declined, ""};
+  if (p.declineSaves) return {SaveResult::Declined, "", {}};
 
   const bool moving = p.moveTo.has_value();
   const AnsiString newFile = moving ? *p.moveTo : p.fileName;
@@ -371,47 +427,76 @@ SaveResult Project::Save(bool forceSave) {
   const AnsiString newMainPath = rtl::ResolvePath(newFolder, newMainSource);
   const AnsiString newResPath = rtl::ChangeFileExt(newFile, ".res");
 
+  // The folders written into are synced once, when every file of the save is in place.
+  win::FolderSyncBatch batch;
   std::vector<std::string> failures;
-  auto note = [&](bool ok, const AnsiString& path) {
-    if (!ok) {
-      const std::string why = win::LastErrorMessage();
-      failures.push_back(why.empty() ? path + ": write failed" : why);
-    }
-    return ok;
+  auto fail = [&](const AnsiString& path) {
+    const std::string why = win::LastErrorMessage();
+    failures.push_back(win::GetLastError() == win::ERROR_SUCCESS ? path + ": write failed" : why);
   };
+
+  // A move writes every file into the new folder: nothing there is known, so nothing is
+  // skipped or guarded. The known state of the files stays with the old place until the move
+  // has succeeded.
+  KnownFile movedDproj, movedMain;
+  KnownFile& dprojAt = moving ? movedDproj : p.dproj;
+  KnownFile& mainAt = moving ? movedMain : p.mainSource;
 
   // The project file. A move rewrites the item paths; a failed move puts them back.
   pugi::xml_document beforeMove;
   if (moving) beforeMove.reset(p.Doc());
   if (moving || forceSave || p.dprojModified) {
     if (moving) p.RebaseItems(newFolder, newMainSource);
-    const std::string content = moving || p.dprojModified ? p.SerializeDoc() : p.dprojBytes;
-    if (note(win::WriteFileAtomic(newFile, std::string_view(content)), newFile) && !moving) {
-      p.dprojBytes = content;
+    const std::string content =
+        moving || p.dprojModified ? p.SerializeDoc() : std::string(p.dproj.bytes);
+    if (WriteKnownFile(newFile, content, dprojAt) == Written::Failed)
+      fail(newFile);
+    else if (!moving)
       p.dprojModified = false;
-    }
-    if (moving && failures.empty()) p.dprojBytes = content;
   }
 
   // The main source, as it was read; under a new name its program, library or package is
   // renamed with it, as the IDE's Save As does.
-  std::string mainSource = p.mainSourceBytes;
+  std::string mainSource = p.mainSource.bytes;
   if (moving) RenameMainSource(mainSource, p.main, BaseName(p.info.mainSource), BaseName(newFile));
   if (moving || forceSave) {
-    note(win::WriteFileAtomic(newMainPath, std::string_view(mainSource)), newMainPath);
+    if (WriteKnownFile(newMainPath, mainSource, mainAt) == Written::Failed) fail(newMainPath);
   }
 
-  // The resource file, written from the open copy; untouched entries go across unchanged.
-  bool resWritten = false;
+  // The resource file, written from the open copy when it differs from the file on disk;
+  // untouched entries go across unchanged.
+  std::optional<res::WrittenLayout> resLayout;
+  win::FileIdentity resWritten;
   if (p.resources && (moving || forceSave || p.resources->file.Modified())) {
     const res::ResFile& file = p.resources->file;
-    bool ok = false;
-    try {
-      ok = win::WriteFileAtomic(newResPath, [&file](int fd) { file.WriteTo(fd); });
-    } catch (const std::exception&) {
-      ok = false;
+    const std::optional<win::FileIdentity> known = IdentityOf(file.Stamp());
+    const std::optional<win::FileIdentity> onDisk =
+        known ? win::GetFileIdentity(p.resources->fileName) : std::nullopt;
+    const bool unchanged = !moving && !file.Modified() && known && onDisk == known;
+    if (known && !onDisk && win::GetLastError() == win::ERROR_FILE_NOT_FOUND) {
+      // Entries still read from the file cannot be written without it.
+      failures.push_back(p.resources->fileName +
+                         ": deleted by another program since it was read; its resources "
+                         "cannot be written.");
+    } else if (!unchanged) {
+      res::WrittenLayout layout;
+      win::WriteOptions options{.replaceOnly = std::nullopt, .written = &resWritten};
+      if (!moving) options.replaceOnly = known;
+      const auto fill = [&](int fd) {
+        try {
+          file.WriteTo(fd, &layout);
+        } catch (const res::IoError& e) {
+          // A fault of the system (a full disk) is reported as such; any other names the file
+          // by its Windows name.
+          if (e.error() != 0) throw std::system_error(e.error(), std::generic_category());
+          throw std::runtime_error(WithoutLinuxPath(e.what(), p.resources->fileName));
+        }
+      };
+      if (win::WriteFileAtomic(newResPath, fill, options))
+        resLayout = std::move(layout);
+      else
+        fail(newResPath);
     }
-    resWritten = note(ok, newResPath);
   }
 
   // Units that live in the project folder move along with it.
@@ -426,10 +511,10 @@ SaveResult Project::Save(bool forceSave) {
       std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file);
       const AnsiString target = rtl::ResolvePath(newFolder, relative);
       if (!bytes) {
-        note(false, file);
+        fail(file);
         continue;
       }
-      note(win::WriteFileAtomic(target, std::span<const std::uint8_t>(*bytes)), target);
+      if (!win::WriteFileAtomic(target, std::span<const std::uint8_t>(*bytes))) fail(target);
     }
   }
 
@@ -446,26 +531,35 @@ SaveResult Project::Save(bool forceSave) {
     }
     p.fileName = newFile;
     p.info.mainSource = newMainSource;
-    p.mainSourceBytes = std::move(mainSource);
-    if (std::optional<MainSourceInfo> main = ParseMainSource(p.mainSourceBytes)) p.main = *main;
+    p.dproj = std::move(movedDproj);
+    p.mainSource = std::move(movedMain);
+    if (std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes)) p.main = *main;
     p.moveTo.reset();
     p.dprojModified = false;
     p.moduleFilesValid = false;
   }
   if (moving && !failures.empty()) p.Doc().reset(beforeMove);
-  if (resWritten && (!moving || failures.empty())) {
-    // Reread what was written so the open copy reads from the file on disk again.
-    if (std::unique_ptr<Resources> fresh = LoadResources(newResPath, nullptr))
-      p.resources = std::move(fresh);
+
+  SaveResult result;
+  // A .res written in place replaced the file the open copy read from: it reads from the new
+  // one now, without parsing it again. After a failed move the old file is still there.
+  if (resLayout && (!moving || failures.empty())) {
+    if (const auto linuxPath = win::ToLinuxPath(newResPath)) {
+      p.resources->file.ReadFromWritten(*linuxPath, StampOf(resWritten), std::move(*resLayout));
+      p.resources->fileName = newResPath;
+    }
+    result.resourceChanges = std::move(p.resourceChanges);
+    p.resourceChanges.clear();
     p.moduleFilesValid = false;
   }
 
   if (!failures.empty()) {
     std::string reason = failures.front();
     for (std::size_t i = 1; i < failures.size(); ++i) reason += "; " + failures[i];
-    return {SaveResult::Failed, reason};
+    result.kind = SaveResult::Failed;
+    result.reason = std::move(reason);
   }
-  return {SaveResult::Saved, ""};
+  return result;
 }
 
 // ---- Project groups ----------------------------------------------------------------------
@@ -500,7 +594,7 @@ bool ProjectGroup::Contains(const Project* project) const {
 
 SaveResult ProjectGroup::Save() {
   if (win::WriteFileAtomic(fileName_, std::string_view(content_))) return {};
-  return {SaveResult::Failed, win::LastErrorMessage()};
+  return {SaveResult::Failed, win::LastErrorMessage(), {}};
 }
 
 }  // namespace ide

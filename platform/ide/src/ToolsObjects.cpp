@@ -94,10 +94,11 @@ class ResourceEntryObject : public ToolObject<IOTAResourceEntry> {
     std::shared_ptr<Project> project = Lock(project_, fileName_);
     const TOTAResourceId oldType = GetResourceType();
     const TOTAResourceId oldName = GetResourceName();
-    if (!project->RenameResource(index_, ToResId(newType), ToResId(newName))) return false;
-    RunningIde().State().NoteChange({DiskChange::Kind::ResourceRenamed, project->ResourceFileName(),
-                                     oldType, oldName, newType, newName});
-    return true;
+    // Listed among the changes on disk once a save has written it there.
+    return project->RenameResource(
+        index_, ToResId(newType), ToResId(newName),
+        DiskChange{DiskChange::Kind::ResourceRenamed, project->ResourceFileName(), oldType, oldName,
+                   newType, newName});
   }
 
  private:
@@ -209,6 +210,7 @@ class ProjectGroupObject : public ToolObject<IOTAProjectGroup> {
       return true;
     }
     ide.Log("Save of project group " + group->FileName() + " failed: " + result.reason);
+    ide.ReportException(Error(result.reason));
     return false;
   }
   int GetProjectCount() override {

@@ -88,9 +88,7 @@ class EntryReader {
            std::to_string(fileSize_) + ")");
     out.entry.dataSize = static_cast<std::uint32_t>(dataSize);
     out.offset = offset;
-    out.dataOffset = headerEnd;
-    // The last entry may lack its padding; what is there is kept as it is.
-    out.recordSize = std::min(AlignUp(headerEnd + dataSize, kDataAlign), fileSize_) - offset;
+    out.headerSize = static_cast<std::uint32_t>(headerSize);
     return out;
   }
 
@@ -155,20 +153,48 @@ void CheckFirstEntry(Window& window, std::uint64_t size) {
 
 }  // namespace
 
-Parsed ParseEntries(const Source& source) {
+std::uint64_t RecordSize(std::uint64_t offset, std::uint64_t headerSize, std::uint64_t dataSize,
+                         std::uint64_t sourceSize) {
+  return std::min(AlignUp(offset + headerSize + dataSize, kDataAlign), sourceSize) - offset;
+}
+
+std::uint64_t ParseEntries(const Source& source, const std::function<void(std::size_t)>& reserve,
+                           const std::function<void(SourceEntry&&)>& add) {
   Window window(source);
   const std::uint64_t size = source.size();
   CheckFirstEntry(window, size);
-  Parsed parsed;
-  parsed.firstEntrySize = kEmptyEntrySize;
-  EntryReader reader(window, size);
-  // Every entry advances by at least its minimal header, so this ends.
-  for (std::uint64_t offset = kEmptyEntrySize; offset < size;) {
-    SourceEntry e = reader.Read(parsed.entries.size(), offset);
-    offset = AlignUp(e.dataOffset + e.entry.dataSize, kEntryAlign);
-    parsed.entries.push_back(std::move(e));
+  // Every entry advances by at least its minimal header, so both walks end.
+  auto next = [](std::uint64_t offset, std::uint64_t headerSize, std::uint64_t dataSize) {
+    return AlignUp(offset + headerSize + dataSize, kEntryAlign);
+  };
+  // A first walk over the sizes alone counts the entries, so that a file of too many is refused
+  // before anything is kept and the entries are stored without growing their storage. It stops
+  // at the first entry that does not fit; the second walk says what is wrong with it.
+  std::size_t count = 0;
+  for (std::uint64_t offset = kEmptyEntrySize; offset < size && size - offset >= kMinHeaderSize;) {
+    auto prefix = LoadStruct<EntryPrefix>(window.At(offset, sizeof(EntryPrefix)));
+    const std::uint64_t headerSize = prefix.headerSize.get();
+    const std::uint64_t dataSize = prefix.dataSize.get();
+    if (headerSize < kMinHeaderSize || headerSize > size - offset ||
+        dataSize > size - offset - headerSize)
+      break;
+    if (count == kMaxEntries)
+      throw FormatError("entry " + std::to_string(count) + " at offset " + Hex(offset) +
+                        ": too many entries: a resource file may hold at most " +
+                        std::to_string(kMaxEntries));
+    ++count;
+    offset = next(offset, headerSize, dataSize);
   }
-  return parsed;
+  reserve(count);
+
+  EntryReader reader(window, size);
+  std::size_t index = 0;
+  for (std::uint64_t offset = kEmptyEntrySize; offset < size; ++index) {
+    SourceEntry e = reader.Read(index, offset);
+    offset = next(e.offset, e.headerSize, e.entry.dataSize);
+    add(std::move(e));
+  }
+  return kEmptyEntrySize;
 }
 
 }  // namespace res::detail

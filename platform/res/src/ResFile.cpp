@@ -2,6 +2,8 @@
 // the source until it is renamed, given new data, or added.
 #include "res/ResFile.h"
 
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -16,13 +18,27 @@ using detail::SourceEntry;
 
 namespace {
 
+// One entry: its header values, where it sits in the source when it came from there, and what
+// was changed. Kept small, since a file of many small entries holds one per entry.
 struct Record {
-  Entry entry;
-  std::optional<SourceEntry> original;  // where it came from, for entries read from the source
-  bool headerChanged = false;
-  std::optional<std::vector<std::uint8_t>> data;  // replaces the source's data when set
+  static constexpr std::uint64_t kNotFromSource = UINT64_MAX;
 
-  bool Untouched() const { return original && !headerChanged && !data; }
+  Entry entry;
+  std::uint64_t offset = kNotFromSource;  // of its header in the source
+  std::uint32_t headerSize = 0;           // in the source
+  bool headerChanged = false;
+  std::unique_ptr<std::vector<std::uint8_t>> data;  // replaces the source's data when set
+
+  explicit Record(SourceEntry&& e)
+      : entry(std::move(e.entry)), offset(e.offset), headerSize(e.headerSize) {}
+  Record(Entry e, std::vector<std::uint8_t> bytes)
+      : entry(std::move(e)),
+        headerChanged(true),
+        data(std::make_unique<std::vector<std::uint8_t>>(std::move(bytes))) {}
+
+  bool FromSource() const { return offset != kNotFromSource; }
+  std::uint64_t DataOffset() const { return offset + headerSize; }
+  bool Untouched() const { return FromSource() && !headerChanged && !data; }
 };
 
 }  // namespace
@@ -51,19 +67,22 @@ struct ResFile::Impl {
   }
 
   void Load(std::unique_ptr<Source> from) {
-    detail::Parsed parsed = detail::ParseEntries(*from);
+    firstEntrySize = detail::ParseEntries(
+        *from, [this](std::size_t count) { records.reserve(count); },
+        [this](SourceEntry&& e) { records.emplace_back(std::move(e)); });
     source = std::move(from);
-    firstEntrySize = parsed.firstEntrySize;
-    records.reserve(parsed.entries.size());
-    for (auto& e : parsed.entries) records.push_back(Record{e.entry, std::move(e), false, {}});
   }
 
-  void Write(detail::Sink& sink) const;
+  void Write(detail::Sink& sink, WrittenLayout* layout) const;
 };
 
 // Untouched stretches of the source go across in as few copies as possible; everything else gets
 // a fresh header and its data padded to a DWORD.
-void ResFile::Impl::Write(detail::Sink& sink) const {
+void ResFile::Impl::Write(detail::Sink& sink, WrittenLayout* layout) const {
+  if (layout) {
+    layout->places.clear();
+    layout->places.reserve(records.size());
+  }
   // The run of source bytes not yet copied.
   std::uint64_t runStart = 0, runSize = 0;
   auto flush = [&] {
@@ -92,19 +111,24 @@ void ResFile::Impl::Write(detail::Sink& sink) const {
     copyRange(0, firstEntrySize);
   else
     sink.Append(detail::EncodeEmptyEntry());
+  if (layout) layout->firstEntrySize = sink.written() + runSize;
 
   for (const Record& r : records) {
     pad(runSize);
+    const std::uint64_t at = sink.written() + runSize;
     if (r.Untouched()) {
-      copyRange(r.original->offset, r.original->recordSize);
+      if (layout) layout->places.push_back({at, at + r.headerSize});
+      copyRange(r.offset,
+                detail::RecordSize(r.offset, r.headerSize, r.entry.dataSize, source->size()));
       continue;
     }
     flush();
     sink.Append(detail::EncodeHeader(r.entry));
+    if (layout) layout->places.push_back({at, sink.written()});
     if (r.data)
       sink.Append(*r.data);
     else
-      sink.Copy(*source, r.original->dataOffset, r.entry.dataSize);
+      sink.Copy(*source, r.DataOffset(), r.entry.dataSize);
     pad(0);
   }
   flush();
@@ -122,7 +146,10 @@ ResFile ResFile::Open(const std::filesystem::path& path) {
     file.impl_->Load(std::move(source));
   } catch (const FormatError& e) {
     throw FormatError(path.string() + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    throw IoError(path.string() + ": not enough memory to read its entries");
   }
+  file.impl_->source->Release();  // opened held for the headers; closed until needed again
   return file;
 }
 
@@ -144,14 +171,14 @@ std::vector<std::uint8_t> ResFile::Data(std::size_t index) const {
   const Record& r = impl_->at(index);
   if (r.data) return *r.data;
   std::vector<std::uint8_t> out(r.entry.dataSize);
-  impl_->source->Read(r.original->dataOffset, out);
+  impl_->source->Read(r.DataOffset(), out);
   return out;
 }
 
 std::span<const std::uint8_t> ResFile::DataView(std::size_t index) const {
   const Record& r = impl_->at(index);
   if (r.data) return *r.data;
-  return impl_->source->View(r.original->dataOffset, r.entry.dataSize);
+  return impl_->source->View(r.DataOffset(), r.entry.dataSize);
 }
 
 std::optional<std::size_t> ResFile::Find(const ResId& type, const ResId& name,
@@ -183,7 +210,7 @@ bool ResFile::Add(Entry header, std::vector<std::uint8_t> data) {
   if (data.size() > UINT32_MAX) throw std::length_error("resource data larger than 4 GB");
   if (impl_->Taken(header.type, header.name, header.languageId, std::nullopt)) return false;
   header.dataSize = static_cast<std::uint32_t>(data.size());
-  impl_->records.push_back(Record{std::move(header), std::nullopt, true, std::move(data)});
+  impl_->records.emplace_back(std::move(header), std::move(data));
   impl_->modified = true;
   return true;
 }
@@ -198,7 +225,7 @@ void ResFile::SetData(std::size_t index, std::vector<std::uint8_t> data) {
   Record& r = impl_->at(index);
   if (data.size() > UINT32_MAX) throw std::length_error("resource data larger than 4 GB");
   r.entry.dataSize = static_cast<std::uint32_t>(data.size());
-  r.data = std::move(data);
+  r.data = std::make_unique<std::vector<std::uint8_t>>(std::move(data));
   impl_->modified = true;
 }
 
@@ -206,18 +233,43 @@ bool ResFile::Modified() const {
   return impl_->modified;
 }
 
-void ResFile::WriteTo(int fd) const {
+std::optional<FileStamp> ResFile::Stamp() const {
+  return impl_->source ? impl_->source->Stamp() : std::nullopt;
+}
+
+void ResFile::WriteTo(int fd, WrittenLayout* layout) const {
+  // One open of the source for the whole copy, checked once.
+  detail::SourceHold hold(impl_->source.get());
   if (impl_->source && impl_->source->IsSameFile(fd))
     throw IoError(
         "cannot write a resource file over the file it is being read from; write a temporary "
         "file and rename it into place");
   detail::FdSink sink(fd);
-  impl_->Write(sink);
+  impl_->Write(sink, layout);
+}
+
+void ResFile::ReadFromWritten(const std::filesystem::path& path, const FileStamp& stamp,
+                              WrittenLayout layout) {
+  Impl& m = *impl_;
+  if (layout.places.size() != m.records.size())
+    throw std::logic_error("the layout is not the one this file wrote");
+  m.source = detail::FileSourceAt(path, stamp);
+  m.firstEntrySize = layout.firstEntrySize;
+  for (std::size_t i = 0; i < m.records.size(); ++i) {
+    Record& r = m.records[i];
+    const WrittenLayout::Place& p = layout.places[i];
+    r.offset = p.offset;
+    r.headerSize = static_cast<std::uint32_t>(p.dataOffset - p.offset);
+    r.headerChanged = false;
+    r.data.reset();
+  }
+  m.modified = false;
 }
 
 std::vector<std::uint8_t> ResFile::ToBytes() const {
   detail::VectorSink sink;
-  impl_->Write(sink);
+  detail::SourceHold hold(impl_->source.get());
+  impl_->Write(sink, nullptr);
   return sink.Take();
 }
 

@@ -22,29 +22,84 @@ std::string ErrnoText(int err) {
   return std::strerror(err);
 }
 
+FileStamp StampOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// Opens a file for reading without blocking on a pipe; -1 with errno set on failure.
+int OpenForReading(const std::filesystem::path& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
 class FileSource final : public Source {
  public:
-  FileSource(std::filesystem::path path, int fd, std::uint64_t size, dev_t dev, ino_t ino)
-      : path_(std::move(path)), fd_(fd), size_(size), dev_(dev), ino_(ino) {}
-  ~FileSource() override { ::close(fd_); }
+  FileSource(std::filesystem::path path, const FileStamp& stamp)
+      : path_(std::move(path)), stamp_(stamp) {}
+  ~FileSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  std::uint64_t size() const override { return size_; }
+  // Takes over a descriptor already open on the file of the stamp, held once.
+  void Adopt(int fd) {
+    fd_ = fd;
+    holds_ = 1;
+  }
+
+  std::uint64_t size() const override { return stamp_.size; }
+  std::optional<FileStamp> Stamp() const override { return stamp_; }
+
+  void Hold() const override {
+    if (holds_++ > 0) return;
+    struct stat st {};
+    const int fd = OpenForReading(path_, st);
+    if (fd < 0) {
+      const int err = errno;
+      holds_ = 0;
+      if (err == ENOENT) Changed("it is gone");
+      throw IoError(path_.string() + ": cannot open: " + ErrnoText(err), err);
+    }
+    if (!S_ISREG(st.st_mode) || StampOf(st) != stamp_) {
+      ::close(fd);
+      holds_ = 0;
+      Changed("changed on disk by another program since it was read");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // saving reads it front to back
+    fd_ = fd;
+  }
+  void Release() const override {
+    if (holds_ == 0 || --holds_ > 0) return;
+    ::close(fd_);
+    fd_ = -1;
+  }
 
   void Read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    SourceHold hold(this);
     std::size_t done = 0;
     while (done < out.size()) {
       ssize_t n =
           ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw IoError(path_.string() + ": cannot read: " + ErrnoText(errno));
+      if (n < 0) throw IoError(path_.string() + ": cannot read: " + ErrnoText(errno), errno);
       if (n == 0) Shrunk();
       done += static_cast<std::size_t>(n);
     }
   }
 
   void CopyTo(int fd, std::uint64_t offset, std::uint64_t count) const override {
+    SourceHold hold(this);
     auto in = static_cast<loff_t>(offset);
     std::uint64_t left = count;
     while (left > 0) {
@@ -62,7 +117,7 @@ class FileSource final : public Source {
         CopyThroughBuffer(fd, static_cast<std::uint64_t>(in), left);
         return;
       }
-      throw IoError("copying from " + path_.string() + ": " + ErrnoText(errno));
+      throw IoError("copying from " + path_.string() + ": " + ErrnoText(errno), errno);
     }
   }
 
@@ -70,13 +125,15 @@ class FileSource final : public Source {
 
   bool IsSameFile(int fd) const override {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+    return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == stamp_.device &&
+           static_cast<std::uint64_t>(st.st_ino) == stamp_.inode;
   }
 
  private:
   [[noreturn]] void Shrunk() const {
     throw IoError(path_.string() + ": the file became shorter while it was open");
   }
+  [[noreturn]] void Changed(const char* why) const { throw IoError(path_.string() + ": " + why); }
 
   void CopyThroughBuffer(int fd, std::uint64_t offset, std::uint64_t count) const {
     std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(count, kCopyBufferSize));
@@ -90,10 +147,9 @@ class FileSource final : public Source {
   }
 
   std::filesystem::path path_;
-  int fd_;
-  std::uint64_t size_;
-  dev_t dev_;
-  ino_t ino_;
+  FileStamp stamp_;
+  mutable int fd_ = -1;
+  mutable int holds_ = 0;
 };
 
 class BytesSource final : public Source {
@@ -120,21 +176,22 @@ class BytesSource final : public Source {
 }  // namespace
 
 std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw IoError(path.string() + ": cannot open: " + ErrnoText(errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    throw IoError(path.string() + ": cannot read: " + ErrnoText(err));
-  }
+  const int fd = OpenForReading(path, st);
+  if (fd < 0) throw IoError(path.string() + ": cannot open: " + ErrnoText(errno), errno);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     throw IoError(path.string() + ": not a regular file");
   }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // saving reads it front to back
-  return std::make_unique<FileSource>(path, fd, static_cast<std::uint64_t>(st.st_size), st.st_dev,
-                                      st.st_ino);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  auto source = std::make_unique<FileSource>(path, StampOf(st));
+  source->Adopt(fd);
+  return source;
+}
+
+std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path, const FileStamp& stamp) {
+  return std::make_unique<FileSource>(path, stamp);
 }
 
 std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes) {
@@ -146,7 +203,7 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw IoError("writing the resource file: " + ErrnoText(errno));
+    if (n < 0) throw IoError("writing the resource file: " + ErrnoText(errno), errno);
     if (n == 0) throw IoError("writing the resource file: nothing was written");
     done += static_cast<std::size_t>(n);
   }

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "res/ResFile.h"
 
 namespace res::detail {
 
@@ -23,9 +26,34 @@ class Source {
   virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t count) const = 0;
   // True when fd refers to the very file this source reads.
   virtual bool IsSameFile(int fd) const = 0;
+  // The state of the file read, for file sources.
+  virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
+  // While held, a file source keeps its file open across reads (one open for a whole save).
+  virtual void Hold() const {}
+  virtual void Release() const {}
 };
 
+// Holds a source for as long as it lives.
+class SourceHold {
+ public:
+  explicit SourceHold(const Source* source) : source_(source) {
+    if (source_) source_->Hold();
+  }
+  ~SourceHold() {
+    if (source_) source_->Release();
+  }
+  SourceHold(const SourceHold&) = delete;
+  SourceHold& operator=(const SourceHold&) = delete;
+
+ private:
+  const Source* source_;
+};
+
+// A file read by path: it is not kept open, but opened again for each read (or each hold) and
+// refused with IoError when it is no longer the file of that stamp. Open takes the stamp from
+// the file as it finds it and holds it open until the returned hold ends.
 std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path);
+std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path, const FileStamp& stamp);
 std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes);
 
 // Writes all of bytes to fd, retrying short writes; throws IoError.

@@ -1,4 +1,5 @@
-// Who is told what changed on disk: the observers the IDE adds to collect a command's changes.
+// Who is told what changed on disk, and what failed there: the observers the IDE adds to
+// collect a command's changes and to log the reasons of failed file operations.
 #include <map>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,7 @@ namespace {
 struct Observers {
   std::mutex mutex;
   std::map<int, FileObserver> byId;
+  std::map<int, FailureObserver> failuresById;
   int next = 1;
 };
 
@@ -35,6 +37,20 @@ void RemoveFileObserver(int id) {
   o.byId.erase(id);
 }
 
+int AddFailureObserver(FailureObserver observer) {
+  Observers& o = observers();
+  std::lock_guard lock(o.mutex);
+  const int id = o.next++;
+  o.failuresById.emplace(id, std::move(observer));
+  return id;
+}
+
+void RemoveFailureObserver(int id) {
+  Observers& o = observers();
+  std::lock_guard lock(o.mutex);
+  o.failuresById.erase(id);
+}
+
 namespace detail {
 
 void Notify(FileEvent event, std::string_view windowsPath) {
@@ -52,6 +68,26 @@ void Notify(FileEvent event, std::string_view windowsPath) {
     } catch (...) {
     }
   }
+}
+
+void NotifyFailure(std::string_view operation) {
+  std::vector<FailureObserver> called;
+  {
+    Observers& o = observers();
+    std::lock_guard lock(o.mutex);
+    for (const auto& [id, observer] : o.failuresById) called.push_back(observer);
+  }
+  if (called.empty()) return;
+  // The observers may call into this layer; the reason stays the caller's to read afterwards.
+  const RecordedError kept = CurrentError();
+  const std::string line = std::string(operation) + " failed: " + LastErrorMessage();
+  for (const FailureObserver& observer : called) {
+    try {
+      observer(line);
+    } catch (...) {
+    }
+  }
+  Fail(kept.code, kept.path, kept.detail);
 }
 
 }  // namespace detail

@@ -53,6 +53,25 @@ bool EntryExists(std::string_view windowsPath, bool wantFolder) {
 
 }  // namespace
 
+std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (!path) return std::nullopt;
+  struct stat st;
+  if (::stat(path->c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      FailMissing(errno, *path, windowsPath);
+    else
+      FailErrno(errno, windowsPath, "cannot read", ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "not a regular file");
+    return std::nullopt;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return detail::IdentityOf(st);
+}
+
 bool FileExists(std::string_view windowsPath) {
   return EntryExists(windowsPath, false);
 }
@@ -61,17 +80,26 @@ bool DirectoryExists(std::string_view windowsPath) {
   return EntryExists(windowsPath, true);
 }
 
-bool DeleteFile(std::string_view windowsPath) {
-  const auto path = detail::MapPath(windowsPath);
-  if (!path) return false;
+namespace {
+
+// True when the file is gone and its folder is there: another program deleted it first.
+bool AlreadyGone(int err, const fs::path& path) {
+  struct stat st;
+  return err == ENOENT && ::stat(path.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether this process could unlink the entry now, as DeleteFile would; the last error says why
+// not. An entry already gone counts as deletable. Uses up a Delete fault that applies.
+bool Deletable(const fs::path& path, std::string_view windowsPath) {
   if (const auto fault = detail::TakeFault(FileOp::Delete, windowsPath)) {
     Fail(*fault, windowsPath, "injected fault");
     return false;
   }
   struct stat st;
-  if (::lstat(path->c_str(), &st) != 0) {
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (AlreadyGone(errno, path)) return true;
     if (errno == ENOENT || errno == ENOTDIR)
-      FailMissing(errno, *path, windowsPath);
+      FailMissing(errno, path, windowsPath);
     else
       FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
     return false;
@@ -85,7 +113,31 @@ bool DeleteFile(std::string_view windowsPath) {
     Fail(ERROR_ACCESS_DENIED, windowsPath, "the file is read-only");
     return false;
   }
+  // Removing a name takes the right to write into its folder, and in a sticky folder (/tmp)
+  // owning the file or the folder as well.
+  const fs::path folder = path.parent_path();
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
+    return false;
+  }
+  struct stat dir;
+  const uid_t self = ::geteuid();
+  if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && self != 0 &&
+      st.st_uid != self && dir.st_uid != self) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "cannot delete: another user's file in a sticky folder");
+    return false;
+  }
+  return true;
+}
+
+bool DeleteEntry(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (!path || !Deletable(*path, windowsPath)) return false;
   if (::unlink(path->c_str()) != 0) {
+    if (AlreadyGone(errno, *path)) {
+      SetLastError(ERROR_SUCCESS);
+      return true;
+    }
     FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
     return false;
   }
@@ -94,10 +146,39 @@ bool DeleteFile(std::string_view windowsPath) {
   return true;
 }
 
+std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath);
+
+}  // namespace
+
+bool CheckDeleteFile(std::string_view windowsPath) {
+  const auto path = detail::MapPath(windowsPath);
+  if (path && Deletable(*path, windowsPath)) {
+    SetLastError(ERROR_SUCCESS);
+    return true;
+  }
+  detail::NotifyFailure("Delete");
+  return false;
+}
+
+bool DeleteFile(std::string_view windowsPath) {
+  if (DeleteEntry(windowsPath)) return true;
+  detail::NotifyFailure("Delete");
+  return false;
+}
+
 std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath) {
+  auto bytes = ReadEntry(windowsPath);
+  if (!bytes) detail::NotifyFailure("Read");
+  return bytes;
+}
+
+namespace {
+
+std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath) {
   const auto path = detail::MapPath(windowsPath);
   if (!path) return std::nullopt;
-  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK opening a pipe waits for a writer; the kind is checked before any read.
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR)
@@ -119,8 +200,13 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath) 
     Fail(ERROR_ACCESS_DENIED, windowsPath, "a folder, not a file");
     return std::nullopt;
   }
+  if (!S_ISREG(st.st_mode)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath, "not a regular file");
+    return std::nullopt;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<std::uint8_t> bytes;
-  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -136,4 +222,15 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath) 
   return bytes;
 }
 
+}  // namespace
+
+namespace detail {
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace detail
 }  // namespace win

@@ -32,6 +32,9 @@ const char* Describe(std::uint32_t code) {
       return "There is not enough space on the disk";
     case ERROR_INVALID_NAME:
       return "The filename, directory name, or volume label syntax is incorrect";
+    case ERROR_FILE_INVALID:
+      return "The volume for a file has been externally altered so that the opened file is no "
+             "longer valid";
     default:
       return nullptr;
   }
@@ -63,6 +66,10 @@ namespace detail {
 
 void Fail(std::uint32_t error, std::string_view windowsPath, std::string detail) {
   lastError = {error, std::string(windowsPath), std::move(detail)};
+}
+
+RecordedError CurrentError() {
+  return {lastError.code, lastError.path, lastError.detail};
 }
 
 std::uint32_t ErrorFromErrno(int err, std::uint32_t fallback) {

@@ -170,7 +170,8 @@ std::optional<fs::path> MapPath(std::string_view windowsPath) {
   if (windowsPath.size() >= 3 && DriveLetter(windowsPath[0]) && windowsPath[1] == ':' &&
       rtl::IsPathSeparator(windowsPath[2]) && windowsPath.find('\0') == std::string_view::npos)
     Fail(ERROR_PATH_NOT_FOUND, windowsPath,
-         std::string("drive ") + windowsPath[0] + ": is not mapped");
+         std::string("drive ") + windowsPath[0] + ": is not mapped; map it with --drive " +
+             windowsPath[0] + ":=DIR");
   else
     Fail(ERROR_INVALID_NAME, windowsPath, "not an absolute path with a drive letter");
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/Changes.h"
 #include "ide/ProjectFile.h"
 #include "res/ResFile.h"
 #include "rtl/System.h"
@@ -19,6 +20,8 @@ namespace ide {
 struct SaveResult {
   enum Kind { Saved, Declined, Failed } kind = Saved;
   std::string reason;  // for Failed: which file and why
+  // The changes of the resource file this save put on disk, as given to RenameResource.
+  std::vector<DiskChange> resourceChanges;
 };
 
 class Project {
@@ -48,16 +51,20 @@ class Project {
   res::ResFile* Resource();
   const res::ResFile* Resource() const;
   AnsiString ResourceFileName() const;  // "" when the project has no resources
-  // Renames an entry of the open resource file; the next Save writes it.
-  bool RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name);
+  // Renames an entry of the open resource file; the next Save writes it and reports `change`
+  // among the changes it put on disk.
+  bool RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name,
+                      std::optional<DiskChange> change = std::nullopt);
 
   // Adds a file: a unit (its .pas) when isUnitOrForm, otherwise a file kept as it is. Nothing
   // happens when the file already belongs to the project.
   void AddFile(const AnsiString& fileName, bool isUnitOrForm);
 
-  // Writes the .dproj, the main source and the .res: all of them with forceSave, otherwise
-  // only those changed since they were read or last written. A file whose write fails is left
-  // as it was; the others are still written and the result is Failed.
+  // Writes the .dproj, the main source and the .res: with forceSave each whose bytes differ
+  // from the file on disk as last read or written, otherwise only those changed in memory. A
+  // file that another program changed since is refused, never overwritten. A file whose write
+  // fails (or is refused) is left as it was; the others are still written and the result is
+  // Failed. No file is kept open between saves.
   SaveResult Save(bool forceSave);
   bool Modified() const;
 

@@ -1,6 +1,9 @@
 // The 32-bit Win32 resource file format (.res): read, find, rename, add, delete, write.
 // Entry data stays in the source (file or memory) until asked for; saving copies untouched
-// ranges across, so a file read and written back unchanged is the same byte for byte.
+// ranges across, so a file read and written back unchanged is the same byte for byte. A file
+// source is not kept open: it is opened again when its bytes are needed, and refused when it is
+// no longer the file that was read. An open file keeps only its entry headers in memory (about
+// 130 bytes each, plus long names), and a file of more than kMaxEntries entries is refused.
 // Uses only the standard library and POSIX file calls.
 #pragma once
 
@@ -51,11 +54,42 @@ class FormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// An I/O fault while reading or writing (errno text and the path).
+// An I/O fault while reading or writing (errno text and the path), with the errno value when
+// the system gave one (0 otherwise), so a caller can tell a full disk from a changed file.
 class IoError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit IoError(const std::string& what, int error = 0)
+      : std::runtime_error(what), error_(error) {}
+  int error() const { return error_; }
+
+ private:
+  int error_;
 };
+
+// What a file was when it was read: a file replaced or rewritten since has another stamp.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// Where a write put each entry, so that once the written file is in place the entries can be
+// read from it without parsing it again (ResFile::ReadFromWritten).
+struct WrittenLayout {
+  struct Place {
+    std::uint64_t offset = 0;      // start of the header
+    std::uint64_t dataOffset = 0;  // start of the data
+  };
+  std::uint64_t firstEntrySize = 0;
+  std::vector<Place> places;  // one per entry, in order
+};
+
+// The most entries a file may hold to be read: Open and FromBytes refuse a larger one with a
+// FormatError before keeping anything, so the memory an open file takes stays bounded (to about
+// 130 MB for the headers) whatever the input. Real projects hold dozens to a few thousand.
+inline constexpr std::size_t kMaxEntries = 1'000'000;
 
 struct Entry {
   ResId type;
@@ -72,7 +106,9 @@ class ResFile {
  public:
   // An empty resource file (just the 32-byte first entry).
   ResFile();
-  // Reads the entry headers of a file; data stays in the file. Throws FormatError or IoError.
+  // Reads the entry headers of a file; data stays in the file, which is closed again. Throws
+  // FormatError or IoError (also for a pipe or a device, which is never read, and when memory
+  // runs out while reading, naming the file).
   static ResFile Open(const std::filesystem::path& path);
   // Reads bytes in memory, which must outlive the ResFile. Throws FormatError.
   static ResFile FromBytes(std::span<const std::uint8_t> bytes);
@@ -85,6 +121,10 @@ class ResFile {
 
   std::size_t size() const;
   const Entry& entry(std::size_t index) const;
+  // The state of the file read (or last adopted), std::nullopt for bytes in memory and a new
+  // file. Reading entry data, or writing, throws IoError once the file on disk is another.
+  std::optional<FileStamp> Stamp() const;
+
   // The entry's data, read from the source on demand (or the bytes given to Add/SetData).
   std::vector<std::uint8_t> Data(std::size_t index) const;
   // For memory sources, the bytes in place without a copy; empty for data still in a file.
@@ -110,7 +150,12 @@ class ResFile {
   // Writes the whole file to an open descriptor at its current position, copying untouched
   // ranges from the source. Throws IoError on a short or failed write, and before writing
   // anything when fd is the very file being read (write a temporary file and rename it).
-  void WriteTo(int fd) const;
+  // With `layout`, also says where each entry went.
+  void WriteTo(int fd, WrittenLayout* layout = nullptr) const;
+  // After what WriteTo wrote is in place at `path` (with that stamp): reads from there from now
+  // on, everything unmodified, the data given to Add/SetData let go.
+  void ReadFromWritten(const std::filesystem::path& path, const FileStamp& stamp,
+                       WrittenLayout layout);
   // The whole file as bytes (for small files and tests).
   std::vector<std::uint8_t> ToBytes() const;
 

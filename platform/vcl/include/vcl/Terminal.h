@@ -1,6 +1,10 @@
 // The terminal front end (ncurses): copies the drawn grid to the screen and reads keys, mouse
-// and bracketed paste. Uses rtl/.
+// and bracketed paste. It lives in a library of its own, libvcl-terminal.so, which links
+// ncurses; programs start it through StartTerminalFrontEnd, which loads that library only
+// then. Uses rtl/.
 #pragma once
+
+#include <memory>
 
 #include "vcl/Forms.h"
 
@@ -27,5 +31,10 @@ class TerminalFrontEnd : public FrontEnd {
   struct Impl;
   Impl* impl_;
 };
+
+// A new TerminalFrontEnd, from libvcl-terminal.so beside libvcl.so, loaded on the first call
+// and kept to the end of the process. Throws rtl::Exception when the library cannot be loaded,
+// and whatever the front end's constructor throws.
+std::unique_ptr<FrontEnd> StartTerminalFrontEnd();
 
 }  // namespace vcl

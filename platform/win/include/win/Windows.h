@@ -53,31 +53,78 @@ enum : std::uint32_t {
   ERROR_WRITE_FAULT = 29,
   ERROR_READ_FAULT = 30,
   ERROR_DISK_FULL = 112,
-  ERROR_INVALID_NAME = 123,  // not an absolute path on a mapped drive
+  ERROR_INVALID_NAME = 123,   // not an absolute path on a mapped drive
+  ERROR_FILE_INVALID = 1006,  // another program changed the file since it was read
 };
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t error);
 // A message for the last error, naming the path it concerned.
 std::string LastErrorMessage();
 
+// What tells one state of a file on disk from another without reading it: a file replaced,
+// rewritten or touched by another program has another identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of a regular file (links followed); std::nullopt (reason kept) when there is
+// none: missing, a folder, a device or a pipe.
+std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath);
+
 // True when a file (not a folder) of that name exists.
 bool FileExists(std::string_view windowsPath);
 bool DirectoryExists(std::string_view windowsPath);
-// False (reason kept) for a read-only file (all write bits off), a missing file, a folder, no
-// rights, or a fault set by the test controls.
+// False (reason kept) for a read-only file (all write bits off), a folder, no rights, or a
+// fault set by the test controls. A file already gone from a folder that is there (another
+// program was quicker) counts as deleted: true, with no Deleted event.
 bool DeleteFile(std::string_view windowsPath);
+// Whether DeleteFile would remove the file now, without removing it: the same refusals, the
+// same reasons kept, and a Delete fault set by the test controls applies (and is used up). A
+// file that could be deleted can also be replaced by WriteFileAtomic, so a caller about to
+// replace a file asks this first to tell "may not replace it" from "could not write".
+bool CheckDeleteFile(std::string_view windowsPath);
 
-// Reads a whole file; std::nullopt (reason kept) when it cannot be read.
+// Reads a whole regular file; std::nullopt (reason kept) when it cannot be read. A pipe or a
+// device is refused without being read, so it never blocks.
 std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath);
 
 // Writes a file the user keeps: a temporary file in the same folder is written in full, synced
 // and renamed onto the name, so a failure leaves neither a truncated file nor the temporary
-// file. A read-only file of that name is not replaced. False (reason kept) on any failure.
-// `fill` writes the content to the open descriptor and throws on failure.
-bool WriteFileAtomic(std::string_view windowsPath, const std::function<void(int fd)>& fill);
-bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes);
-bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes);
-// The new file gets the permission bits of the file it replaces, 0644 when there was none.
+// file. The temporary file has no name while it is written where the file system allows it,
+// so a killed process leaves nothing; otherwise it is named ".<name>.tmp-<pid>-XXXXXX", and a
+// later write into that folder removes those whose process is gone. A read-only file of that
+// name is not replaced, nor anything but a regular file. Through a symbolic link the file it
+// points to is replaced and the link kept. The new file gets the permission bits of the file it
+// replaces (0644 when there was none) and, where the process may set them, its owner and group.
+// False (reason kept) on any failure. `fill` writes the content to the open descriptor and
+// throws on failure.
+struct WriteOptions {
+  // Replace only this state of the file: when the file on disk has another identity (another
+  // program changed it since it was read) the write is refused with ERROR_FILE_INVALID.
+  // A file that is not there is written anew.
+  std::optional<FileIdentity> replaceOnly;
+  // Set to the identity of the file written, on success.
+  FileIdentity* written = nullptr;
+};
+bool WriteFileAtomic(std::string_view windowsPath, const std::function<void(int fd)>& fill,
+                     const WriteOptions& options = {});
+bool WriteFileAtomic(std::string_view windowsPath, std::span<const std::uint8_t> bytes,
+                     const WriteOptions& options = {});
+bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes,
+                     const WriteOptions& options = {});
+
+// While one lives on this thread, WriteFileAtomic defers syncing each folder it writes into;
+// the folders are synced once each when the outermost batch ends.
+class FolderSyncBatch {
+ public:
+  FolderSyncBatch();
+  ~FolderSyncBatch();
+  FolderSyncBatch(const FolderSyncBatch&) = delete;
+  FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+};
 
 // Writes all bytes to fd, retrying short writes; throws std::system_error (with errno) on a
 // failure, which WriteFileAtomic turns into the matching reason. For use inside `fill`.
@@ -93,6 +140,13 @@ using FileObserver = std::function<void(FileEvent, const AnsiString& windowsPath
 // Returns an id for RemoveFileObserver.
 int AddFileObserver(FileObserver observer);
 void RemoveFileObserver(int id);
+
+// Called after a read, write or deletion failed, with a line that names the operation, the
+// Windows path and the reason ("Write failed: D:\Out\App.exe.manifest: ..."). Same rules as
+// file observers.
+using FailureObserver = std::function<void(const std::string& line)>;
+int AddFailureObserver(FailureObserver observer);
+void RemoveFailureObserver(int id);
 
 // ---- Shell --------------------------------------------------------------------------------
 

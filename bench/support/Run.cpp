@@ -1,0 +1,115 @@
+#include "Run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace bench {
+
+Timed Run(const std::vector<std::string>& argv) {
+  std::string outName = (fs::temp_directory_path() / "ranvik-bench-out-XXXXXX").string();
+  const int outFd = ::mkostemp(outName.data(), O_CLOEXEC);
+  if (outFd < 0) throw std::runtime_error("cannot make a file for the output");
+  ::unlink(outName.c_str());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ::close(outFd);
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  Timed t;
+  t.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  t.maxRssKb = usage.ru_maxrss;
+
+  ::lseek(outFd, 0, SEEK_SET);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(outFd, buffer, sizeof buffer)) > 0;) t.out.append(buffer, n);
+  ::close(outFd);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string what = argv[0];
+    for (std::size_t i = 1; i < argv.size(); ++i) what += " " + argv[i];
+    throw std::runtime_error(what + " failed (status " + std::to_string(status) + ")");
+  }
+  return t;
+}
+
+Timed DurableCopy(const std::vector<fs::path>& files, const fs::path& intoFolder) {
+  std::vector<std::string> cp{"cp"}, sync{"sync"};
+  for (const fs::path& f : files) {
+    cp.push_back(f.string());
+    sync.push_back((intoFolder / f.filename()).string());
+  }
+  cp.push_back(intoFolder.string());
+  sync.push_back(intoFolder.string());
+  Timed copied = Run(cp);
+  const Timed synced = Run(sync);
+  copied.ms += synced.ms;
+  copied.maxRssKb = std::max(copied.maxRssKb, synced.maxRssKb);
+  return copied;
+}
+
+long LauncherPeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+Timed Median(std::vector<Timed> runs) {
+  if (runs.empty()) return {};
+  std::sort(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.ms < b.ms; });
+  Timed m = runs[runs.size() / 2];
+  for (const Timed& r : runs) m.maxRssKb = std::max(m.maxRssKb, r.maxRssKb);
+  return m;
+}
+
+void Settle() {
+  ::sync();
+}
+
+Scratch::Scratch(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+  path_ = pattern;
+}
+
+Scratch::~Scratch() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void PrintGoal(const std::string& what, const std::string& figure, const std::string& goal,
+               bool met) {
+  std::printf("  %-44s %-22s goal %-26s %s\n", what.c_str(), figure.c_str(), goal.c_str(),
+              met ? "met" : "MISSED");
+}
+
+}  // namespace bench

@@ -1,0 +1,57 @@
+// What the process benchmarks share: starting a program and timing it to its exit with its peak
+// memory, the durable copy every save is measured against, medians, and a scratch folder.
+// Standard library and POSIX only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+struct Timed {
+  double ms = 0;
+  // ru_maxrss from wait4. A spawned child counts its parent's resident size up to its exec, so
+  // this is never below the launcher's own peak (LauncherPeakKb); launchers stay small.
+  long maxRssKb = 0;
+  std::string out;  // what it wrote on stdout
+};
+
+// Runs argv (looked up on PATH when it has no slash) with stdin and stderr on /dev/null, waits
+// for it and times it. Throws std::runtime_error when it cannot start or exits non-zero.
+Timed Run(const std::vector<std::string>& argv);
+
+// Copies files (cp) into a folder and makes the copies durable (sync of each copy and of the
+// folder): what a save that syncs has to beat. Times both programs together.
+Timed DurableCopy(const std::vector<fs::path>& files, const fs::path& intoFolder);
+
+// The peak resident size of this process image (VmHWM), -1 when /proc does not say.
+long LauncherPeakKb();
+
+// The median of the times, with the largest peak memory of all the runs.
+Timed Median(std::vector<Timed> runs);
+
+// Flushes every dirty page to disk, so the page cache that one run leaves behind is not written
+// back while the next is timed.
+void Settle();
+
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class Scratch {
+ public:
+  explicit Scratch(const std::string& prefix);
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Prints one line of a goal: what, the figure, the goal's text and whether it is met.
+void PrintGoal(const std::string& what, const std::string& figure, const std::string& goal,
+               bool met);
+
+}  // namespace bench
