@@ -51,7 +51,10 @@ vcl::KeyScript LoadKeyScript(const std::string& source) {
   try {
     return vcl::ParseKeyScript(text);
   } catch (const vcl::EKeyScriptError& e) {
-    throw UsageError((source == "-" ? std::string("stdin") : source) + ": " + e.what());
+    // FILE:LINE:COLUMN: as compilers locate a fault, so editors can jump to it.
+    throw UsageError((source == "-" ? std::string("<stdin>") : source) + ":" +
+                     std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + ": " +
+                     e.Fault());
   }
 }
 
@@ -148,6 +151,31 @@ void OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>
   }
 }
 
+// The ANSI code pages the program takes (the machine's converter must know them too).
+constexpr const char* kAcceptedCodePages = "874, 932, 936, 949, 950, 1250 to 1258, 65001";
+
+// Removes the demo's scratch copy unless the session got going: a run refused before it did
+// anything leaves nothing behind.
+class DemoScratch {
+ public:
+  explicit DemoScratch(const std::optional<DemoCopy>& demo) : demo_(demo) {}
+  ~DemoScratch() {
+    if (!demo_ || kept_) return;
+    std::error_code ec;
+    fs::remove_all(demo_->scratch, ec);
+    // After the log has gone: straight to stderr, before the program's last word.
+    std::fprintf(stderr, "%s\n",
+                 EscapeControls("Removed the demo copy " + demo_->scratch.string() +
+                                ": the session did not start")
+                     .c_str());
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  const std::optional<DemoCopy>& demo_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args) {
@@ -166,7 +194,7 @@ int Run(const std::vector<std::string>& args) {
       rtl::SetSystemCodePage(*o.codePage);
     } catch (const std::exception& e) {
       throw UsageError("--codepage " + std::to_string(*o.codePage) + ": " +
-                       rtl::AnsiToUtf8(e.what()));
+                       rtl::AnsiToUtf8(e.what()) + " (accepted: " + kAcceptedCodePages + ")");
     }
   }
   if (o.ppi) vcl::Screen->PixelsPerInch = *o.ppi;
@@ -174,18 +202,25 @@ int Run(const std::vector<std::string>& args) {
   std::optional<vcl::KeyScript> script;
   if (o.keys) script = LoadKeyScript(*o.keys);
   MapDrives(o.drives);
+  const fs::path package = PackagePath(o);
   std::optional<DemoCopy> demo;
+  DemoScratch scratch(demo);
   if (o.demo) {
     demo = CopyDemo(DemoSourceDirectory());
     win::MapDrive('C', demo->scratch);
   }
-  const fs::path package = PackagePath(o);
 
   LogSink sink(stderr);
   // Held by pointer so the package is unloaded before the program's last word.
   auto idePtr = std::make_unique<ide::Ide>();
   ide::Ide& ide = *idePtr;
+
   ide.OnLog = [&sink](const std::string& line) { sink.Write(line); };
+  // What the shell says (no viewer for a link) belongs in the log, not on the screen.
+  win::SetShellLog([&ide](const rtl::AnsiString& line) { ide.Log(line); });
+  struct ShellLogScope {
+    ~ShellLogScope() { win::SetShellLog(nullptr); }
+  } shellLogScope;
   if (demo)
     ide.Log(rtl::Utf8ToAnsi("Demo project copied to " + (demo->scratch / "Work" / "Demo").string() +
                             " (drive C: is " + demo->scratch.string() +
@@ -199,6 +234,7 @@ int Run(const std::vector<std::string>& args) {
   OpenProjects(ide, o, demo);
 
   if (o.list) {
+    scratch.Keep();
     PrintRepository(ide);
     return 0;
   }
@@ -208,7 +244,8 @@ int Run(const std::vector<std::string>& args) {
   std::unique_ptr<vcl::FrontEnd> frontEnd;
   vcl::ScriptFrontEnd* scripted = nullptr;
   if (script) {
-    auto front = std::make_unique<vcl::ScriptFrontEnd>(std::move(*script), std::cout);
+    auto front = std::make_unique<vcl::ScriptFrontEnd>(std::move(*script), std::cout,
+                                                       o.snapshotColumns, o.snapshotRows);
     scripted = front.get();
     frontEnd = std::move(front);
   } else {
@@ -221,6 +258,7 @@ int Run(const std::vector<std::string>& args) {
     if (isatty(STDERR_FILENO)) sink.Hold();
   }
   vcl::Application->SetFrontEnd(frontEnd.get());
+  scratch.Keep();
 
   int status = 0;
   std::string failure;
@@ -235,6 +273,10 @@ int Run(const std::vector<std::string>& args) {
                             });
       window.ShowModal();
     }
+  } catch (const vcl::EInterrupted& e) {
+    // Ended from outside: the windows are closed; what follows is the normal way out.
+    status = 128 + e.Signal();
+    failure = rtl::AnsiToUtf8(e.what());
   } catch (const vcl::EInputExhausted& e) {
     status = 1;
     failure = InputExhausted(e, scripted != nullptr);
@@ -248,6 +290,7 @@ int Run(const std::vector<std::string>& args) {
   std::cout.flush();
   sink.Release();
   if (unused) ide.Log(std::to_string(unused) + " key script steps were not used");
+  win::SetShellLog(nullptr);
   idePtr.reset();
   if (status) std::fprintf(stderr, "ranvik-ide: %s\n", EscapeControls(failure).c_str());
   return status;

@@ -93,8 +93,8 @@ class NewItemsList : public vcl::TListBox {
     }
     return vcl::TListBox::KeyPress(ch);
   }
-  void MouseDown(int x, int y, bool doubleClick) override {
-    vcl::TListBox::MouseDown(x, y, doubleClick);
+  void MouseDown(int x, int y, bool doubleClick, vcl::TShiftState shift) override {
+    vcl::TListBox::MouseDown(x, y, doubleClick, shift);
     window_.ShowSelection();
   }
 

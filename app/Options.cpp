@@ -20,6 +20,15 @@ int ParseNumber(const std::string& option, const std::string& text, int low, int
   return value;
 }
 
+// COLSxROWS, each within the bounds a screen can have.
+void ParseSize(const std::string& option, const std::string& text, int& columns, int& rows) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos)
+    throw UsageError(option + ": '" + text + "' is not of the form COLUMNSxROWS (such as 80x24)");
+  columns = ParseNumber(option + " columns", text.substr(0, x), 10, 1000);
+  rows = ParseNumber(option + " rows", text.substr(x + 1), 5, 1000);
+}
+
 DriveMapping ParseDrive(const std::string& text) {
   // L:=DIR, the letter in either case.
   if (text.size() < 4 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':' ||
@@ -35,6 +44,10 @@ Options ParseOptions(std::span<const std::string> args) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (!optionsEnded && arg == "-h") {
+      o.help = true;
+      continue;
+    }
     if (optionsEnded || arg.size() < 2 || arg.rfind("--", 0) != 0) {
       if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
         throw UsageError("unknown option '" + arg + "' (see --help)");
@@ -78,6 +91,8 @@ Options ParseOptions(std::span<const std::string> args) {
     } else if (name == "--keys") {
       o.keys = value();
       if (o.keys->empty()) throw UsageError("--keys needs a script file, or - for stdin");
+    } else if (name == "--snapshot-size") {
+      ParseSize(name, value(), o.snapshotColumns, o.snapshotRows);
     } else if (name == "--demo") {
       flag(o.demo);
     } else if (name == "--help") {
@@ -114,9 +129,12 @@ Options:
                    returns
   --keys SCRIPT    drive every window from the key script in the file SCRIPT (- for stdin)
                    instead of the terminal; snapshots go to stdout
+  --snapshot-size COLSxROWS
+                   the screen size that {SNAPSHOT} draws (default 100x32); the terminal
+                   shows the whole dialog from 64x23 up
   --demo           copy the demo project into a fresh scratch folder, map C: onto it and open
                    C:\Work\Demo\Demo.dproj
-  --help           show this text and exit
+  -h, --help       show this text and exit
   --version        show the version and exit
 
 Paths may be Linux paths (mapped onto the drive whose folder holds them most closely) or
@@ -134,7 +152,8 @@ Key scripts (SendKeys notation; line breaks in the file are ignored):
   {CLICK name}     clicks the named control of the front window
   {CLOSE}          presses the front window's close box
   {PASTE text}     pastes the text
-  {SNAPSHOT}       prints the screen on stdout
+  {SNAPSHOT}       prints the screen on stdout, then a line naming the control that has
+                   the focus (focus: btnSave)
 When the script runs out while a window still waits, the program names the window and exits
 with status 1.
 

@@ -32,6 +32,7 @@ struct Options {
   bool list = false;
   std::optional<std::string> run;
   std::optional<std::string> keys;  // a file, or "-" for stdin
+  int snapshotColumns = 100, snapshotRows = 32;
   bool demo = false;
   bool help = false;
   bool version = false;

@@ -1,5 +1,6 @@
 #include "ProjectView.h"
 
+#include <map>
 #include <set>
 
 #include "ToolsAPI.h"
@@ -16,9 +17,23 @@ std::vector<rtl::AnsiString> ProjectManagerLines() {
   rtl::AnsiString active;
   if (auto project = GetActiveProject())
     active = rtl::AnsiUpperCaseFileName(project->GetFileName());
+  // Projects of the same file name in different folders are told apart by their folder.
+  std::map<rtl::AnsiString, std::set<rtl::AnsiString>> foldersOfName;
+  const int moduleCount = services->GetModuleCount();
+  for (int i = 0; i < moduleCount; ++i)
+    if (auto project = rtl::Query<IOTAProject>(services->GetModule(i))) {
+      const rtl::AnsiString file = project->GetFileName();
+      foldersOfName[rtl::AnsiUpperCaseFileName(rtl::ExtractFileName(file))].insert(
+          rtl::AnsiUpperCaseFileName(rtl::ExtractFilePath(file)));
+    }
   auto projectLine = [&](const IPtr<IOTAProject>& project, const char* indent) {
     const rtl::AnsiString file = project->GetFileName();
     rtl::AnsiString line = indent + rtl::ExtractFileName(file);
+    if (foldersOfName[rtl::AnsiUpperCaseFileName(rtl::ExtractFileName(file))].size() > 1) {
+      rtl::AnsiString folder = rtl::ExtractFilePath(file);
+      if (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
+      line += " in " + folder;
+    }
     if (!active.empty() && rtl::AnsiUpperCaseFileName(file) == active) line += " (active)";
     lines.push_back(std::move(line));
   };

@@ -10,11 +10,18 @@ namespace {
 TEST(CommandLine, HelpNamesEveryOptionAndTheKeySyntax) {
   const RunResult r = RunIde({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* word :
-       {"--package FILE", "--drive L:=DIR", "--codepage N", "--ppi N", "--active PATH", "--list",
-        "--run NAME", "--keys SCRIPT", "--demo", "--help", "--version", "{TAB 2}", "{CLICK name}",
-        "{CLOSE}", "{SNAPSHOT}", "%s is Alt+S", "Example:"})
+  for (const char* word : {"--package FILE", "--drive L:=DIR", "--codepage N",
+                           "--ppi N",        "--active PATH",  "--list",
+                           "--run NAME",     "--keys SCRIPT",  "--demo",
+                           "--help",         "--version",      "{TAB 2}",
+                           "{CLICK name}",   "{CLOSE}",        "{SNAPSHOT}",
+                           "%s is Alt+S",    "Example:",       "--snapshot-size COLSxROWS",
+                           "focus: btnSave", "64x23"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  // -h is --help, as users expect.
+  const RunResult h = RunIde({"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, r.out);
   const RunResult v = RunIde({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("ranvik-ide ", 0), 0u) << v.out;
@@ -98,10 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--drive", "C:=%T/nowhere"},
                   "",
                   "--drive C:=%T/nowhere: no such folder %T/nowhere"},
-        ErrorCase{"UnknownCodePage",
-                  {"--codepage", "12345"},
-                  "",
-                  "--codepage 12345: Code page 12345 is not supported on this system"},
+        ErrorCase{
+            "UnknownCodePage",
+            {"--codepage", "12345"},
+            "",
+            "--codepage 12345: Code page 12345 is not supported on this system (accepted: 874, "
+            "932, 936, 949, 950, 1250 to 1258, 65001)"},
         ErrorCase{"MissingProject",
                   {"%T/Missing.dproj"},
                   "",
@@ -134,7 +143,28 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"KeyScriptBad",
                   {"--keys", "@"},
                   "ab{TABB}",
-                  "%T/keys.txt: key script: position 3: unknown key name {TABB}"}),
+                  "%T/keys.txt:1:3: unknown key name {TABB}"},
+        ErrorCase{"KeyScriptBadOnALaterLine",
+                  {"--keys", "@"},
+                  "~\r\n\u00e9{TAB}{TABB 2}",
+                  "%T/keys.txt:2:7: unknown key name {TABB}"},
+        ErrorCase{"KeyScriptTooLong",
+                  {"--keys", "@"},
+                  [] {
+                    std::string keys;
+                    for (int i = 0; i < 501; ++i) keys += "{TAB 1000}";
+                    return keys;
+                  }(),
+                  "%T/keys.txt:1:5001: the script expands to more than 500000 steps (paste long "
+                  "text with {PASTE text})"},
+        ErrorCase{"BadSnapshotSize",
+                  {"--snapshot-size", "80"},
+                  "",
+                  "--snapshot-size: '80' is not of the form COLUMNSxROWS (such as 80x24)"},
+        ErrorCase{"SnapshotSizeTooSmall",
+                  {"--snapshot-size", "80x2"},
+                  "",
+                  "--snapshot-size rows: 2 is out of range (5 to 1000)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, DemoFolderComesFromTheEnvironmentWhenSet) {

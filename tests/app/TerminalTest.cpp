@@ -2,6 +2,7 @@
 // into the editor, Tab Tab Enter, and check the screen and the files.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -110,6 +111,73 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
       logText.find("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""),
       std::string::npos)
       << logText;
+}
+
+// A terminal that cannot show the windows is refused in one line, as an unknown one is, and the
+// demo's copy goes again.
+TEST(Terminal, ATerminalThatCannotMoveTheCursorIsRefused) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* term;
+    const char* why;
+  } cases[] = {{"dumb", "cannot move the cursor"},
+               {"no-such-terminal-type", "is not a terminal type this machine knows"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    TempDir tmp;
+    const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+    const std::string command = std::string("TERM=") + c.term +
+                                " TMPDIR=" + Quoted(tmp.path().string()) + " " +
+                                Quoted(ProgramPath().string()) + " --demo 2>" +
+                                Quoted(log.string()) + "; echo $? >" + Quoted(status.string());
+    TmuxSession tmux(command);
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+    EXPECT_EQ(ReadBytes(status), "2\n");
+    const std::string text = ReadBytes(log);
+    const std::string expected = std::string("ranvik-ide: cannot start the terminal: TERM=\"") +
+                                 c.term + "\" " + c.why +
+                                 ": set TERM to a terminal type the machine knows (such as "
+                                 "xterm-256color)\n";
+    EXPECT_TRUE(text.ends_with(expected)) << text;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      EXPECT_NE(e.path().filename().string().rfind("ranvik-demo-", 0), 0u) << e.path();
+  }
+}
+
+// Ended by SIGTERM (a kill, or a closing terminal's SIGHUP) after a save: the terminal is given
+// back, the held log comes out whole (the changes on disk included) and the package is
+// unloaded, as on a normal exit.
+TEST(Terminal, ASignalAfterASaveStillPrintsTheHeldLog) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TempDir tmp;
+    const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt",
+                   pid = tmp.path() / "pid.txt";
+    // The inner shell becomes the program (exec), so its pid is the program's.
+    const std::string inner = "echo $$ >" + Quoted(pid.string()) + "; exec " +
+                              Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string());
+    const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) +
+                                " sh -c " + Quoted(inner) + "; echo $? >" + Quoted(status.string());
+    TmuxSession tmux(command);
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+    tmux.Keys("Tab Tab Enter");
+    ASSERT_TRUE(tmux.WaitFor("written C:\\Work\\Demo\\Demo.exe.manifest")) << tmux.Screen();
+    ASSERT_TRUE(WaitForFile(pid));
+    ASSERT_EQ(kill(std::stoi(ReadBytes(pid)), sig), 0);
+    ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+    EXPECT_EQ(ReadBytes(status), std::to_string(128 + sig) + "\n");
+    const std::string text = ReadBytes(log);
+    for (const char* line : {"Form shown: Application Manifest", "Changes on disk:",
+                             "  written C:\\Work\\Demo\\Demo.exe.manifest", "Unloaded package "})
+      EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+    const std::string name = sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGINT";
+    EXPECT_NE(text.find("ranvik-ide: ended by " + name), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -138,9 +138,8 @@ TEST_P(UnparsedScript, IsRefusedWithItsPositionBeforeAnythingRuns) {
       RunIde({"--drive", "C:=" + disk.path().string(), "--run", "Application Manifest", "--keys",
               script.string(), (disk.path() / "Work" / "Demo" / "Demo.dproj").string()});
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_TRUE(r.ErrContains(script.string() + ": key script: position " +
-                            std::to_string(c.position) + ": "))
-      << r.err;
+  // Located as compilers locate a fault: FILE:LINE:COLUMN: (these scripts are one line).
+  EXPECT_TRUE(r.ErrContains(script.string() + ":1:" + std::to_string(c.position) + ": ")) << r.err;
   EXPECT_FALSE(r.ErrContains("Loaded package")) << r.err;
   EXPECT_EQ(RawControl(r.err), "");
   EXPECT_EQ(TreeOf(disk.path()), before);

@@ -7,6 +7,7 @@
 
 #include "Pictures.h"
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 #include "support/CodePageGuard.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Grid.h"
@@ -71,12 +72,12 @@ TEST(Draw, SmallDialogAtItsNaturalSize) {
   │                                                  │
   │                                                  │
   │ <root>                                         ▲ │
-  │         <item a="1"/>                          █ │
-  │   x     Y                                      █ │
-  │ </root>                                        █ │
-  │                                                █ │
+  │         <item a="1"/>                          ░ │
+  │   x     Y                                      ░ │
+  │ </root>                                        ░ │
+  │                                                ░ │
   │                                                ▼ │
-  │ ◄█████████████████████████████████████████████►  │
+  │ ◄░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░►  │
   │                                                  │
   │ By: Someone             [ Save ]    [ Cancel ]   │
   │                                                  │
@@ -94,11 +95,11 @@ TEST(Draw, SmallDialogShrunkKeepsItsLayout) {
  │ its label.                             │
  │ second line                            │
  │ <root>                               ▲ │
- │         <item a="1"/>                █ │
- │   x     Y                            █ │
- │ </root>                              █ │
+ │         <item a="1"/>                ░ │
+ │   x     Y                            ░ │
+ │ </root>                              ░ │
  │                                      ▼ │
- │ ◄███████████████████████████████████►  │
+ │ ◄░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░►  │
  │                                        │
  │ By: Someone       [ Save ]  [ Cancel ] │
  │                                        │
@@ -125,7 +126,37 @@ TEST(Draw, TooSmallNamesTheWindowAndTheSizeNeeded) {
   });
   FrontEndScope scope(&frontEnd);
   d.form->ShowModal();
-  EXPECT_EQ(message, "terminal too small: the window \"Small Dialog\" needs at least 27x10 cells");
+  EXPECT_EQ(message, "terminal too small: the window \"Small Dialog\" needs 27x10, has 26x10");
+}
+
+TEST(Draw, TooSmallScreenFitsTheTerminalItIsShownOn) {
+  const ETerminalTooSmall e("Application Manifest", 64, 23, 60, 20);
+  struct Case {
+    int columns, rows;
+    std::string first, second;
+  } cases[] = {
+      {90, 20, "terminal too small: the window \"Application Manifest\" needs 64x23, has 60x20",
+       "Enlarge the terminal to go on (Ctrl+C quits)."},
+      {60, 20, "terminal too small: needs 64x23, has 60x20",
+       "Enlarge the terminal to go on (Ctrl+C quits)."},
+      {40, 10, "too small: needs 64x23, has 60x20", "Enlarge it (Ctrl+C quits)."},
+      {12, 3, "needs 64x23", "Ctrl+C quits"},
+      {8, 1, "64x23", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    Grid grid(c.columns, c.rows);
+    DrawTooSmall(grid, e);
+    std::vector<std::string> lines;
+    for (int y = 0; y < grid.Rows(); ++y) {
+      std::string row = RowText(grid, y);
+      row.erase(0, row.find_first_not_of(' '));
+      if (!row.empty()) lines.push_back(row);
+    }
+    std::vector<std::string> expected{c.first};
+    if (!c.second.empty()) expected.push_back(c.second);
+    EXPECT_EQ(lines, expected);
+  }
 }
 
 TEST(Draw, MessageBoxOverTheDialog) {
@@ -150,10 +181,10 @@ TEST(Draw, MessageBoxOverTheDialog) {
   │  ┌─ Error ────────────────────────────────[X]┐   │
   │  │                                           │   │
   │ <│  (x)    Cann't Delete file C:\Work\A.rc   │ ▲ │
-  │  │                                           │ █ │
-  │  │                                           │ █ │
-  │ <│                                           │ █ │
-  │  │                                           │ █ │
+  │  │                                           │ ░ │
+  │  │                                           │ ░ │
+  │ <│                                           │ ░ │
+  │  │                                           │ ░ │
   │  │                  [ OK ]                   │ ▼ │
   │ ◄│                                           │►  │
   │  │                                           │   │
@@ -325,6 +356,184 @@ TEST(Draw, DoubleByteCharactersTakeTwoColumnsAndKeepTheCaretInStep) {
     EXPECT_EQ(grid.At(9, 1).ch, U'b');  // the tab reaches column 8
     EXPECT_EQ(LastCaret().x, 1 + 4);
   });
+}
+
+// The mouse on a drawn memo (42x10 screen: text in columns 1-39 and rows 1-6, the vertical
+// bar in column 40 with its arrows on rows 1 and 6, the horizontal bar on row 7 with its
+// arrows in columns 1 and 39). Each case presses, drags and releases on cells, as the
+// terminal reports them.
+TEST(Draw, MemoMouseSelectsScrollsAndDragsTheThumbs) {
+  enum Kind { Press, ShiftPress, DoublePress, Move, Release, Wheel };
+  struct Act {
+    Kind kind;
+    int x, y;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Act> acts;
+    int topLine, leftColumn;
+    std::size_t caret, selStart, selLength;
+  };
+  // The caret starts at the start of line 2 ("line 2"), 16 bytes in.
+  const std::size_t line2 = 16;
+  const Case cases[] = {
+      {"a click places the caret", {{Press, 4, 2}, {Release, 4, 2}}, 0, 0, 8 + 3, 11, 0},
+      {"a drag selects", {{Press, 1, 1}, {Move, 3, 2}, {Release, 4, 2}}, 0, 0, 11, 0, 11},
+      {"shift+click extends from the caret",
+       {{ShiftPress, 3, 1}, {Release, 3, 1}},
+       0,
+       0,
+       2,
+       2,
+       line2 - 2},
+      {"a double click selects the word", {{DoublePress, 2, 4}, {Release, 2, 4}}, 0, 0, 28, 24, 4},
+      {"the wheel scrolls and leaves the caret", {{Wheel, 5, 3}}, 3, 0, line2, line2, 0},
+      {"the down arrow scrolls a line", {{Press, 40, 6}, {Release, 40, 6}}, 1, 0, line2, line2, 0},
+      {"the up arrow at the top does nothing",
+       {{Press, 40, 1}, {Release, 40, 1}},
+       0,
+       0,
+       line2,
+       line2,
+       0},
+      {"the track below the thumb scrolls a page",
+       {{Press, 40, 4}, {Release, 40, 4}},
+       6,
+       0,
+       line2,
+       line2,
+       0},
+      {"the thumb drags to the end",
+       {{Press, 40, 2}, {Move, 40, 5}, {Release, 40, 5}},
+       25,
+       0,
+       line2,
+       line2,
+       0},
+      {"the right arrow scrolls a column",
+       {{Press, 39, 7}, {Release, 39, 7}},
+       0,
+       1,
+       line2,
+       line2,
+       0},
+      {"a drag past the foot scrolls the text",
+       {{Press, 1, 6},
+        {Move, 1, 9},
+        {Move, 1, 9},
+        {Release, 1, 9}},  // each report past the edge scrolls a line, the release too
+       3,
+       0,
+       8 * 8,
+       5 * 8,
+       8 * 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoForm m = MakeMemoForm();
+    m.memo->SetSelStart(line2);
+    std::size_t next = 0;
+    int pressX = 0, pressY = 0;
+    CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
+      Grid grid(42, 10);
+      DrawScreen(grid);
+      if (next == c.acts.size()) return CloseBoxInput{};
+      const Act& a = c.acts[next++];
+      int x = 0, y = 0;
+      if (a.kind == Move || a.kind == Release) {
+        DragToClient(pressX, pressY, a.x, a.y, x, y);
+      } else {
+        bool closeBox = false;
+        EXPECT_TRUE(CellToClient(a.x, a.y, x, y, &closeBox));
+        pressX = a.x, pressY = a.y;
+      }
+      switch (a.kind) {
+        case Press:
+          return MouseInput{TMouseAction::Down, x, y, {}};
+        case ShiftPress:
+          return MouseInput{TMouseAction::Down, x, y, {ssShift}};
+        case DoublePress:
+          return MouseInput{TMouseAction::Down, x, y, {}, true};
+        case Move:
+          return MouseInput{TMouseAction::Move, x, y, {}};
+        case Release:
+          return MouseInput{TMouseAction::Up, x, y, {}};
+        case Wheel:
+          return MouseInput{TMouseAction::WheelDown, x, y, {}};
+      }
+      return CloseBoxInput{};
+    });
+    FrontEndScope scope(&frontEnd);
+    m.form->ShowModal();
+    EXPECT_EQ(m.memo->TopLine, c.topLine);
+    EXPECT_EQ(m.memo->LeftColumn, c.leftColumn);
+    EXPECT_EQ(m.memo->CaretPos(), c.caret);
+    EXPECT_EQ(m.memo->SelStart(), c.selStart);
+    EXPECT_EQ(m.memo->SelLength(), c.selLength);
+  }
+}
+
+TEST(Draw, ABarWithNothingToScrollHasNoThumbAndDoesNothing) {
+  MemoForm m = MakeMemoForm();
+  m.memo->SetText("short\r\ntext\r\n");
+  WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
+    std::string vertical, horizontal;
+    for (int y = 1; y <= 6; ++y) vertical += rtl::EncodeUtf8(grid.At(40, y).ch);
+    for (int x = 1; x <= 39; ++x) horizontal += rtl::EncodeUtf8(grid.At(x, 7).ch);
+    EXPECT_EQ(vertical, "▲░░░░▼");
+    EXPECT_EQ(
+        horizontal, "◄" + [] {
+          std::string track;
+          for (int k = 0; k < 37; ++k) track += "░";
+          return track;
+        }() + "►");
+    EXPECT_EQ(grid.At(40, 1).fg, CellColor::Gray);  // drawn disabled
+  });
+  // Clicking its track or arrows scrolls nothing.
+  for (auto [cx, cy] : {std::pair{40, 4}, std::pair{40, 6}, std::pair{20, 7}, std::pair{39, 7}}) {
+    int step = 0;
+    CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
+      Grid grid(42, 10);
+      DrawScreen(grid);
+      int x = 0, y = 0;
+      CellToClient(cx, cy, x, y, nullptr);
+      if (step++ == 0) return MouseInput{TMouseAction::Down, x, y, {}};
+      if (step == 2) return MouseInput{TMouseAction::Up, x, y, {}};
+      return CloseBoxInput{};
+    });
+    FrontEndScope scope(&frontEnd);
+    m.form->ShowModal();
+    EXPECT_EQ(m.memo->TopLine, 0);
+    EXPECT_EQ(m.memo->LeftColumn, 0);
+    EXPECT_EQ(m.memo->CaretPos(), 0u);
+  }
+}
+
+// After the window shrinks, a view scrolled past what the new size has to show comes back.
+TEST(Draw, AfterAResizeTheViewIsClampedToTheText) {
+  MemoForm m = MakeMemoForm();
+  m.memo->MoveCaretTo(20, 1000, false);
+  CallbackFrontEnd frontEnd([&, step = 0](TCustomForm&) mutable -> std::optional<InputEvent> {
+    if (step++ == 0) {
+      Grid small(42, 10);
+      DrawScreen(small);
+      EXPECT_GT(m.memo->LeftColumn, 0);
+      // The long line goes: nothing is wider than the view any more.
+      m.memo->Lines().Put(20, "short");
+      m.memo->MoveCaretTo(29, 0, false);
+      return KeyInput{VK_HOME, {ssCtrl}};
+    }
+    m.memo->MoveCaretTo(2, 0, false);
+    m.memo->TopLine = 29;  // scrolled down as far as a small view allows
+    m.memo->LeftColumn = 30;
+    Grid large(82, 24);
+    DrawScreen(large);
+    EXPECT_EQ(m.memo->LeftColumn, 0);
+    EXPECT_EQ(m.memo->TopLine, std::max(m.memo->LineCount() - m.memo->VisibleLines, 0));
+    return CloseBoxInput{};
+  });
+  FrontEndScope scope(&frontEnd);
+  m.form->ShowModal();
 }
 
 TEST(Draw, ListBoxShowsTheSelectedItem) {

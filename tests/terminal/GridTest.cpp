@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vcl/Grid.h"
+#include "vcl/Terminal.h"
 
 namespace {
 
@@ -141,6 +142,24 @@ TEST(Grid, StyleIsKeptPerCell) {
   EXPECT_EQ(grid.At(1, 0).fg, vcl::CellColor::Blue);
   EXPECT_TRUE(grid.At(2, 0).underline);
   EXPECT_FALSE(grid.At(3, 0).underline);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's field (white) and the faces of windows (light grey) stay apart on every
+// terminal, eight colours included, and the text stays readable on both.
+TEST(TerminalColors, TheEditorsFieldDiffersFromTheFaceOnEveryTerminal) {
+  for (const int colors : {8, 16, 256}) {
+    SCOPED_TRACE(colors);
+    const short field = vcl::TerminalColor(vcl::CellColor::White, colors, true);
+    const short face = vcl::TerminalColor(vcl::CellColor::LightGray, colors, true);
+    const short text = vcl::TerminalColor(vcl::CellColor::Black, colors, false);
+    EXPECT_NE(field, face);
+    EXPECT_NE(text, field);
+    EXPECT_NE(text, face);
+  }
 }
 
 }  // namespace

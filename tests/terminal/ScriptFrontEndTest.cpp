@@ -41,8 +41,9 @@ TEST(ScriptFrontEnd, SnapshotsShowEachStateAndTheScriptGoesOn) {
   EXPECT_EQ(parts[2], "");
   EXPECT_NE(parts[0].find("│ <root>"), std::string::npos) << parts[0];
   EXPECT_NE(parts[1].find("│ ab<root>"), std::string::npos) << parts[1];
-  // Each snapshot is the whole screen: one line per row.
-  EXPECT_EQ(std::count(parts[0].begin(), parts[0].end(), '\n'), 18);
+  // Each snapshot is the whole screen, one line per row, then the focus.
+  EXPECT_EQ(std::count(parts[0].begin(), parts[0].end(), '\n'), 18 + 1);
+  EXPECT_TRUE(parts[0].ends_with("\nfocus: txtText\n")) << parts[0];
   EXPECT_EQ(d.memo->Text().substr(0, 8), "ab<root>");
 }
 
@@ -50,12 +51,11 @@ TEST(ScriptFrontEnd, TooSmallSnapshotSaysSoAndTheScriptGoesOn) {
   auto d = MakeSmallDialog();
   std::unique_ptr<TForm> owner(d.form);
   std::ostringstream out;
-  ScriptFrontEnd script(ParseKeyScript("{SNAPSHOT}{CLOSE}"), out, 20, 6);
+  ScriptFrontEnd script(ParseKeyScript("{TAB}{SNAPSHOT}{CLOSE}"), out, 20, 6);
   FrontEndScope scope(&script);
   EXPECT_EQ(d.form->ShowModal(), mrCancel);
-  EXPECT_EQ(out.str(),
-            "terminal too small: the window \"Small Dialog\" needs at least 27x10 cells\n" +
-                std::string(20, '=') + "\n");
+  EXPECT_EQ(out.str(), "\n\n    needs 27x10\n    Ctrl+C quits\n\n\nfocus: btnCancel\n" +
+                           std::string(20, '=') + "\n");
 }
 
 TEST(ScriptFrontEnd, RunningOutWhileAWindowWaitsNamesIt) {

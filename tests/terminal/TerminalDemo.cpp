@@ -1,6 +1,7 @@
 // terminal-demo OUTPUT: shows the small test dialog on the terminal front end and, when it
 // closes, writes "result=<modal result>" and the memo's text to OUTPUT. Save with an empty
-// memo shows an information box instead of closing.
+// memo shows an information box instead of closing; the link opens https://example.com/demo
+// with the shell, whose lines go to OUTPUT.log.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "Pictures.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Terminal.h"
+#include "win/Windows.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -27,17 +29,27 @@ int main(int argc, char** argv) {
       else
         f->ModalResult = vcl::mrOk;
     };
-    int result;
-    std::string text;
+    const std::string shellLog = std::string(argv[1]) + ".log";
+    win::SetShellLog([&shellLog](const rtl::AnsiString& line) {
+      std::ofstream(shellLog, std::ios::app) << line << "\n";
+    });
+    d.link->OnClick = [](vcl::TObject*) {
+      win::ShellExecute(0, "Open", "https://example.com/demo", "", "", win::SW_SHOWNORMAL);
+    };
+    std::string result;
     {
       vcl::TerminalFrontEnd terminal;
       vcl::Application->SetFrontEnd(&terminal);
-      result = d.form->ShowModal();
-      text = memo->Text();
+      try {
+        result = "result=" + std::to_string(d.form->ShowModal());
+      } catch (const vcl::EInterrupted& e) {
+        // Ended by a signal: the terminal is given back below, and what was typed is kept.
+        result = e.what();
+      }
       vcl::Application->SetFrontEnd(nullptr);
     }
     std::ofstream out(argv[1], std::ios::binary);
-    out << "result=" << result << "\n" << text;
+    out << result << "\n" << memo->Text();
     return out ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << "terminal-demo: " << e.what() << "\n";

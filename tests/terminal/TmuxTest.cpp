@@ -2,6 +2,7 @@
 // a fixed size; keys go in with send-keys and the screen comes back with capture-pane.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,11 +73,18 @@ class TmuxSession {
     return Run(args);
   }
 
-  bool Start(int columns, int rows) {
-    return Tmux({"new-session", "-d", "-s", "demo", "-x", std::to_string(columns), "-y",
-                 std::to_string(rows), TERMINAL_DEMO, output_.string()})
-               .status == 0;
+  // The program may be given a PATH of its own (where a test puts a viewer).
+  bool Start(int columns, int rows, const std::string& path = "") {
+    std::vector<std::string> args{
+        "new-session",       "-d", "-s", "demo", "-x", std::to_string(columns), "-y",
+        std::to_string(rows)};
+    // Through env: the shell tmux starts the program with sets PATH from its profile.
+    if (!path.empty()) args.insert(args.end(), {"env", "PATH=" + path});
+    args.insert(args.end(), {TERMINAL_DEMO, output_.string()});
+    return Tmux(args).status == 0;
   }
+  const fs::path& Dir() const { return dir_.path(); }
+  const fs::path& Output() const { return output_; }
 
   void Keys(const std::vector<std::string>& keys) const {
     std::vector<std::string> args{"send-keys", "-t", "demo"};
@@ -196,7 +204,7 @@ TEST(TerminalUnderTmux, ResizeTooSmallAndBack) {
   ASSERT_TRUE(tmux.Start(120, 40));
   tmux.WaitFor("Small Dialog");
   tmux.Tmux({"resize-window", "-t", "demo", "-x", "24", "-y", "8"});
-  tmux.WaitFor("terminal too small");
+  tmux.WaitFor("needs 27x10, has 24x8");
   tmux.Type("lost");  // typing blind into a window that cannot be seen is refused
   // Nothing on screen shows the keys were read; give the program time to read them before
   // the resize, which it would otherwise see first.
@@ -236,6 +244,163 @@ TEST(TerminalUnderTmux, MouseClicksPlaceTheCaretAndPressTheCloseBox) {
   const auto [cx, cy] = Locate(typed, "[X]");
   tmux.Click(cx + 1, cy);
   EXPECT_EQ(tmux.Result(), "result=2\n<root>\r\n\t<item a=\"1\"/>\r\n  x\tZY\r\n</root>\r\n");
+}
+
+// A viewer that does what browsers do: prints on its output and its error.
+fs::path WriteNoisyViewer(const fs::path& dir, const fs::path& argsFile) {
+  const fs::path viewer = dir / "xdg-open";
+  std::ofstream(viewer) << "#!/bin/sh\n"
+                           "echo VIEWER-NOISE-OUT\n"
+                           "echo VIEWER-NOISE-ERR >&2\n"
+                           "printf '%s\\n' \"$@\" > '" +
+                               argsFile.string() +
+                               ".part'\n"
+                               "mv '" +
+                               argsFile.string() + ".part' '" + argsFile.string() + "'\n";
+  fs::permissions(viewer, fs::perms::owner_all);
+  return viewer;
+}
+
+TEST(TerminalUnderTmux, TheLinksViewerPrintsNothingOnTheScreenAndCtrlLRepaints) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  const fs::path bin = tmux.Dir() / "bin", args = tmux.Dir() / "viewer-args.txt";
+  fs::create_directories(bin);
+  WriteNoisyViewer(bin, args);
+  ASSERT_TRUE(tmux.Start(120, 40, bin.string() + ":/usr/bin:/bin"));
+  const std::string screen = tmux.WaitFor("┘");
+  const auto [lx, ly] = Locate(screen, "By: Someone");
+  ASSERT_GE(lx, 0) << screen;
+  tmux.Click(lx + 2, ly);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(args) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(args)) << "the viewer did not run";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string after = tmux.Screen();
+  EXPECT_EQ(after.find("VIEWER-NOISE"), std::string::npos) << after;
+
+  // Something else writes over the picture; Ctrl+L paints all of it again.
+  const std::string tty = tmux.Tmux({"display-message", "-p", "-t", "demo", "#{pane_tty}"}).output;
+  std::ofstream(tty.substr(0, tty.find('\n'))) << "\x1b[5;5HGARBAGE-ON-SCREEN" << std::flush;
+  tmux.WaitFor("GARBAGE-ON-SCREEN");
+  tmux.Keys({"C-l"});
+  after = tmux.WaitFor("GARBAGE-ON-SCREEN", false);
+  EXPECT_NE(after.find("Small Dialog"), std::string::npos) << after;
+  tmux.Keys({"M-c"});
+  EXPECT_EQ(tmux.Result(), "result=2\n" + kInitialText);
+}
+
+TEST(TerminalUnderTmux, WithoutAViewerTheLinkIsLoggedNotPrinted) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  const fs::path empty = tmux.Dir() / "empty";
+  fs::create_directories(empty);
+  ASSERT_TRUE(tmux.Start(120, 40, empty.string()));
+  const std::string screen = tmux.WaitFor("┘");
+  const auto [lx, ly] = Locate(screen, "By: Someone");
+  tmux.Click(lx + 2, ly);
+  const fs::path log = tmux.Output().string() + ".log";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(log) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(tmux.Screen().find("would open"), std::string::npos);
+  tmux.Keys({"M-c"});
+  tmux.Result();
+  std::ifstream in(log);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "ShellExecute: would open https://example.com/demo");
+}
+
+TEST(TerminalUnderTmux, AResizeBringsBackAnEditorScrolledSideways) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(44, 14));
+  tmux.WaitFor("┘");
+  // At this size the editor shows 37 columns: the caret at the end of a 46-column line
+  // scrolls it sideways.
+  const std::string xs = "A" + std::string(39, 'x');
+  tmux.Type(xs);
+  tmux.Keys({"End"});
+  tmux.WaitFor("x<root>");
+  tmux.WaitFor("│ Axxx", false);  // the start of the line is out of view
+  tmux.Tmux({"resize-window", "-t", "demo", "-x", "120", "-y", "40"});
+  // Wide enough for the whole line: it is shown from its first column.
+  const std::string wide = tmux.WaitFor("│ " + xs + "<root>");
+  EXPECT_NE(wide.find("◄░"), std::string::npos) << wide;  // and the bar has nothing to scroll
+  tmux.Keys({"M-c"});
+  EXPECT_EQ(tmux.Result(), "result=2\n" + xs + kInitialText);
+}
+
+TEST(TerminalUnderTmux, EditKeysClipboardAndDrag) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(120, 40));
+  tmux.Tmux({"set-option", "-g", "set-clipboard", "on"});
+  const std::string screen = tmux.WaitFor("┘");
+  // Drag over "<item" on the second line, copy it (the terminal's clipboard gets it too),
+  // and paste it at the very start.
+  const auto [ix, iy] = Locate(screen, "<item");
+  ASSERT_GE(ix, 0) << screen;
+  const auto event = [](int button, int x, int y) {
+    return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(33 + x) +
+           static_cast<char>(33 + y);
+  };
+  // One report at a time, as a hand on the mouse sends them.
+  for (const std::string& report :
+       {event(0, ix, iy), event(32, ix + 3, iy), event(32, ix + 5, iy), event(3, ix + 5, iy)}) {
+    tmux.Type(report);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  tmux.Keys({"C-c"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string buffer;
+  while (buffer != "<item" && std::chrono::steady_clock::now() < deadline) {
+    buffer = tmux.Tmux({"show-buffer"}).output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(buffer, "<item");
+  tmux.Keys({"C-Home", "C-v"});
+  tmux.WaitFor("<item<root>");
+  // Ctrl+Backspace takes the word back; Ctrl+Z puts it back again.
+  tmux.Tmux({"send-keys", "-t", "demo", "-H", "08"});
+  tmux.WaitFor("│ <<root>");
+  tmux.Keys({"C-z"});
+  tmux.WaitFor("<item<root>");
+  tmux.Keys({"M-s"});
+  EXPECT_EQ(tmux.Result(), "result=1\n<item" + kInitialText);
+}
+
+TEST(TerminalUnderTmux, AByteThatStartsNoUtf8CharacterIsTypedAsAQuestionMark) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(120, 40));
+  tmux.WaitFor("┘");
+  const fs::path bytes = tmux.Dir() / "paste.bin";
+  std::ofstream(bytes, std::ios::binary) << "AAA\xe9"
+                                            "BBB";
+  tmux.Tmux({"load-buffer", "-b", "bad", bytes.string()});
+  tmux.Tmux({"paste-buffer", "-p", "-b", "bad", "-t", "demo"});
+  tmux.WaitFor("AAA?BBB<root>");
+  tmux.Type("C");
+  tmux.Tmux({"send-keys", "-t", "demo", "-H", "e9", "44"});  // typed, not pasted
+  tmux.WaitFor("AAA?BBBC?D<root>");
+  tmux.Keys({"M-s"});
+  EXPECT_EQ(tmux.Result(), "result=1\nAAA?BBBC?D" + kInitialText);
+}
+
+TEST(TerminalUnderTmux, SigtermEndsThroughTheNormalPath) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(120, 40));
+  tmux.WaitFor("┘");
+  tmux.Type("kept");
+  tmux.WaitFor("kept<root>");
+  const std::string pid = tmux.Tmux({"display-message", "-p", "-t", "demo", "#{pane_pid}"}).output;
+  ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
+  // The modal loop ends as if its input had, and the program goes on to write what it has.
+  EXPECT_EQ(tmux.Result(), "ended by SIGTERM\nkept" + kInitialText);
 }
 
 }  // namespace

@@ -125,9 +125,50 @@ TEST(KeyScriptTest, ScriptsThatDoNotParse) {
       ADD_FAILURE() << "accepted";
     } catch (const EKeyScriptError& e) {
       EXPECT_EQ(e.Position(), r.position);
-      EXPECT_EQ(e.what(), "key script: position " + std::to_string(r.position) + ": " + r.fault);
+      EXPECT_EQ(e.Line(), 1);
+      EXPECT_EQ(e.Column(), static_cast<int>(r.position));
+      EXPECT_EQ(e.what(),
+                "key script: line 1, column " + std::to_string(r.position) + ": " + r.fault);
     }
   }
+}
+
+TEST(KeyScriptTest, FaultsAreLocatedByLineAndColumn) {
+  struct Row {
+    const char* script;
+    int line, column;
+  } rows[] = {
+      {"ab\n{TABB}", 2, 1},
+      {"ab\r\n\r\n  x{TABB}", 3, 4},
+      {"\u00e9\u00e9{TABB}", 1, 3},  // columns count characters, not bytes
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.script);
+    try {
+      ParseKeyScript(r.script);
+      ADD_FAILURE() << "accepted";
+    } catch (const EKeyScriptError& e) {
+      EXPECT_EQ(e.Line(), r.line);
+      EXPECT_EQ(e.Column(), r.column);
+      EXPECT_EQ(e.Fault(), "unknown key name {TABB}");
+    }
+  }
+}
+
+TEST(KeyScriptTest, ExpansionIsBoundedAtParseTime) {
+  // Each group holds a thousand steps: a few kilobytes would ask for gigabytes.
+  std::string script;
+  while (script.size() < 200000) script += "{TAB 1000}";
+  try {
+    ParseKeyScript(script);
+    ADD_FAILURE() << "accepted";
+  } catch (const EKeyScriptError& e) {
+    EXPECT_EQ(e.Position(), kMaxKeyScriptSteps / 1000 * 10 + 1);
+  }
+  // Up to the bound is fine.
+  std::string fits;
+  for (std::size_t i = 0; i < kMaxKeyScriptSteps / 1000; ++i) fits += "{TAB 1000}";
+  EXPECT_EQ(ParseKeyScript(fits).steps.size(), kMaxKeyScriptSteps);
 }
 
 TEST(KeyScriptTest, DeepGroupsAreRefusedNotRecursedInto) {

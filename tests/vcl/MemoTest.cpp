@@ -151,13 +151,13 @@ TEST(MemoTest, AClickPlacesTheCaret) {
   memo.SetText("\tab\r\nline two\r\n");
   memo.Width = 200;
   memo.Height = 100;
-  memo.VisibleColumns = 20;      // 10 pixels a column
-  memo.VisibleLines = 5;         // 20 pixels a line
-  memo.MouseDown(95, 5, false);  // column 9: after the tab and "a"
+  memo.VisibleColumns = 20;          // 10 pixels a column
+  memo.VisibleLines = 5;             // 20 pixels a line
+  memo.MouseDown(95, 5, false, {});  // column 9: after the tab and "a"
   EXPECT_EQ(memo.CaretPos(), 2u);
-  memo.MouseDown(35, 25, false);
+  memo.MouseDown(35, 25, false, {});
   EXPECT_EQ(memo.CaretPos(), 8u);
-  memo.MouseDown(190, 95, false);  // below the text: the last line
+  memo.MouseDown(190, 95, false, {});  // below the text: the last line
   EXPECT_EQ(memo.CaretPos(), memo.Text().size());
 }
 

@@ -134,6 +134,43 @@ TEST(ShellStartTest, StartsTheViewerWithTheAddressAsItsOneArgumentAndReapsIt) {
   EXPECT_EQ(ChildCount(), before) << "the viewer was not reaped";
 }
 
+TEST(ShellStartTest, TheViewerGetsNoTerminal) {
+  testsupport::TempDir dir;
+  const fs::path out = dir.path() / "fds.txt";
+  const fs::path script = dir.path() / "xdg-open";
+  {
+    std::ofstream s(script);
+    // The links are read before the output is redirected to the file.
+    s << "#!/bin/sh\nprintf '%s\\n' \"$(readlink /proc/$$/fd/0)\" \"$(readlink /proc/$$/fd/1)\" "
+         "\"$(readlink /proc/$$/fd/2)\" > \""
+      << out.string() << ".part\"\nmv \"" << out.string() << ".part\" \"" << out.string() << "\"\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  {
+    PathGuard path(dir.path().string() + ":" + std::getenv("PATH"));
+    EXPECT_GT(win::ShellExecute(0, "open", "https://example.com/", "", "", win::SW_SHOWNORMAL), 32);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(out)) << "the viewer did not run";
+  EXPECT_EQ(testsupport::ReadBytes(out), "/dev/null\n/dev/null\n/dev/null\n");
+}
+
+TEST(ShellStartTest, WithoutAViewerTheAddressGoesToTheShellLog) {
+  testsupport::TempDir dir;
+  PathGuard path(dir.path().string());
+  rtl::SetSystemCodePage(1252);
+  std::vector<std::string> lines;
+  win::SetShellLog([&](const rtl::AnsiString& line) { lines.push_back(line); });
+  testing::internal::CaptureStderr();
+  EXPECT_GT(win::ShellExecute(0, "Open", "http://example.com/caf\xE9", "", "", win::SW_SHOWNORMAL),
+            32);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  win::SetShellLog(nullptr);
+  EXPECT_EQ(lines, std::vector<std::string>{"ShellExecute: would open http://example.com/caf\xE9"});
+}
+
 TEST(ShellStartTest, WithoutAViewerTheAddressIsLogged) {
   testsupport::TempDir dir;  // an empty folder as the only place to look for programs
   PathGuard path(dir.path().string());

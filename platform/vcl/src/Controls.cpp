@@ -22,8 +22,10 @@ int MulDiv(int a, int b, int c) {
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
 TControl::~TControl() {
-  if (TCustomForm* form = ParentForm(); form && form->ActiveControl() == this)
-    form->SetActiveControl(nullptr);
+  if (TCustomForm* form = ParentForm()) {
+    if (form->ActiveControl() == this) form->SetActiveControl(nullptr);
+    form->ReleaseCapture(this);
+  }
   SetParent(nullptr);
 }
 
@@ -107,7 +109,7 @@ void TControl::Click() {
   if (OnClick) OnClick(this);
 }
 
-void TControl::MouseDown(int, int, bool) {
+void TControl::MouseDown(int, int, bool, TShiftState) {
   Click();
 }
 

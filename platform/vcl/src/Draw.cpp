@@ -1,10 +1,11 @@
 // Drawing the modal windows into the cell grid. A window's pixel layout is mapped onto cells
 // the size of a character of the window's font, as the controls measure text (half the
 // character height wide, one character height tall); the font is scaled with the screen's
-// pixel density, so the cells are too. When the window would not fit, the cells grow
-// uniformly, so the window keeps its proportions, up to twice that size.
+// pixel density, so the cells are too. When the window would not fit, the cells grow, wider
+// and taller each as little as that direction needs, up to twice that size.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct WindowLayout {
   CellRect closeBox;
   double cellW = 6, cellH = 11;    // pixels per cell
   std::vector<HitRegion> regions;  // in drawing order
+  // Cells of controls moved from where their pixels fall (a label grown, a button widened).
+  std::map<const TControl*, CellRect> moved;
 };
 
 struct ScreenState {
@@ -179,6 +182,7 @@ class WindowPainter {
 
   void Paint(const TCustomForm& form, bool framed) {
     if (framed) PaintFrame(form);
+    Arrange(form);
     Cell face;
     face.bg = ToCellColor(form.Color);
     face.fg = ToCellColor(form.Font.Color);
@@ -190,6 +194,11 @@ class WindowPainter {
   // The cells a control covers: its pixel edges rounded to the nearest cell edges, at least
   // one cell.
   CellRect CellsOf(const TControl& c) const {
+    if (auto it = layout_.moved.find(&c); it != layout_.moved.end()) return it->second;
+    return PixelCells(c);
+  }
+
+  CellRect PixelCells(const TControl& c) const {
     const int left = c.ClientOriginX(), top = c.ClientOriginY();
     const auto edge = [](double pixels, double cell) {
       return static_cast<int>(std::floor(pixels / cell + 0.5 + kEpsilon));
@@ -198,6 +207,62 @@ class WindowPainter {
     const int x1 = edge(left + c.Width, layout_.cellW), y1 = edge(top + c.Height, layout_.cellH);
     return {layout_.client.x + x0, layout_.client.y + y0, std::max(x1 - x0, 1),
             std::max(y1 - y0, 1)};
+  }
+
+  // Where cells cannot show a control as its pixels place it: a wrapped label of a fixed size
+  // whose text needs more rows than it covers takes them from the top of the controls right
+  // below it, and a button too narrow for its bracketed caption widens into free cells.
+  void Arrange(const TWinControl& parent) {
+    std::vector<std::pair<const TControl*, CellRect>> cells;
+    for (int i = 0; i < parent.ControlCount(); ++i)
+      if (const TControl* c = parent.Controls(i); c->Visible) cells.push_back({c, PixelCells(*c)});
+    const CellRect client = layout_.client;
+    for (auto& [control, rect] : cells) {
+      auto* label = dynamic_cast<const TLabel*>(control);
+      if (!label || !label->WordWrap || label->AutoSize) continue;
+      const int needed = static_cast<int>(label->WrappedLines(rect.w).size());
+      const int firstRow =
+          std::clamp(RowOf(label->ClientOriginY() + label->Font.CharHeight() / 2.0), rect.y,
+                     rect.Bottom() - 1);
+      const int extra = firstRow + needed - rect.Bottom();
+      if (extra <= 0) continue;
+      // The rows come from below, as far as the controls there can give them and keep a row.
+      int grow = std::min(extra, client.Bottom() - rect.Bottom());
+      for (auto& [other, o] : cells) {
+        if (other == control || o.Right() <= rect.x || o.x >= rect.Right() || o.y < rect.Bottom())
+          continue;
+        if (o.y < rect.Bottom() + grow)
+          grow = std::min(grow, std::max(o.Bottom() - 1 - rect.Bottom(), 0));
+      }
+      if (grow <= 0) continue;
+      for (auto& [other, o] : cells) {
+        if (other == control || o.Right() <= rect.x || o.x >= rect.Right() || o.y < rect.Bottom() ||
+            o.y >= rect.Bottom() + grow)
+          continue;
+        const int cut = rect.Bottom() + grow - o.y;
+        o.y += cut;
+        o.h -= cut;
+        layout_.moved[other] = o;
+      }
+      rect.h += grow;
+      layout_.moved[control] = rect;
+    }
+    for (auto& [control, rect] : cells) {
+      auto* button = dynamic_cast<const TButton*>(control);
+      if (!button) continue;
+      const int wanted = Columns(StripAccelerator(button->Caption())) + 2;
+      if (rect.w >= wanted) continue;
+      // Widen into cells no other control covers on its row, to the right first.
+      const auto free = [&](int x) {
+        if (x < client.x || x >= client.Right()) return false;
+        for (const auto& [other, o] : cells)
+          if (other != control && o.Contains(x, rect.y)) return false;
+        return true;
+      };
+      while (rect.w < wanted && free(rect.Right())) ++rect.w;
+      while (rect.w < wanted && free(rect.x - 1)) --rect.x, ++rect.w;
+      layout_.moved[control] = rect;
+    }
   }
 
   // The grid row of a client pixel row.
@@ -410,17 +475,11 @@ class WindowPainter {
     const CellRect text{cells.x, cells.y, cells.w - (vbar ? 1 : 0), cells.h - (hbar ? 1 : 0)};
     const int lineCount = memo.LineCount();
 
-    // The view follows the caret, so what is shown and what the editor pages by agree.
-    memo.VisibleLines = text.h;
-    memo.VisibleColumns = text.w;
+    // The view keeps the caret in sight when its size changes, so what is shown and what the
+    // editor pages by agree; scrolling with the bars leaves the caret where it is.
+    memo.SetView(text.w, text.h, vbar, hbar);
     const int caretLine = memo.CaretLine();
     const int caretColumn = memo.DisplayColumn(caretLine, memo.CaretColumn());
-    if (caretLine < memo.TopLine) memo.TopLine = caretLine;
-    if (caretLine >= memo.TopLine + text.h) memo.TopLine = caretLine - text.h + 1;
-    memo.TopLine = std::clamp(memo.TopLine, 0, std::max(lineCount - 1, 0));
-    if (caretColumn < memo.LeftColumn) memo.LeftColumn = caretColumn;
-    if (caretColumn >= memo.LeftColumn + text.w) memo.LeftColumn = caretColumn - text.w + 1;
-    memo.LeftColumn = std::max(memo.LeftColumn, 0);
 
     const CellRect shown = Intersect(text, clip);
     Cell style;
@@ -480,26 +539,12 @@ class WindowPainter {
       const int cy = text.y + caretLine - memo.TopLine;
       if (shown.Contains(cx, cy)) State().caret = {cx, cy};
     }
-    AddRegion(Intersect(text, clip), memo);
+    // Bars included: the memo tells its text from its bars by the cell.
+    AddRegion(Intersect(cells, clip), memo);
   }
 
-  // Track cells from `first` to `first + length`, with the thumb over the part in view.
-  struct Thumb {
-    int start, length;
-  };
-  static Thumb ThumbOf(int track, int total, int page, int offset) {
-    if (track <= 0) return {0, 0};
-    if (total <= page) return {0, track};
-    const int length =
-        std::clamp(static_cast<int>(static_cast<long>(track) * page / total), 1, track);
-    const int range = total - page;
-    const int start =
-        static_cast<int>(static_cast<long>(track - length) * std::clamp(offset, 0, range) / range);
-    return {start, length};
-  }
-
-  void PaintBar(const CellRect& bar, const CellRect& clip, const Cell& style, bool vertical,
-                int total, int page, int offset) {
+  void PaintBar(const TMemo& memo, const CellRect& bar, const CellRect& clip, const Cell& style,
+                bool vertical) {
     Cell s = style;
     s.bg = CellColor::LightGray;
     s.fg = CellColor::DarkGray;
@@ -514,23 +559,28 @@ class WindowPainter {
       put(length - 1, vertical ? U'▼' : U'►');
       trackStart = 1, trackLength = length - 2;
     }
-    const Thumb thumb = ThumbOf(trackLength, total, page, offset);
+    // A bar with nothing to scroll is disabled: greyed arrows and a bare track.
+    const ScrollThumb thumb =
+        vertical ? memo.VerticalThumb(trackLength) : memo.HorizontalThumb(trackLength);
+    if (!thumb.Enabled()) {
+      s.fg = CellColor::Gray;
+      if (length >= 3) {
+        put(0, vertical ? U'▲' : U'◄');
+        put(length - 1, vertical ? U'▼' : U'►');
+      }
+    }
     for (int k = 0; k < trackLength; ++k)
       put(trackStart + k, k >= thumb.start && k < thumb.start + thumb.length ? U'█' : U'░');
   }
 
   void PaintVerticalBar(const TMemo& memo, const CellRect& bar, const CellRect& clip,
                         const Cell& style) {
-    PaintBar(bar, clip, style, true, memo.LineCount(), bar.h, memo.TopLine);
+    PaintBar(memo, bar, clip, style, true);
   }
 
   void PaintHorizontalBar(const TMemo& memo, const CellRect& bar, const CellRect& clip,
                           const Cell& style) {
-    int widest = 0;
-    for (int line = 0; line < memo.LineCount(); ++line)
-      widest = std::max(widest, memo.DisplayColumn(line, memo.LineText(line).size()));
-    // Room for the caret after the longest line.
-    PaintBar(bar, clip, style, false, widest + 1, bar.w, memo.LeftColumn);
+    PaintBar(memo, bar, clip, style, false);
   }
 
   Grid& grid_;
@@ -548,34 +598,63 @@ void ClientCells(const TCustomForm& form, double cellW, double cellH, int& cols,
   rows = std::max(static_cast<int>(std::ceil(form.ClientHeight() / cellH - 1e-9)), 1);
 }
 
-// Chooses the cell size for a window: the natural one, or uniformly larger (so the window
-// smaller on screen) up to the legible limit. False when even that does not fit.
+// Chooses the cell size for a window: the natural one, or wider and taller cells (so the
+// window smaller on screen), each direction as little as it needs, up to the legible limit.
+// False when even that does not fit.
 bool FitWindow(const TCustomForm& form, const Grid& grid, WindowLayout& layout) {
   const int charHeight = std::max(form.Font.CharHeight(), 2);
   // Cells are half as wide as high, rounded up to whole pixels.
   const double baseW = (charHeight + 1) / 2, baseH = charHeight;
   const int frame = Framed(form) ? 2 : 0;
-  bool fits = false;
-  for (int step = kShrinkSteps; step <= kMaxShrink * kShrinkSteps; ++step) {
-    const double scale = static_cast<double>(step) / kShrinkSteps;
-    layout.cellW = baseW * scale;
-    layout.cellH = baseH * scale;
-    int cols, rows;
-    ClientCells(form, layout.cellW, layout.cellH, cols, rows);
-    layout.client = {(grid.Columns() - cols - frame) / 2 + frame / 2,
-                     (grid.Rows() - rows - frame) / 2 + frame / 2, cols, rows};
-    if (cols + frame <= grid.Columns() && rows + frame <= grid.Rows()) {
-      fits = true;
-      break;
+  // The smallest step of growth at which `pixels` fit in `room` cells; the largest if none.
+  const auto fit = [](int pixels, double base, int room, bool& fits) {
+    for (int step = kShrinkSteps; step <= kMaxShrink * kShrinkSteps; ++step) {
+      const double cell = base * step / kShrinkSteps;
+      if (std::max(static_cast<int>(std::ceil(pixels / cell - 1e-9)), 1) <= room) {
+        fits = true;
+        return cell;
+      }
     }
-  }
+    fits = false;
+    return base * kMaxShrink;
+  };
+  bool fitsW = false, fitsH = false;
+  layout.cellW = fit(form.ClientWidth(), baseW, grid.Columns() - frame, fitsW);
+  layout.cellH = fit(form.ClientHeight(), baseH, grid.Rows() - frame, fitsH);
+  int cols, rows;
+  ClientCells(form, layout.cellW, layout.cellH, cols, rows);
+  layout.client = {(grid.Columns() - cols - frame) / 2 + frame / 2,
+                   (grid.Rows() - rows - frame) / 2 + frame / 2, cols, rows};
   layout.drawn = true;
   layout.clientWidth = form.ClientWidth();
   layout.clientHeight = form.ClientHeight();
-  return fits;
+  return fitsW && fitsH;
+}
+
+// The first of the wordings that fits in `columns`, or the last cut to fit.
+std::string Fitting(const std::vector<std::string>& wordings, int columns) {
+  for (const std::string& w : wordings) {
+    Grid measure(1, 1);
+    if (measure.Put(0, 0, w, Cell{}) <= columns) return w;
+  }
+  std::string last = wordings.back();
+  if (static_cast<int>(last.size()) > columns)
+    last.resize(static_cast<std::size_t>(std::max(columns, 0)));
+  return last;
 }
 
 }  // namespace
+
+ETerminalTooSmall::ETerminalTooSmall(const std::string& caption_, int neededColumns_,
+                                     int neededRows_, int columns_, int rows_)
+    : rtl::Exception("terminal too small: the window \"" + caption_ + "\" needs " +
+                     std::to_string(neededColumns_) + "x" + std::to_string(neededRows_) + ", has " +
+                     std::to_string(columns_) + "x" + std::to_string(rows_)),
+      caption(caption_),
+      neededColumns(neededColumns_),
+      neededRows(neededRows_),
+      columns(columns_),
+      rows(rows_) {}
 
 void DrawScreen(Grid& grid) {
   ScreenState& state = State();
@@ -594,9 +673,8 @@ void DrawScreen(Grid& grid) {
       const int frame = Framed(form) ? 2 : 0;
       int cols, rows;
       ClientCells(form, layout.cellW, layout.cellH, cols, rows);
-      throw rtl::Exception("terminal too small: the window \"" + form.Caption() +
-                           "\" needs at least " + std::to_string(cols + frame) + "x" +
-                           std::to_string(rows + frame) + " cells");
+      throw ETerminalTooSmall(form.Caption(), cols + frame, rows + frame, grid.Columns(),
+                              grid.Rows());
     }
     WindowPainter painter(grid, layout, front);
     painter.Paint(form, Framed(form));
@@ -604,8 +682,54 @@ void DrawScreen(Grid& grid) {
   }
 }
 
+void DrawTooSmall(Grid& grid, const ETerminalTooSmall& e) {
+  State().front = {};
+  State().caret = {};
+  grid.Fill(0, 0, grid.Columns(), grid.Rows(), Cell{});
+  const std::string needs = std::to_string(e.neededColumns) + "x" + std::to_string(e.neededRows);
+  const std::string has = std::to_string(e.columns) + "x" + std::to_string(e.rows);
+  const int width = grid.Columns();
+  std::vector<std::string> lines{
+      Fitting({"terminal too small: the window \"" + rtl::AnsiToUtf8(e.caption) + "\" needs " +
+                   needs + ", has " + has,
+               "terminal too small: needs " + needs + ", has " + has,
+               "too small: needs " + needs + ", has " + has, "needs " + needs + ", has " + has,
+               "needs " + needs, needs},
+              width),
+      Fitting({"Enlarge the terminal to go on (Ctrl+C quits).", "Enlarge it (Ctrl+C quits).",
+               "Ctrl+C quits", ""},
+              width)};
+  if (grid.Rows() < 2) lines.resize(1);
+  int y = std::max(grid.Rows() / 2 - 1, 0);
+  for (const std::string& line : lines) {
+    Grid measure(1, 1);
+    const int shown = measure.Put(0, 0, line, Cell{});
+    grid.Put(std::max((width - shown) / 2, 0), y++, line, Cell{});
+  }
+}
+
 CaretPosition LastCaret() {
   return State().caret;
+}
+
+void DragToClient(int pressX, int pressY, int cellX, int cellY, int& x, int& y) {
+  const WindowLayout& layout = State().front;
+  for (auto it = layout.regions.rbegin(); it != layout.regions.rend(); ++it) {
+    if (!it->cells.Contains(pressX, pressY)) continue;
+    const HitRegion& r = *it;
+    const auto map = [](int cell, int first, int cells, int origin, int pixels) {
+      // The middle of the cell's share; floor division, so cells before the first map before
+      // the control's first pixel.
+      const long long num = static_cast<long long>(2 * (cell - first) + 1) * pixels;
+      const long long den = 2LL * cells;
+      return origin + static_cast<int>(num >= 0 ? num / den : -((-num + den - 1) / den));
+    };
+    x = map(cellX, r.cells.x, r.cells.w, r.left, r.width);
+    y = map(cellY, r.cells.y, r.cells.h, r.top, r.height);
+    return;
+  }
+  x = static_cast<int>(std::floor((cellX - layout.client.x + 0.5) * layout.cellW));
+  y = static_cast<int>(std::floor((cellY - layout.client.y + 0.5) * layout.cellH));
 }
 
 bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox) {

@@ -1,6 +1,8 @@
 #include "vcl/Forms.h"
 
 #include <algorithm>
+#include <csignal>
+#include <utility>
 
 #include "rtl/Text.h"
 #include "vcl/Dialogs.h"
@@ -176,11 +178,45 @@ void TCustomForm::HandlePaste(std::string_view text) {
 }
 
 void TCustomForm::HandleClick(int x, int y, bool doubleClick) {
-  TControl* c = ControlAt(x, y);
-  if (!c || !Usable(c)) return;
-  if (auto* w = dynamic_cast<TWinControl*>(c); w && w->TabStop && w->CanFocus())
-    SetActiveControl(w);
-  c->MouseDown(x - c->ClientOriginX(), y - c->ClientOriginY(), doubleClick);
+  HandleMouse({TMouseAction::Down, x, y, {}, doubleClick});
+  HandleMouse({TMouseAction::Up, x, y, {}});
+}
+
+void TCustomForm::HandleMouse(const MouseInput& mouse) {
+  const int x = mouse.x, y = mouse.y;
+  switch (mouse.action) {
+    case TMouseAction::Down: {
+      capture_ = nullptr;
+      TControl* c = ControlAt(x, y);
+      if (!c || !Usable(c)) return;
+      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->TabStop && w->CanFocus())
+        SetActiveControl(w);
+      capture_ = c;
+      c->MouseDown(x - c->ClientOriginX(), y - c->ClientOriginY(), mouse.doubleClick, mouse.shift);
+      return;
+    }
+    case TMouseAction::Move:
+      if (capture_ && Usable(capture_))
+        capture_->MouseMove(x - capture_->ClientOriginX(), y - capture_->ClientOriginY());
+      return;
+    case TMouseAction::Up:
+      if (TControl* c = std::exchange(capture_, nullptr); c && Usable(c))
+        c->MouseUp(x - c->ClientOriginX(), y - c->ClientOriginY());
+      return;
+    case TMouseAction::WheelUp:
+    case TMouseAction::WheelDown: {
+      const int lines = mouse.action == TMouseAction::WheelUp ? -1 : 1;
+      // The control under the pointer, or else the one with the focus.
+      for (TControl* c = ControlAt(x, y); c; c = c->Parent())
+        if (Usable(c) && c->MouseWheel(lines)) return;
+      if (active_ && Usable(active_)) active_->MouseWheel(lines);
+      return;
+    }
+  }
+}
+
+void TCustomForm::ReleaseCapture(const TControl* control) {
+  if (capture_ == control) capture_ = nullptr;
 }
 
 bool TCustomForm::ClickControl(std::string_view name) {
@@ -245,6 +281,8 @@ void TCustomForm::Dispatch(const InputEvent& event) {
             throw rtl::Exception("The window \"" + Caption() + "\" has no control named " + e.name);
         } else if constexpr (std::is_same_v<E, ClickInput>) {
           HandleClick(e.x, e.y, e.doubleClick);
+        } else if constexpr (std::is_same_v<E, MouseInput>) {
+          HandleMouse(e);
         } else {
           HandleCloseBox();
         }
@@ -303,12 +341,24 @@ int TCustomForm::ShowModal() {
 // What() keeps the words of the front end that runs unattended, the key script; the terminal's
 // program says its own.
 EInputExhausted::EInputExhausted(AnsiString windowCaption, Reason reason)
-    : rtl::Exception(reason == Reason::NoFrontEnd
-                         ? "there is no input for the window \"" + windowCaption + "\""
-                         : "the key script ran out while the window \"" + windowCaption +
-                               "\" was waiting"),
-      window_(std::move(windowCaption)),
-      reason_(reason) {}
+    : EInputExhausted(
+          reason == Reason::NoFrontEnd
+              ? "there is no input for the window \"" + windowCaption + "\""
+              : "the key script ran out while the window \"" + windowCaption + "\" was waiting",
+          windowCaption, reason) {}
+
+EInputExhausted::EInputExhausted(const std::string& message, AnsiString windowCaption,
+                                 Reason reason)
+    : rtl::Exception(message), window_(std::move(windowCaption)), reason_(reason) {}
+
+EInterrupted::EInterrupted(int signal)
+    : EInputExhausted(
+          std::string("ended by ") + (signal == SIGHUP    ? "SIGHUP"
+                                      : signal == SIGINT  ? "SIGINT"
+                                      : signal == SIGTERM ? "SIGTERM"
+                                                          : "signal " + std::to_string(signal)),
+          "", Reason::Interrupted),
+      signal_(signal) {}
 
 // ---- The application --------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "vcl/KeyScript.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "rtl/CodePage.h"
@@ -41,8 +42,28 @@ class ScriptParser {
   }
 
  private:
-  [[noreturn]] void Fail(std::size_t at, const std::string& fault) const {
-    throw EKeyScriptError(at + 1, fault);
+  // Out of line: the counting would otherwise be inlined into every caller.
+  [[noreturn, gnu::noinline]] void Fail(std::size_t at, const std::string& fault) const {
+    at = std::min(at, s_.size());
+    int line = 1, column = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+      const unsigned char b = static_cast<unsigned char>(s_[i]);
+      if (b == '\n') {
+        ++line;
+        column = 1;
+      } else if ((b & 0xC0) != 0x80 && b != '\r') {
+        ++column;
+      }
+    }
+    throw EKeyScriptError(at + 1, line, column, fault);
+  }
+
+  // Refuses the steps to come when they would take the script past its bound.
+  [[gnu::noinline]] void Room(const std::vector<ScriptStep>& out, std::size_t more,
+                              std::size_t at) const {
+    if (out.size() + more > kMaxKeyScriptSteps)
+      Fail(at, "the script expands to more than " + std::to_string(kMaxKeyScriptSteps) +
+                   " steps (paste long text with {PASTE text})");
   }
 
   static bool HasModifiers(TShiftState m) { return !m.Empty(); }
@@ -84,6 +105,7 @@ class ScriptParser {
       --depth_;
       return;
     }
+    Room(out, 1, start);
     if (c == '~') {
       ++i_;
       out.push_back(InputEvent{KeyInput{VK_RETURN, mods}});
@@ -144,6 +166,7 @@ class ScriptParser {
     const std::string upper = rtl::UpperCase(name);
     if (name.empty()) Fail(open, "empty key name {}");
     if (upper == "PASTE") {
+      Room(out, 1, open);
       i_ = nameEnd;
       if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {PASTE}");
       if (i_ < s_.size() && s_[i_] == ' ') ++i_;
@@ -151,6 +174,7 @@ class ScriptParser {
       return;
     }
     if (upper == "CLICK") {
+      Room(out, 1, open);
       i_ = nameEnd;
       if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {CLICK}");
       if (i_ < s_.size() && s_[i_] == ' ') ++i_;
@@ -182,20 +206,21 @@ class ScriptParser {
       if (ec != std::errc() || ptr != rest.data() + rest.size() || count < 0)
         Fail(open, "invalid repeat count '" + std::string(rest) + "'");
     }
+    Room(out, static_cast<std::size_t>(count), open);
     i_ = close + 1;
     if (upper == "CLOSE" || upper == "SNAPSHOT") {
       if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {" + upper + "}");
-      for (int k = 0; k < count; ++k) {
-        if (upper == "CLOSE")
-          out.push_back(InputEvent{CloseBoxInput{}});
-        else
-          out.push_back(SnapshotStep{});
-      }
+      const auto n = static_cast<std::size_t>(count);
+      if (upper == "CLOSE")
+        out.insert(out.end(), n, ScriptStep(InputEvent(CloseBoxInput{})));
+      else
+        out.insert(out.end(), n, ScriptStep(SnapshotStep{}));
       return;
     }
     for (const NamedKey& k : kKeys) {
       if (upper != k.name) continue;
-      for (int n = 0; n < count; ++n) out.push_back(InputEvent{KeyInput{k.key, mods}});
+      out.insert(out.end(), static_cast<std::size_t>(count),
+                 ScriptStep(InputEvent(KeyInput{k.key, mods})));
       return;
     }
     if (Utf8Length(name, 0) == name.size()) {
@@ -230,9 +255,14 @@ class ScriptParser {
 
 }  // namespace
 
-EKeyScriptError::EKeyScriptError(std::size_t position, const std::string& fault)
-    : rtl::Exception("key script: position " + std::to_string(position) + ": " + fault),
-      position_(position) {}
+EKeyScriptError::EKeyScriptError(std::size_t position, int line, int column,
+                                 const std::string& fault)
+    : rtl::Exception("key script: line " + std::to_string(line) + ", column " +
+                     std::to_string(column) + ": " + fault),
+      position_(position),
+      line_(line),
+      column_(column),
+      fault_(fault) {}
 
 KeyScript ParseKeyScript(std::string_view script) {
   return ScriptParser(script).Parse();

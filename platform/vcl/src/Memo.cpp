@@ -1,12 +1,18 @@
 #include <algorithm>
 
 #include "rtl/CodePage.h"
+#include "vcl/Clipbrd.h"
 #include "vcl/StdCtrls.h"
 
 namespace vcl {
 
 namespace {
 constexpr int kTabStop = 8;
+// Lines the wheel scrolls per turn.
+constexpr int kWheelLines = 3;
+
+// Character classes for word moves: blanks, line breaks, word characters, punctuation.
+enum { kBlank, kBreak, kWord, kPunct };
 
 AnsiString WithCrLfBreaks(std::string_view text) {
   AnsiString out;
@@ -42,6 +48,7 @@ void TMemoStrings::Put(int index, const AnsiString& s) {
   if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds");
   const std::size_t start = memo_.LineStart(index);
   memo_.ReplaceRange(start, memo_.LineEnd(index) - start, s);
+  memo_.undo_.reset();
   memo_.SetCaret(memo_.caret_, false);
   memo_.Changed();
 }
@@ -56,6 +63,7 @@ void TMemoStrings::Insert(int index, const AnsiString& s) {
     const bool needBreak = !text.empty() && text.back() != '\n';
     memo_.ReplaceRange(text.size(), 0, (needBreak ? "\r\n" : "") + s + "\r\n");
   }
+  memo_.undo_.reset();
   memo_.SetCaret(memo_.caret_, false);
   memo_.Changed();
 }
@@ -66,6 +74,7 @@ void TMemoStrings::Delete(int index) {
   const std::size_t end =
       index + 1 < memo_.LineCount() ? memo_.LineStart(index + 1) : memo_.text_.size();
   memo_.ReplaceRange(start, end - start, "");
+  memo_.undo_.reset();
   memo_.SetCaret(std::min(memo_.caret_, memo_.text_.size()), false);
   memo_.Changed();
 }
@@ -84,6 +93,16 @@ void TMemoStrings::SetText(std::string_view text) {
 
 // ---- The editor ------------------------------------------------------------------------------
 
+ScrollThumb ThumbOf(int track, int total, int page, int offset) {
+  if (track <= 0 || total <= page) return {};
+  const int length =
+      std::clamp(static_cast<int>(static_cast<long long>(track) * page / total), 1, track);
+  const int range = total - page;
+  const int start = static_cast<int>(static_cast<long long>(track - length) *
+                                     std::clamp(offset, 0, range) / range);
+  return {start, length};
+}
+
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
   TabStop = true;
   Color = clWindow;
@@ -98,10 +117,31 @@ void TMemo::SetText(std::string_view text) {
   lineStarts_.assign(1, 0);
   for (std::size_t i = 0; i < text_.size(); ++i)
     if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+  lineWidths_.resize(lineStarts_.size());
+  widthCounts_.clear();
+  for (int line = 0; line < LineCount(); ++line) {
+    lineWidths_[line] = LineWidth(line);
+    CountWidth(lineWidths_[line], 1);
+  }
   caret_ = anchor_ = 0;
   TopLine = LeftColumn = 0;
   wantedColumn_ = -1;
+  undo_.reset();
   Changed();
+}
+
+int TMemo::WidestLine() const {
+  return widthCounts_.empty() ? 0 : widthCounts_.rbegin()->first;
+}
+
+int TMemo::LineWidth(int line) const {
+  return DisplayColumn(line, LineText(line).size());
+}
+
+void TMemo::CountWidth(int width, int delta) {
+  auto it = widthCounts_.try_emplace(width, 0).first;
+  it->second += delta;
+  if (it->second <= 0) widthCounts_.erase(it);
 }
 
 std::size_t TMemo::SelStart() const {
@@ -188,6 +228,42 @@ std::size_t TMemo::PrevChar(std::size_t pos) const {
   return CharBoundary(pos - 1);
 }
 
+int TMemo::CharClass(std::size_t pos) const {
+  if (pos >= text_.size()) return kBreak;
+  const unsigned char c = static_cast<unsigned char>(text_[pos]);
+  if (c == '\r' || c == '\n') return kBreak;
+  if (c == ' ' || c == '\t') return kBlank;
+  if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+    return kWord;
+  return kPunct;
+}
+
+std::size_t TMemo::NextWord(std::size_t pos) const {
+  if (pos >= text_.size()) return text_.size();
+  // A line break is a stop of its own; so is the end of the line.
+  if (CharClass(pos) == kBreak) return NextChar(pos);
+  const int cls = CharClass(pos);
+  if (cls != kBlank)
+    while (pos < text_.size() && CharClass(pos) == cls) pos = NextChar(pos);
+  while (pos < text_.size() && CharClass(pos) == kBlank) pos = NextChar(pos);
+  return pos;
+}
+
+std::size_t TMemo::PrevWord(std::size_t pos) const {
+  if (pos == 0) return 0;
+  std::size_t prev = PrevChar(pos);
+  if (CharClass(prev) == kBreak) return prev;
+  while (pos > 0 && CharClass(prev) == kBlank) {
+    pos = prev;
+    if (pos == 0) return 0;
+    prev = PrevChar(pos);
+  }
+  const int cls = CharClass(prev);
+  if (cls == kBreak) return pos;
+  while (pos > 0 && CharClass(PrevChar(pos)) == cls) pos = PrevChar(pos);
+  return pos;
+}
+
 int TMemo::DisplayColumn(int line, std::size_t byteColumn) const {
   const std::string_view text = LineText(line);
   int col = 0;
@@ -219,6 +295,11 @@ std::size_t TMemo::ByteColumnAt(int line, int displayColumn) const {
 }
 
 void TMemo::ReplaceRange(std::size_t pos, std::size_t length, std::string_view text) {
+  // The widths of the lines the edit touches go, and come back measured afresh.
+  const int firstLine = LineOf(pos);
+  const int lastOld = LineOf(pos + length);
+  for (int line = firstLine; line <= lastOld; ++line) CountWidth(lineWidths_[line], -1);
+
   text_.replace(pos, length, text);
   // Starts after an LF in the replaced range go; later ones move; the new text's LFs add some.
   auto first = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
@@ -237,13 +318,26 @@ void TMemo::ReplaceRange(std::size_t pos, std::size_t length, std::string_view t
     lineStarts_.erase(first, last);
     lineStarts_.insert(lineStarts_.begin() + at, added.begin(), added.end());
   }
+
+  const int lastNew = firstLine + static_cast<int>(added.size());
+  const int oldCount = lastOld - firstLine + 1, newCount = lastNew - firstLine + 1;
+  if (newCount < oldCount)
+    lineWidths_.erase(lineWidths_.begin() + firstLine + newCount,
+                      lineWidths_.begin() + firstLine + oldCount);
+  else if (newCount > oldCount)
+    lineWidths_.insert(lineWidths_.begin() + firstLine + oldCount, newCount - oldCount, 0);
+  for (int line = firstLine; line <= lastNew; ++line) {
+    lineWidths_[line] = LineWidth(line);
+    CountWidth(lineWidths_[line], 1);
+  }
 }
 
 bool TMemo::CanEdit() const {
   return !ReadOnly;
 }
 
-void TMemo::ReplaceSelection(std::string_view text) {
+void TMemo::ReplaceSelection(std::string_view text, bool typing,
+                             std::optional<std::size_t> caretBefore) {
   if (!CanEdit()) return;
   const std::size_t start = SelStart(), length = SelLength();
   if (MaxLength > 0) {
@@ -264,11 +358,51 @@ void TMemo::ReplaceSelection(std::string_view text) {
       if (text.empty() && length == 0) return;
     }
   }
+  if (text.empty() && length == 0) return;
+  // Characters typed one after another undo together, as the platform's edit control does.
+  if (typing && length == 0 && undo_ && undo_->typing && undo_->pos + undo_->inserted == start) {
+    undo_->inserted += text.size();
+  } else {
+    undo_ = Edit{start,
+                 text_.substr(start, length),
+                 text.size(),
+                 caretBefore.value_or(caret_),
+                 caretBefore.value_or(anchor_),
+                 typing};
+  }
   ReplaceRange(start, length, text);
   caret_ = anchor_ = CharBoundary(start + text.size());
   wantedColumn_ = -1;
   ScrollToCaret();
   Changed();
+}
+
+void TMemo::Undo() {
+  if (!undo_ || !CanEdit()) return;
+  const Edit edit = *undo_;
+  // The edit that puts the text back is itself the one a second Undo takes back.
+  undo_ = Edit{
+      edit.pos, text_.substr(edit.pos, edit.inserted), edit.removed.size(), caret_, anchor_, false};
+  ReplaceRange(edit.pos, edit.inserted, edit.removed);
+  caret_ = CharBoundary(edit.caret);
+  anchor_ = CharBoundary(edit.anchor);
+  wantedColumn_ = -1;
+  ScrollToCaret();
+  Changed();
+}
+
+void TMemo::CopyToClipboard() const {
+  if (SelLength() > 0) Clipboard()->SetAsText(SelText());
+}
+
+void TMemo::CutToClipboard() {
+  if (SelLength() == 0 || !CanEdit()) return;
+  CopyToClipboard();
+  ReplaceSelection("");
+}
+
+void TMemo::PasteFromClipboard() {
+  if (Clipboard()->HasText()) PasteText(Clipboard()->AsText());
 }
 
 void TMemo::SetCaret(std::size_t pos, bool extendSelection) {
@@ -283,11 +417,44 @@ void TMemo::ScrollToCaret() {
   const int rows = std::max(VisibleLines, 1);
   if (line < TopLine) TopLine = line;
   if (line >= TopLine + rows) TopLine = line - rows + 1;
-  TopLine = std::clamp(TopLine, 0, std::max(LineCount() - 1, 0));
   const int col = DisplayColumn(line, caret_ - LineStart(line));
   const int cols = std::max(VisibleColumns, 1);
   if (col < LeftColumn) LeftColumn = col;
   if (col >= LeftColumn + cols) LeftColumn = col - cols + 1;
+  ClampView();
+}
+
+void TMemo::ClampView() {
+  // Room for the caret after the widest line.
+  TopLine = std::clamp(TopLine, 0, std::max(LineCount() - std::max(VisibleLines, 1), 0));
+  LeftColumn =
+      std::clamp(LeftColumn, 0, std::max(WidestLine() + 1 - std::max(VisibleColumns, 1), 0));
+}
+
+void TMemo::SetView(int columns, int lines, bool verticalBar, bool horizontalBar) {
+  const bool resized = columns != VisibleColumns || lines != VisibleLines;
+  VisibleColumns = columns;
+  VisibleLines = lines;
+  VerticalBarShown = verticalBar;
+  HorizontalBarShown = horizontalBar;
+  if (resized)
+    ScrollToCaret();
+  else
+    ClampView();
+}
+
+void TMemo::ScrollBy(int lines, int columns) {
+  TopLine += lines;
+  LeftColumn += columns;
+  ClampView();
+}
+
+ScrollThumb TMemo::VerticalThumb(int track) const {
+  return ThumbOf(track, LineCount(), std::max(VisibleLines, 1), TopLine);
+}
+
+ScrollThumb TMemo::HorizontalThumb(int track) const {
+  return ThumbOf(track, WidestLine() + 1, std::max(VisibleColumns, 1), LeftColumn);
 }
 
 void TMemo::Changed() {
@@ -315,14 +482,18 @@ bool TMemo::KeyDown(TVirtualKey key, TShiftState shift) {
   };
   switch (key) {
     case VK_LEFT:
-      if (selected && !extend)
+      if (ctrl)
+        SetCaret(PrevWord(caret_), extend);
+      else if (selected && !extend)
         SetCaret(SelStart(), false);
       else
         SetCaret(PrevChar(caret_), extend);
       wantedColumn_ = -1;
       return true;
     case VK_RIGHT:
-      if (selected && !extend)
+      if (ctrl)
+        SetCaret(NextWord(caret_), extend);
+      else if (selected && !extend)
         SetCaret(SelStart() + SelLength(), false);
       else
         SetCaret(NextChar(caret_), extend);
@@ -355,18 +526,32 @@ bool TMemo::KeyDown(TVirtualKey key, TShiftState shift) {
       if (!CanEdit()) return true;
       if (!selected) {
         if (caret_ == 0) return true;
-        anchor_ = PrevChar(caret_);
+        const std::size_t before = caret_;
+        anchor_ = ctrl ? PrevWord(caret_) : PrevChar(caret_);
+        ReplaceSelection("", false, before);
+        return true;
       }
       ReplaceSelection("");
       return true;
     case VK_DELETE:
+      if (extend && !ctrl) {
+        CutToClipboard();
+        return true;
+      }
       if (!CanEdit()) return true;
       if (!selected) {
         if (caret_ >= text_.size()) return true;
+        const std::size_t before = caret_;
         anchor_ = NextChar(caret_);
+        ReplaceSelection("", false, before);
+        return true;
       }
       ReplaceSelection("");
       return true;
+    case VK_INSERT:
+      if (ctrl && !extend) CopyToClipboard();
+      if (extend && !ctrl) PasteFromClipboard();
+      return ctrl != extend;
     case VK_RETURN:
       if (!WantReturns && !ctrl) return false;
       ReplaceSelection("\r\n");
@@ -375,9 +560,25 @@ bool TMemo::KeyDown(TVirtualKey key, TShiftState shift) {
       if (!WantTabs || ctrl) return false;
       ReplaceSelection("\t");
       return true;
+    default:
+      break;
+  }
+  if (!ctrl || extend) return false;
+  switch (key) {
     case 'A':
-      if (!ctrl) return false;
       SelectAll();
+      return true;
+    case 'C':
+      CopyToClipboard();
+      return true;
+    case 'X':
+      CutToClipboard();
+      return true;
+    case 'V':
+      PasteFromClipboard();
+      return true;
+    case 'Z':
+      Undo();
       return true;
     default:
       return false;
@@ -401,7 +602,7 @@ bool TMemo::KeyPress(std::string_view ch) {
         return false;
     }
   }
-  ReplaceSelection(ch);
+  ReplaceSelection(ch, true);
   return true;
 }
 
@@ -410,11 +611,123 @@ void TMemo::PasteText(std::string_view text) {
   ReplaceSelection(WithCrLfBreaks(text));
 }
 
-void TMemo::MouseDown(int x, int y, bool) {
-  const int rows = std::max(VisibleLines, 1), cols = std::max(VisibleColumns, 1);
-  const int line = TopLine + (Height > 0 ? std::max(y, 0) * rows / Height : 0);
-  const int col = LeftColumn + (Width > 0 ? std::max(x, 0) * cols / Width : 0);
-  MoveCaretTo(line, col, false);
+void TMemo::CellOf(int x, int y, int& column, int& row) const {
+  const int columns = std::max(VisibleColumns, 1) + (VerticalBarShown ? 1 : 0);
+  const int rows = std::max(VisibleLines, 1) + (HorizontalBarShown ? 1 : 0);
+  column = Width > 0 ? std::clamp(x, 0, Width - 1) * columns / Width : 0;
+  row = Height > 0 ? std::clamp(y, 0, Height - 1) * rows / Height : 0;
+  // A drag beyond the memo keeps going that way, so the view follows it.
+  if (x < 0) column = -1;
+  if (y < 0) row = -1;
+  if (Width > 0 && x >= Width) column = columns;
+  if (Height > 0 && y >= Height) row = rows;
+}
+
+std::size_t TMemo::PosAtCell(int column, int row) const {
+  const int line = std::clamp(TopLine + row, 0, LineCount() - 1);
+  const int col = std::max(LeftColumn + column, 0);
+  return LineStart(line) + ByteColumnAt(line, col);
+}
+
+void TMemo::MouseDown(int x, int y, bool doubleClick, TShiftState shift) {
+  int column, row;
+  CellOf(x, y, column, row);
+  const int cols = std::max(VisibleColumns, 1), rows = std::max(VisibleLines, 1);
+  drag_ = Drag::None;
+  // A bar: arrows, track and thumb; the caret stays where it is.
+  const auto onBar = [&](int at, int length, bool vertical) {
+    const int track = length >= 3 ? length - 2 : length;
+    const int trackAt = length >= 3 ? at - 1 : at;
+    const int page = vertical ? rows : cols;
+    const auto scroll = [&](int n) { vertical ? ScrollBy(n, 0) : ScrollBy(0, n); };
+    if (length >= 3 && at == 0) return scroll(-1);
+    if (length >= 3 && at == length - 1) return scroll(1);
+    const ScrollThumb thumb = vertical ? VerticalThumb(track) : HorizontalThumb(track);
+    if (!thumb.Enabled()) return;
+    if (trackAt < thumb.start) return scroll(-page);
+    if (trackAt >= thumb.start + thumb.length) return scroll(page);
+    drag_ = vertical ? Drag::VerticalThumb : Drag::HorizontalThumb;
+    dragGrab_ = trackAt - thumb.start;
+  };
+  if (VerticalBarShown && column >= cols) {
+    if (row < rows) onBar(row, rows, true);
+    return;
+  }
+  if (HorizontalBarShown && row >= rows) {
+    onBar(column, cols, false);
+    return;
+  }
+  const std::size_t pos = PosAtCell(column, row);
+  if (doubleClick) {
+    // The word (or run of blanks or punctuation) under the pointer.
+    const int cls = CharClass(pos);
+    if (cls == kBreak) {
+      SetCaret(pos, false);
+    } else {
+      std::size_t start = pos, end = pos;
+      while (start > 0 && CharClass(PrevChar(start)) == cls) start = PrevChar(start);
+      while (end < text_.size() && CharClass(end) == cls) end = NextChar(end);
+      anchor_ = start;
+      SetCaret(end, true);
+    }
+  } else {
+    SetCaret(pos, shift.Contains(ssShift));
+    drag_ = Drag::Text;
+  }
+  wantedColumn_ = -1;
+}
+
+void TMemo::MouseMove(int x, int y) {
+  int column, row;
+  CellOf(x, y, column, row);
+  const int cols = std::max(VisibleColumns, 1), rows = std::max(VisibleLines, 1);
+  switch (drag_) {
+    case Drag::None:
+      return;
+    case Drag::Text:
+      // Beyond the text area the view scrolls a line or column towards the pointer.
+      if (row < 0) ScrollBy(-1, 0);
+      if (row >= rows) ScrollBy(1, 0);
+      if (column < 0) ScrollBy(0, -1);
+      if (column >= cols) ScrollBy(0, 1);
+      caret_ =
+          CharBoundary(PosAtCell(std::clamp(column, 0, cols - 1), std::clamp(row, 0, rows - 1)));
+      wantedColumn_ = -1;
+      return;
+    case Drag::VerticalThumb:
+    case Drag::HorizontalThumb: {
+      const bool vertical = drag_ == Drag::VerticalThumb;
+      const int length = vertical ? rows : cols;
+      const int track = length >= 3 ? length - 2 : length;
+      const int at = (vertical ? row : column) - (length >= 3 ? 1 : 0);
+      const ScrollThumb thumb = vertical ? VerticalThumb(track) : HorizontalThumb(track);
+      if (!thumb.Enabled() || track <= thumb.length) return;
+      const int total = vertical ? LineCount() : WidestLine() + 1;
+      const int range = total - (vertical ? rows : cols);
+      const int start = std::clamp(at - dragGrab_, 0, track - thumb.length);
+      // The offset whose thumb starts here, rounded to the nearest.
+      const int offset =
+          static_cast<int>((static_cast<long long>(start) * range * 2 + (track - thumb.length)) /
+                           (2LL * (track - thumb.length)));
+      if (vertical)
+        TopLine = offset;
+      else
+        LeftColumn = offset;
+      ClampView();
+      return;
+    }
+  }
+}
+
+void TMemo::MouseUp(int x, int y) {
+  MouseMove(x, y);
+  drag_ = Drag::None;
+}
+
+bool TMemo::MouseWheel(int lines) {
+  const int before = TopLine;
+  ScrollBy(lines * kWheelLines, 0);
+  return TopLine != before;
 }
 
 void TMemo::ChangeScale(int m, int d) {

@@ -14,15 +14,23 @@ std::optional<InputEvent> ScriptFrontEnd::NextEvent(TCustomForm&) {
   while (next_ < script_.steps.size()) {
     const ScriptStep& step = script_.steps[next_++];
     if (const auto* event = std::get_if<InputEvent>(&step)) return *event;
-    // A snapshot shows what a terminal of this size would: the picture, or the message a
+    // A snapshot shows what a terminal of this size would: the picture, or the screen a
     // terminal too small for the window gets. Either way the script goes on.
     Grid grid(columns_, rows_);
     try {
       DrawScreen(grid);
-      snapshots_ << grid.ToText();
-    } catch (const rtl::Exception& e) {
-      snapshots_ << rtl::AnsiToUtf8(e.Message()) << '\n';
+    } catch (const ETerminalTooSmall& e) {
+      DrawTooSmall(grid, e);
     }
+    snapshots_ << grid.ToText();
+    // What the picture cannot show for certain: which control has the focus.
+    const TCustomForm* front = Screen->ActiveForm();
+    const TWinControl* focused = front ? front->ActiveControl() : nullptr;
+    snapshots_ << "focus: "
+               << (!focused                  ? std::string("(none)")
+                   : focused->Name().empty() ? focused->ClassName()
+                                             : rtl::AnsiToUtf8(focused->Name()))
+               << '\n';
     snapshots_ << std::string(static_cast<std::size_t>(columns_ > 0 ? columns_ : 1), '=') << '\n';
     snapshots_.flush();
   }

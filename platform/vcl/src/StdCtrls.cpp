@@ -74,7 +74,7 @@ void TLabel::AdjustSize() {
   Height = static_cast<int>(lines.size()) * Font.CharHeight();
 }
 
-void TLabel::MouseDown(int, int, bool) {
+void TLabel::MouseDown(int, int, bool, TShiftState) {
   if (Enabled) Click();
 }
 
@@ -148,7 +148,7 @@ bool TListBox::KeyDown(TVirtualKey key, TShiftState shift) {
   return true;
 }
 
-void TListBox::MouseDown(int, int y, bool doubleClick) {
+void TListBox::MouseDown(int, int y, bool doubleClick, TShiftState) {
   const int rows = std::max(VisibleItems, 1);
   const int row = Height > 0 ? y * rows / Height : 0;
   const int index = TopIndex + row;

@@ -16,8 +16,10 @@
 #include <string>
 #include <utility>
 
+#include "TerminalType.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
+#include "vcl/Clipbrd.h"
 #include "vcl/Grid.h"
 
 namespace vcl {
@@ -34,16 +36,20 @@ constexpr int kDoubleClickMs = 400;
 constexpr char kPasteOn[] = "\x1b[?2004h";
 constexpr char kPasteOff[] = "\x1b[?2004l";
 
+// The signals that end the program through its normal path.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // What the signal handler needs to give the terminal back; filled in before ncurses starts.
 struct SavedTerminal {
   bool active = false;
   termios modes{};
   char reset[256] = {};  // leaves the alternate screen, shows the cursor, stops mouse and paste
   std::size_t resetLength = 0;
-  struct sigaction oldInt {
-  }, oldTerm{};
+  struct sigaction old[std::size(kEndSignals)]{};
 };
 SavedTerminal saved;
+// The first ending signal, until the input loop turns it into EInterrupted.
+volatile sig_atomic_t pendingSignal = 0;
 
 void WriteAll(const char* data, std::size_t length) {
   while (length > 0) {
@@ -57,8 +63,14 @@ void WriteAll(const char* data, std::size_t length) {
   }
 }
 
-// Only async-signal-safe calls: put the terminal back as it was, then die of the signal.
-void OnFatalSignal(int sig) {
+// Only async-signal-safe calls. The first signal is noted for the input loop, which ends the
+// windows; a second one, when the program does not get there, puts the terminal back as it
+// was and dies of the signal.
+void OnEndSignal(int sig) {
+  if (pendingSignal == 0) {
+    pendingSignal = sig;
+    return;
+  }
   if (saved.active) {
     WriteAll(saved.reset, saved.resetLength);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.modes);
@@ -67,13 +79,39 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
+std::string Base64(std::string_view bytes) {
+  static constexpr char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += digits[(v >> 18) & 63];
+    out += digits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+  }
+  return out;
+}
+
+// Hands copied text to the terminal's clipboard (OSC 52); a terminal that does not take it
+// ignores the sequence.
+void SetTerminalClipboard(const AnsiString& text) {
+  const std::string sequence = "\x1b]52;c;" + Base64(rtl::AnsiToUtf8(text)) + "\x07";
+  WriteAll(sequence.data(), sequence.size());
+}
+
 void AppendCapability(std::string& out, const char* name) {
   const char* value = tigetstr(const_cast<char*>(name));
   if (value && value != reinterpret_cast<const char*>(-1)) out += value;
 }
 
-short CursesColor(CellColor color) {
-  const bool bright = COLORS >= 16;
+}  // namespace
+
+short TerminalColor(CellColor color, int colors, bool background) {
+  const bool bright = colors >= 16;
   switch (color) {
     case CellColor::Default:
       return -1;
@@ -84,7 +122,9 @@ short CursesColor(CellColor color) {
     case CellColor::Gray:
       return bright ? 8 : COLOR_WHITE;
     case CellColor::LightGray:
-      return COLOR_WHITE;
+      // Eight colours have one grey (white): the faces of windows take cyan, so an editor's
+      // white field still stands out from the face around it.
+      return bright || !background ? COLOR_WHITE : COLOR_CYAN;
     case CellColor::DarkGray:
       return bright ? 8 : COLOR_BLACK;
     case CellColor::Blue:
@@ -102,6 +142,8 @@ short CursesColor(CellColor color) {
   }
   return -1;
 }
+
+namespace {
 
 // The modifier digit of xterm-style key names ("kHOM5" is Ctrl+Home).
 TShiftState ModifiersOf(int digit) {
@@ -188,14 +230,18 @@ struct TerminalFrontEnd::Impl {
   std::map<std::pair<short, short>, short> pairs;
   bool tooSmall = false;
   int failedReads = 0;
-  bool dirty = true;  // the screen may not show the model any more
+  bool dirty = true;     // the screen may not show the model any more
+  bool repaint = false;  // the terminal's picture may not be ours: send all of it again
+  bool buttonHeld = false;
+  bool dragOnly = false;
   std::chrono::steady_clock::time_point lastPress;
   int lastPressX = -1, lastPressY = -1;
   bool pressPending = false;
 
   short PairFor(CellColor fg, CellColor bg) {
     if (!has_colors()) return 0;
-    const std::pair<short, short> key{CursesColor(fg), CursesColor(bg)};
+    const std::pair<short, short> key{TerminalColor(fg, COLORS, false),
+                                      TerminalColor(bg, COLORS, true)};
     if (key.first == -1 && key.second == -1) return 0;
     if (auto it = pairs.find(key); it != pairs.end()) return it->second;
     const short number = static_cast<short>(pairs.size() + 1);
@@ -230,18 +276,14 @@ struct TerminalFrontEnd::Impl {
     tooSmall = false;
     try {
       DrawScreen(grid);
-    } catch (const rtl::Exception& e) {
+    } catch (const ETerminalTooSmall& e) {
       tooSmall = true;
-      grid = Grid(columns, rows);
-      const std::string lines[] = {rtl::AnsiToUtf8(e.Message()),
-                                   "Enlarge the terminal to go on (Ctrl+C quits)."};
-      int y = rows / 2 - 1;
-      for (const std::string& line : lines) {
-        Grid measure(1, 1);
-        const int width = measure.Put(0, 0, line, Cell{});
-        grid.Put(std::max((columns - width) / 2, 0), y++, line, Cell{});
-      }
+      DrawTooSmall(grid, e);
     }
+    // Whatever else wrote to the terminal (a program started from here, a resize that left
+    // debris) is painted over from scratch.
+    if (repaint) clearok(curscr, TRUE);
+    repaint = false;
     Copy(grid);
     const CaretPosition caret = tooSmall ? CaretPosition{} : LastCaret();
     if (caret.x >= 0 && caret.y >= 0) {
@@ -251,12 +293,47 @@ struct TerminalFrontEnd::Impl {
       curs_set(0);
     }
     refresh();
+    if (!dragOnly) {
+      // Moves are reported only while a button is held (a drag), not for every pass of the
+      // pointer; after ncurses has sent its own mouse settings with the first picture.
+      constexpr char kDragOnly[] = "\x1b[?1003l\x1b[?1002h";
+      WriteAll(kDragOnly, sizeof kDragOnly - 1);
+      dragOnly = true;
+    }
   }
 
   // Reads one key: returns the ncurses status and fills `ch`.
+  // The terminal's bytes are decoded here rather than by ncurses, which drops what follows a
+  // byte that starts no UTF-8 character: such a byte is one U+FFFD (typed as "?"), and the
+  // byte after it is read again as what it is.
   int Read(wint_t& ch, int timeoutMs) {
     timeout(timeoutMs);
-    return get_wch(&ch);
+    const int first = getch();
+    if (first == ERR) return ERR;
+    if (first >= KEY_MIN) {
+      ch = static_cast<wint_t>(first);
+      return KEY_CODE_YES;
+    }
+    ch = static_cast<wint_t>(first);
+    if (first < 0x80) return OK;
+    const int length = first >= 0xC2 && first <= 0xDF   ? 2
+                       : first >= 0xE0 && first <= 0xEF ? 3
+                       : first >= 0xF0 && first <= 0xF4 ? 4
+                                                        : 1;
+    std::string bytes(1, static_cast<char>(first));
+    for (int k = 1; k < length; ++k) {
+      timeout(kEscapeDelayMs);
+      const int next = getch();
+      if (next == ERR || next >= KEY_MIN || (next & 0xC0) != 0x80) {
+        if (next != ERR) ungetch(next);
+        break;
+      }
+      bytes += static_cast<char>(next);
+    }
+    std::size_t i = 0;
+    const char32_t decoded = rtl::DecodeUtf8(bytes, i);
+    ch = i == bytes.size() ? static_cast<wint_t>(decoded) : static_cast<wint_t>(U'\uFFFD');
+    return OK;
   }
 
   std::optional<InputEvent> ReadPaste() {
@@ -276,32 +353,52 @@ struct TerminalFrontEnd::Impl {
     return PasteInput{rtl::Utf8ToAnsi(utf8)};
   }
 
-  // The button's presses, with double clicks told apart here: ncurses' own click detection
-  // reads ahead and can hand back keys typed after a click before the click itself.
+  // The left button's presses, moves while held and releases, and the wheel; double clicks
+  // are told apart here, as ncurses' own click detection reads ahead and can hand back keys
+  // typed after a click before the click itself.
   std::optional<InputEvent> ReadMouse() {
     MEVENT event;
     if (getmouse(&event) != OK) return std::nullopt;
-    // A press and its release that arrive together come as the release alone.
-    if (event.bstate & BUTTON1_PRESSED) {
-      pressPending = true;
-    } else if (event.bstate & BUTTON1_RELEASED) {
-      if (pressPending) {
-        pressPending = false;
-        return std::nullopt;
-      }
-    } else {
-      return std::nullopt;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    const bool doubleClick = event.x == lastPressX && event.y == lastPressY &&
-                             now - lastPress < std::chrono::milliseconds(kDoubleClickMs);
-    lastPress = doubleClick ? std::chrono::steady_clock::time_point{} : now;
-    lastPressX = event.x, lastPressY = event.y;
+    TShiftState shift;
+    if (event.bstate & BUTTON_SHIFT) shift.Include(ssShift);
+    if (event.bstate & BUTTON_CTRL) shift.Include(ssCtrl);
+    if (event.bstate & BUTTON_ALT) shift.Include(ssAlt);
     int x = 0, y = 0;
     bool closeBox = false;
-    if (!CellToClient(event.x, event.y, x, y, &closeBox)) return std::nullopt;
-    if (closeBox) return CloseBoxInput{};
-    return ClickInput{x, y, doubleClick};
+    const bool inWindow = CellToClient(event.x, event.y, x, y, &closeBox);
+    if (event.bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) {
+      if (!inWindow || closeBox) return std::nullopt;
+      return MouseInput{
+          event.bstate & BUTTON4_PRESSED ? TMouseAction::WheelUp : TMouseAction::WheelDown, x, y,
+          shift};
+    }
+    if (event.bstate & BUTTON1_PRESSED) {
+      const auto now = std::chrono::steady_clock::now();
+      const bool doubleClick = event.x == lastPressX && event.y == lastPressY &&
+                               now - lastPress < std::chrono::milliseconds(kDoubleClickMs);
+      lastPress = doubleClick ? std::chrono::steady_clock::time_point{} : now;
+      lastPressX = event.x, lastPressY = event.y;
+      if (!inWindow) return std::nullopt;
+      if (closeBox) return CloseBoxInput{};
+      buttonHeld = true;
+      return MouseInput{TMouseAction::Down, x, y, shift, doubleClick};
+    }
+    // Moves and the release go to the control pressed wherever the pointer is, so a drag can
+    // run past the edge of the window and scroll.
+    DragToClient(lastPressX, lastPressY, event.x, event.y, x, y);
+    if (event.bstate & BUTTON1_RELEASED) {
+      if (!buttonHeld) {
+        // A press and its release that arrive together come as the release alone.
+        if (!inWindow) return std::nullopt;
+        if (closeBox) return CloseBoxInput{};
+        return ClickInput{x, y, false};
+      }
+      buttonHeld = false;
+      return MouseInput{TMouseAction::Up, x, y, shift};
+    }
+    if ((event.bstate & REPORT_MOUSE_POSITION) && buttonHeld)
+      return MouseInput{TMouseAction::Move, x, y, shift};
+    return std::nullopt;
   }
 
   // One key from the terminal as input for the front window; nullopt for keys that mean
@@ -322,15 +419,22 @@ struct TerminalFrontEnd::Impl {
     failedReads = 0;
     dirty = true;
     if (status == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) return std::nullopt;
+      if (ch == KEY_RESIZE) {
+        repaint = true;
+        return std::nullopt;
+      }
       if (tooSmall) return std::nullopt;
       if (ch == KEY_MOUSE) return ReadMouse();
       if (ch == kPasteBegin) return ReadPaste();
       if (auto key = NamedKey(static_cast<int>(ch))) return *key;
       return std::nullopt;
     }
+    if (ch == 12) {  // Ctrl+L: the whole screen again, as terminal programs do
+      repaint = true;
+      return std::nullopt;
+    }
     if (tooSmall) {
-      if (ch == 3) raise(SIGINT);
+      if (ch == 3) pendingSignal = SIGINT;  // Ctrl+C quits, as the screen says
       return std::nullopt;
     }
     switch (ch) {
@@ -339,9 +443,12 @@ struct TerminalFrontEnd::Impl {
       case 10:
       case 13:
         return KeyInput{VK_RETURN, {}};
-      case 8:
       case 127:
         return KeyInput{VK_BACK, {}};
+      case 8:
+        // Backspace sends DEL on the terminals we know (their description says so when it is
+        // not, and ncurses turns it into the Backspace key): Ctrl+H is Ctrl+Backspace.
+        return KeyInput{VK_BACK, {ssCtrl}};
       case 27: {
         // Esc alone, or Alt held with the next key.
         wint_t next;
@@ -353,8 +460,12 @@ struct TerminalFrontEnd::Impl {
         if (after == OK && (next == '[' || next == 'O')) {
           // A sequence the terminal description does not know: drop all of it, so none of
           // its characters are taken for typing.
-          while (Read(next, kEscapeDelayMs) == OK && !(next >= 0x40 && next <= 0x7E)) {
-          }
+          bool first = true;
+          while (Read(next, kEscapeDelayMs) == OK && !(next >= 0x40 && next <= 0x7E)) first = false;
+          // A mouse report in the old encoding carries three bytes after its "M".
+          if (first && next == 'M')
+            for (int k = 0; k < 3 && Read(next, kEscapeDelayMs) != ERR; ++k) {
+            }
           return std::nullopt;
         }
         if (after == KEY_CODE_YES) {
@@ -384,8 +495,8 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     delete impl_;
     throw rtl::Exception(
-        "the terminal front end needs a terminal on standard input and output; "
-        "drive the windows with a key script instead");
+        "standard input and output must be a terminal; drive the windows with a key script "
+        "(--keys) instead");
   }
   // Wide characters need a UTF-8 character type; the rest of the locale stays as it is.
   if (const char* current = setlocale(LC_CTYPE, nullptr)) impl_->previousLocale = current;
@@ -393,32 +504,42 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
   if (!chosen || (!std::strstr(chosen, "UTF-8") && !std::strstr(chosen, "utf8")))
     setlocale(LC_CTYPE, "C.UTF-8");
 
-  tcgetattr(STDIN_FILENO, &saved.modes);
-  impl_->screen = newterm(nullptr, stdout, stdin);
-  if (!impl_->screen) {
+  const char* term = getenv("TERM");
+  const std::string termName = term ? term : "";
+  const auto refuse = [&](const std::string& why) {
     setlocale(LC_CTYPE, impl_->previousLocale.c_str());
     delete impl_;
-    const char* term = getenv("TERM");
-    throw rtl::Exception(std::string("cannot start the terminal \"") + (term ? term : "") +
-                         "\": set TERM to a terminal type the machine knows");
-  }
+    throw rtl::Exception(
+        "TERM=\"" + termName + "\" " + why +
+        ": set TERM to a terminal type the machine knows (such as xterm-256color)");
+  };
+  // The terminal's description is looked at before the screen starts: ncurses does not free
+  // everything of a screen it fails to start, and a terminal that cannot put the cursor where
+  // it is told cannot show a window.
+  const TerminalType type = LookUpTerminalType();
+  if (type == TerminalType::Unknown) refuse("is not a terminal type this machine knows");
+  if (type == TerminalType::NotAddressable) refuse("cannot move the cursor");
+  tcgetattr(STDIN_FILENO, &saved.modes);
+  impl_->screen = newterm(nullptr, stdout, stdin);
+  if (!impl_->screen) refuse("is not a terminal type this machine knows");
   set_term(impl_->screen);
 
   std::string reset;
   AppendCapability(reset, "rmcup");
   AppendCapability(reset, "cnorm");
   AppendCapability(reset, "sgr0");
-  reset += "\x1b[?1000l\x1b[?1002l\x1b[?1006l";
+  reset += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
   reset += kPasteOff;
   const std::size_t length = std::min(reset.size(), sizeof saved.reset);
   std::memcpy(saved.reset, reset.data(), length);
   saved.resetLength = length;
   saved.active = true;
+  pendingSignal = 0;
   struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
+  action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &saved.oldInt);
-  sigaction(SIGTERM, &action, &saved.oldTerm);
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+    sigaction(kEndSignals[i], &action, &saved.old[i]);
 
   raw();
   noecho();
@@ -429,20 +550,24 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
     start_color();
     use_default_colors();
   }
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED | BUTTON_SHIFT |
+                BUTTON_CTRL | BUTTON_ALT | REPORT_MOUSE_POSITION,
+            nullptr);
   mouseinterval(0);
   define_key("\x1b[200~", kPasteBegin);
   define_key("\x1b[201~", kPasteEnd);
   WriteAll(kPasteOn, sizeof kPasteOn - 1);
+  Clipboard()->OnChange = SetTerminalClipboard;
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+  Clipboard()->OnChange = nullptr;
   WriteAll(kPasteOff, sizeof kPasteOff - 1);
   mousemask(0, nullptr);
   endwin();
   delscreen(impl_->screen);
-  sigaction(SIGINT, &saved.oldInt, nullptr);
-  sigaction(SIGTERM, &saved.oldTerm, nullptr);
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+    sigaction(kEndSignals[i], &saved.old[i], nullptr);
   saved.active = false;
   setlocale(LC_CTYPE, impl_->previousLocale.c_str());
   delete impl_;
@@ -458,12 +583,14 @@ void TerminalFrontEnd::Redraw() {
 
 std::optional<InputEvent> TerminalFrontEnd::NextEvent(TCustomForm&) {
   for (;;) {
-    if (impl_->dirty) {
+    if (const int sig = pendingSignal) throw EInterrupted(sig);
+    if (impl_->dirty || impl_->repaint) {
       impl_->Draw();
       impl_->dirty = false;
     }
     bool ended = false;
     std::optional<InputEvent> event = impl_->NextInput(ended);
+    if (const int sig = pendingSignal) throw EInterrupted(sig);
     if (event) return event;
     if (ended) return std::nullopt;
   }

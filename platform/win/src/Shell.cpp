@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ constexpr int kNoViewer = 127;
 struct Hook {
   std::mutex mutex;
   std::function<std::intptr_t(const ShellCall&)> fn;
+  std::function<void(const AnsiString&)> log;
 };
 
 Hook& hook() {
@@ -46,10 +48,29 @@ bool IsCleanAddress(std::string_view file) {
   return true;
 }
 
-std::intptr_t Open(const std::string& address) {
+void Log(const AnsiString& line) {
+  std::function<void(const AnsiString&)> log;
+  {
+    std::lock_guard lock(hook().mutex);
+    log = hook().log;
+  }
+  if (log)
+    log(line);
+  else
+    std::fprintf(stderr, "%s\n", rtl::AnsiToUtf8(line).c_str());
+}
+
+std::intptr_t Open(const AnsiString& file) {
   char program[] = "xdg-open";
-  std::string argument = address;
+  std::string argument = rtl::AnsiToUtf8(file);
   char* argv[] = {program, argument.data(), nullptr};
+  // The viewer gets no terminal: what it prints would land on whatever the terminal shows, and
+  // it must not read keys meant for us.
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return SE_ERR_ACCESSDENIED;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                       fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
   // The viewer is started from a short-lived intermediate process, so it is handed to init and
   // nobody here has to wait for it: no zombie, no thread. The intermediate's exit status says
   // whether the viewer could be started.
@@ -57,15 +78,16 @@ std::intptr_t Open(const std::string& address) {
   if (middle < 0) return SE_ERR_ACCESSDENIED;
   if (middle == 0) {
     pid_t viewer = 0;
-    const int rc = ::posix_spawnp(&viewer, program, nullptr, nullptr, argv, environ);
+    const int rc = ::posix_spawnp(&viewer, program, &actions, nullptr, argv, environ);
     ::_exit(rc == 0 ? 0 : rc == ENOENT ? kNoViewer : 1);
   }
+  ::posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   while (::waitpid(middle, &status, 0) < 0) {
     if (errno != EINTR) return SE_ERR_ACCESSDENIED;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNoViewer) {
-    std::fprintf(stderr, "ShellExecute: would open %s\n", address.c_str());
+    Log("ShellExecute: would open " + file);
     return kStarted;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kStarted : SE_ERR_ACCESSDENIED;
@@ -85,7 +107,12 @@ std::intptr_t ShellExecute(HWND, std::string_view verb, std::string_view file,
   if (fn)
     return fn(ShellCall{AnsiString(verb), AnsiString(file), AnsiString(parameters),
                         AnsiString(directory), show});
-  return Open(rtl::AnsiToUtf8(file));
+  return Open(AnsiString(file));
+}
+
+void SetShellLog(std::function<void(const AnsiString& line)> log) {
+  std::lock_guard lock(hook().mutex);
+  hook().log = std::move(log);
 }
 
 void SetShellExecuteHook(std::function<std::intptr_t(const ShellCall&)> hook_) {

@@ -81,8 +81,14 @@ class TControl : public TComponent {
 
   // Pressing the control (mouse click, accelerator). Runs OnClick.
   virtual void Click();
-  // A mouse press at (x, y) in the control's own coordinates.
-  virtual void MouseDown(int x, int y, bool doubleClick);
+  // A mouse press at (x, y) in the control's own coordinates. The control that took the press
+  // gets the moves of the held button and its release (also outside it), then the wheel's
+  // turns while the pointer is over it (positive: towards the end); MouseWheel says whether
+  // it scrolled.
+  virtual void MouseDown(int x, int y, bool doubleClick, TShiftState shift);
+  virtual void MouseMove(int, int) {}
+  virtual void MouseUp(int, int) {}
+  virtual bool MouseWheel(int) { return false; }
   // Scaling by m/d (positions, sizes, font heights).
   virtual void ChangeScale(int m, int d);
   // Visible and enabled, and so are all its parents (the window itself may still be hidden).

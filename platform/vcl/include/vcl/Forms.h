@@ -59,8 +59,17 @@ struct ClickInput {
   bool doubleClick = false;
 };
 struct CloseBoxInput {};
-using InputEvent =
-    std::variant<KeyInput, CharInput, PasteInput, ClickControlInput, ClickInput, CloseBoxInput>;
+// The mouse in the front window's client pixels: a press, a move of the held button, its
+// release, or the wheel turned one notch (the pointer's position says over which control).
+enum class TMouseAction { Down, Move, Up, WheelUp, WheelDown };
+struct MouseInput {
+  TMouseAction action;
+  int x, y;
+  TShiftState shift;
+  bool doubleClick = false;
+};
+using InputEvent = std::variant<KeyInput, CharInput, PasteInput, ClickControlInput, ClickInput,
+                                CloseBoxInput, MouseInput>;
 
 class TCustomForm : public TWinControl {
  public:
@@ -102,6 +111,10 @@ class TCustomForm : public TWinControl {
   void HandlePaste(std::string_view text);
   // A click at (x, y) in client pixels; on nothing, nothing happens.
   void HandleClick(int x, int y, bool doubleClick);
+  // Presses, drags, releases and the wheel: the control pressed gets the moves and the release.
+  void HandleMouse(const MouseInput& mouse);
+  // Forgets the control that holds the mouse (it is going away).
+  void ReleaseCapture(const TControl* control);
   // A click on the named control; false when the form has no such control.
   bool ClickControl(std::string_view name);
   void HandleCloseBox();
@@ -124,6 +137,7 @@ class TCustomForm : public TWinControl {
   bool modal_ = false;
   bool freeOnClose_ = false;
   TWinControl* active_ = nullptr;
+  TControl* capture_ = nullptr;  // the control pressed, while the button is held
   // Runs OnClose for a ModalResult that became non-zero; false when it keeps the form open.
   bool CloseModal();
   void Dispatch(const InputEvent& event);
@@ -143,18 +157,33 @@ class EFilerError : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 // A modal window waits and there is no more input for it: the front end's input ran out (a key
-// script ended, the terminal hung up), or there was no front end at all. Carries the window's
-// caption, so whoever reports it can name the window in its own words.
+// script ended, the terminal hung up), there was no front end at all, or the program was asked
+// to end (EInterrupted). Carries the window's caption, so whoever reports it can name the
+// window in its own words.
 class EInputExhausted : public rtl::Exception {
  public:
-  enum class Reason { InputEnded, NoFrontEnd };
+  enum class Reason { InputEnded, NoFrontEnd, Interrupted };
   EInputExhausted(AnsiString windowCaption, Reason reason);
-  const AnsiString& WindowCaption() const { return window_; }
+  const AnsiString& WindowCaption() const { return window_; }  // "" when not known
   Reason GetReason() const { return reason_; }
+
+ protected:
+  EInputExhausted(const std::string& message, AnsiString windowCaption, Reason reason);
 
  private:
   AnsiString window_;
   Reason reason_;
+};
+// The user or the system asked the program to end (SIGINT, SIGTERM, SIGHUP): the modal
+// windows close on the way out, like input that ended, so the program ends through its
+// normal path.
+class EInterrupted : public EInputExhausted {
+ public:
+  explicit EInterrupted(int signal);
+  int Signal() const { return signal_; }
+
+ private:
+  int signal_;
 };
 
 // Where input comes from and where windows are drawn: the key script or the terminal.

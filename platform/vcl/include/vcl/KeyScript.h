@@ -23,23 +23,35 @@ struct KeyScript {
   std::vector<ScriptStep> steps;
 };
 
-// A script that does not parse: the message names the 1-based position and the fault, such as
-// "key script: position 7: unknown key name {TABB}".
+// A script that does not parse: where (the 1-based byte position, and the line and the column
+// in characters, as compilers count them) and the fault, such as
+// "key script: line 1, column 3: unknown key name {TABB}".
 class EKeyScriptError : public rtl::Exception {
  public:
-  EKeyScriptError(std::size_t position, const std::string& fault);
+  EKeyScriptError(std::size_t position, int line, int column, const std::string& fault);
   std::size_t Position() const { return position_; }
+  int Line() const { return line_; }
+  int Column() const { return column_; }
+  const std::string& Fault() const { return fault_; }
 
  private:
   std::size_t position_;
+  int line_, column_;
+  std::string fault_;
 };
 
+// Steps a script may expand to (repeats and groups counted out), so a short script cannot ask
+// for more memory than a session could use.
+inline constexpr std::size_t kMaxKeyScriptSteps = 500000;
+
 // Parses a whole script (UTF-8 text; typed characters are converted to the code page, a
-// character the code page lacks becomes "?"). Throws EKeyScriptError.
+// character the code page lacks becomes "?"). Throws EKeyScriptError, also for a script of
+// more than kMaxKeyScriptSteps steps.
 KeyScript ParseKeyScript(std::string_view script);
 
 // Feeds a parsed script to the modal windows in order. A snapshot step draws the screen and
-// writes it to `snapshots` as UTF-8 text. When the steps run out, NextEvent returns nullopt.
+// writes it to `snapshots` as UTF-8 text, then a line "focus: <name of the focused control>"
+// and a line of '=' as wide as the screen. When the steps run out, NextEvent returns nullopt.
 class ScriptFrontEnd : public FrontEnd {
  public:
   ScriptFrontEnd(KeyScript script, std::ostream& snapshots, int columns = 100, int rows = 32);

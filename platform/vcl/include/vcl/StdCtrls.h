@@ -2,7 +2,9 @@
 // Uses rtl/.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,10 +32,19 @@ class TLabel : public TControl {
   // The caption as lines: broken at line feeds and, with WordWrap, at blanks to fit `columns`.
   std::vector<AnsiString> WrappedLines(int columns) const;
   // Clicking runs OnClick (unless disabled).
-  void MouseDown(int x, int y, bool doubleClick) override;
+  void MouseDown(int x, int y, bool doubleClick, TShiftState shift) override;
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Where a scroll bar's thumb sits on its track of `track` cells, for content of `total` lines
+// or columns of which `page` are shown from `offset`. A bar with nothing to scroll has no thumb
+// (length 0) and is drawn disabled.
+struct ScrollThumb {
+  int start = 0, length = 0;
+  bool Enabled() const { return length > 0; }
+};
+ScrollThumb ThumbOf(int track, int total, int page, int offset);
 
 class TMemo;
 // The memo's lines as a view on its text: reading splits it at CR LF; changing a line rewrites
@@ -55,7 +66,9 @@ class TMemoStrings : public TStrings {
 };
 
 // Multi-line editor. Text is exactly the bytes it holds; the caret and the selection are byte
-// offsets that never split a double-byte character.
+// offsets that never split a double-byte character. Keys and mouse as the platform's edit
+// control: words with Ctrl, selection with Shift, cut, copy and paste through the Clipboard,
+// one level of undo, scroll bars that scroll without moving the caret.
 class TMemo : public TWinControl {
  public:
   explicit TMemo(TComponent* owner);
@@ -65,7 +78,7 @@ class TMemo : public TWinControl {
   TStrings& Lines() { return lines_; }
   const TStrings& Lines() const { return lines_; }
   const AnsiString& Text() const { return text_; }
-  void SetText(std::string_view text);  // caret to the start, selection cleared
+  void SetText(std::string_view text);  // caret to the start, selection cleared, no undo
 
   TScrollStyle ScrollBars = ssNone;
   bool WordWrap = true;
@@ -95,12 +108,26 @@ class TMemo : public TWinControl {
   // character two columns, anything else one) and back (the character boundary at or before).
   int DisplayColumn(int line, std::size_t byteColumn) const;
   std::size_t ByteColumnAt(int line, int displayColumn) const;
+  // The display width of the widest line, kept as the text changes.
+  int WidestLine() const;
   // First line and first display column shown (kept so the caret stays visible when drawn).
   int TopLine = 0;
   int LeftColumn = 0;
   // How many lines and columns the front end shows, for PgUp/PgDn and scrolling.
   int VisibleLines = 20;
   int VisibleColumns = 80;
+  // Whether the front end draws the scroll bars (one column at the right, one row at the foot).
+  bool VerticalBarShown = false;
+  bool HorizontalBarShown = false;
+  // The front end's view: the text area and the bars shown. When the size changes, the caret is
+  // brought into view; either way the first line and column are clamped to the text, so the
+  // view never stays scrolled past what there is to show.
+  void SetView(int columns, int lines, bool verticalBar, bool horizontalBar);
+  // Scrolls the view (lines or columns) without moving the caret, within the text.
+  void ScrollBy(int lines, int columns);
+  // The thumbs of the bars as drawn on tracks of the given lengths.
+  ScrollThumb VerticalThumb(int track) const;
+  ScrollThumb HorizontalThumb(int track) const;
 
   bool CanFocus() const override { return TWinControl::CanFocus(); }
   bool WantsTab() const override { return WantTabs; }
@@ -108,9 +135,22 @@ class TMemo : public TWinControl {
   bool KeyDown(TVirtualKey key, TShiftState shift) override;
   bool KeyPress(std::string_view ch) override;
   void PasteText(std::string_view text) override;
-  // (x, y) in the memo maps onto VisibleLines rows and VisibleColumns columns spread evenly
-  // over Width and Height, from TopLine and LeftColumn.
-  void MouseDown(int x, int y, bool doubleClick) override;
+  // Clipboard and undo, as the keys do them.
+  void CopyToClipboard() const;
+  void CutToClipboard();
+  void PasteFromClipboard();
+  bool CanUndo() const { return undo_.has_value(); }
+  // Undoes the last edit; a second Undo redoes it.
+  void Undo();
+  // (x, y) in the memo maps onto the cells the front end shows (VisibleColumns and
+  // VisibleLines, plus a column and a row for the bars shown) spread evenly over Width and
+  // Height. In the text a press places the caret (with Shift it extends the selection, a double
+  // click selects the word) and dragging selects; on a bar the arrows scroll a line, the track a
+  // page, and the thumb drags.
+  void MouseDown(int x, int y, bool doubleClick, TShiftState shift) override;
+  void MouseMove(int x, int y) override;
+  void MouseUp(int x, int y) override;
+  bool MouseWheel(int lines) override;
   // Places the caret at a line and display column (tabs to 8-column stops).
   void MoveCaretTo(int line, int displayColumn, bool extendSelection);
   void ChangeScale(int m, int d) override;
@@ -118,21 +158,47 @@ class TMemo : public TWinControl {
 
  private:
   friend class TMemoStrings;
-  void ReplaceSelection(std::string_view text);
+  // One edit, enough to undo it: `removed` stood at `pos` where `inserted` bytes now stand.
+  struct Edit {
+    std::size_t pos = 0;
+    AnsiString removed;
+    std::size_t inserted = 0;
+    std::size_t caret = 0, anchor = 0;  // before the edit
+    bool typing = false;                // characters typed one by one extend it
+  };
+  enum class Drag { None, Text, VerticalThumb, HorizontalThumb };
+  // `caretBefore`: where the caret stood before the key that selected what goes (for undo).
+  void ReplaceSelection(std::string_view text, bool typing = false,
+                        std::optional<std::size_t> caretBefore = {});
   // Replaces [pos, pos + length) and keeps the line index; the caret goes after the new text.
   void ReplaceRange(std::size_t pos, std::size_t length, std::string_view text);
   void SetCaret(std::size_t pos, bool extendSelection);
   void ScrollToCaret();
+  void ClampView();
   bool CanEdit() const;
   std::size_t CharBoundary(std::size_t pos) const;  // the boundary at or before pos
   std::size_t NextChar(std::size_t pos) const;
   std::size_t PrevChar(std::size_t pos) const;
   std::size_t LineEnd(int line) const;  // before the line's break
+  // Word moves: the start of the next word, or of this or the previous one.
+  std::size_t NextWord(std::size_t pos) const;
+  std::size_t PrevWord(std::size_t pos) const;
+  int CharClass(std::size_t pos) const;
+  int LineWidth(int line) const;
+  void CountWidth(int width, int delta);
+  // The cell of a memo pixel: column and row of the text area, or of a bar beyond it.
+  void CellOf(int x, int y, int& column, int& row) const;
+  std::size_t PosAtCell(int column, int row) const;
   void Changed();
   AnsiString text_;
   std::vector<std::size_t> lineStarts_{0};
+  std::vector<int> lineWidths_{0};
+  std::map<int, int> widthCounts_{{0, 1}};  // how many lines have each width
   std::size_t caret_ = 0, anchor_ = 0;
   int wantedColumn_ = -1;
+  std::optional<Edit> undo_;
+  Drag drag_ = Drag::None;
+  int dragGrab_ = 0;  // where in the thumb it was taken
   TMemoStrings lines_{*this};
 };
 
@@ -163,7 +229,7 @@ class TListBox : public TWinControl {
   TNotifyEvent OnDblClick;
   bool WantsReturn() const override { return true; }
   bool KeyDown(TVirtualKey key, TShiftState shift) override;
-  void MouseDown(int x, int y, bool doubleClick) override;
+  void MouseDown(int x, int y, bool doubleClick, TShiftState shift) override;
 };
 
 }  // namespace vcl

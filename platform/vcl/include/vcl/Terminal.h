@@ -7,14 +7,19 @@
 #include <memory>
 
 #include "vcl/Forms.h"
+#include "vcl/Grid.h"
 
 namespace vcl {
 
-// Starts ncurses on construction and ends it on destruction (also when an exception passes);
-// SIGINT and SIGTERM give the terminal back before the process dies of them. Only one may
-// exist at a time, and standard input and output must be a terminal (rtl::Exception
-// otherwise). The grid is the terminal's size; while that is too small for the front window,
-// the screen says so and keys are dropped (Ctrl+C still quits).
+// Starts ncurses on construction and ends it on destruction (also when an exception passes).
+// While it lives, SIGINT, SIGTERM and SIGHUP end the modal windows: the next wait for input
+// throws EInterrupted, so the program ends through its normal path (a second signal before
+// that gives the terminal back and dies of it). Only one may exist at a time, standard input
+// and output must be a terminal, and TERM must name a known terminal that can move the cursor
+// (rtl::Exception otherwise). The grid is the terminal's size; while that is too small for the
+// front window, the screen says so and keys are dropped (Ctrl+C quits). Ctrl+L and a resize
+// paint the whole screen again. Text copied to the Clipboard is handed to the terminal's
+// clipboard too (OSC 52).
 class TerminalFrontEnd : public FrontEnd {
  public:
   TerminalFrontEnd();
@@ -31,6 +36,10 @@ class TerminalFrontEnd : public FrontEnd {
   struct Impl;
   Impl* impl_;
 };
+
+// The terminal's colour number for a cell colour on a terminal of `colors` colours (-1: the
+// terminal's default). In libvcl-terminal.so.
+short TerminalColor(CellColor color, int colors, bool background);
 
 // A new TerminalFrontEnd, from libvcl-terminal.so beside libvcl.so, loaded on the first call
 // and kept to the end of the process. Throws rtl::Exception when the library cannot be loaded,

@@ -153,9 +153,10 @@ void RemoveFailureObserver(int id);
 using HWND = std::uintptr_t;
 inline constexpr int SW_SHOWNORMAL = 1;
 // "Open" (any case) on an http or https address starts xdg-open with the address (in UTF-8) as
-// its one argument, no shell and no wait (the child is reaped in the background); without
-// xdg-open the line "ShellExecute: would open <address>" goes to stderr. Returns a value > 32
-// on success, as Windows does. Another verb or a file that is not such an address gives
+// its one argument, no shell, no terminal (its standard input, output and error are /dev/null)
+// and no wait (the child is reaped in the background); without xdg-open the line
+// "ShellExecute: would open <address>" goes to the shell log (stderr when none is set). Returns a
+// value > 32 on success, as Windows does. Another verb or a file that is not such an address gives
 // SE_ERR_NOASSOC; an address with spaces or control characters gives SE_ERR_FNF; a start that
 // fails gives SE_ERR_ACCESSDENIED. Parameters and directory are not used for an address.
 inline constexpr std::intptr_t SE_ERR_FNF = 2;
@@ -163,5 +164,8 @@ inline constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
 inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 std::intptr_t ShellExecute(HWND owner, std::string_view verb, std::string_view file,
                            std::string_view parameters, std::string_view directory, int show);
+// Where ShellExecute's own lines go (code-page text), such as the IDE's messages log; nullptr
+// for stderr.
+void SetShellLog(std::function<void(const AnsiString& line)> log);
 
 }  // namespace win

@@ -1,0 +1,159 @@
+// The screens of the program as a person sees them: the add-in's dialog drawn at 80x24 and at
+// its natural size, the focus named under each snapshot, and the New Items window telling apart
+// projects of one file name. Snapshots come from key scripts, so no terminal is needed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Harness.h"
+
+namespace apptest {
+namespace {
+
+// The first snapshot of a session that picks the manifest item, at the given size.
+std::string DialogSnapshot(const std::string& size, const std::string& keys = "~{SNAPSHOT}") {
+  TempDir tmp;
+  const RunResult r = RunIde({"--demo", "--snapshot-size", size, "--keys", "-"},
+                             {.input = keys, .env = {{"TMPDIR", tmp.path().string()}}});
+  EXPECT_EQ(r.status, 1) << r.err;  // the script ends while the dialog waits
+  return r.out;
+}
+
+TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
+  // Columns and rows are scaled apart; the warning wraps to four lines and takes its fourth
+  // row from the top of the editor.
+  EXPECT_EQ(DialogSnapshot("80x24"),
+            R"( ┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
+ │ this Add-In will replace the current manifest with this new manifest.      │
+┌│ this new manifest will be saved as (Demo.exe.manifest).                    │
+││ this manifest file must be in the same directory as the application        │
+││ executable file.                                                           │
+││ <?xml version="1.0" encoding="UTF-8" standalone="yes"?>                 ▲  │
+││                                                                         █  │
+││ <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0"█  │
+││   <assemblyIdentity                                                     █  │
+││         type="win32"                                                    █  │
+││         name="DelphiApplication"                                        ░  │
+││         version="1.0.0.0"                                               ░  │
+││         processorArchitecture="*"/>                                     ░  │
+││   <dependency>                                                          ░  │
+││         <dependentAssembly>                                             ░  │
+││           <assemblyIdentity                                             ░  │
+││                 type="win32"                                            ░  │
+││                 name="Microsoft.Windows.Common-Controls"                ░  │
+││                 version="6.0.0.0"                                       ░  │
+││                 publicKeyToken="6595b64144ccf1df"                       ▼  │
+└│ ◄████████████████████████████████████████████████████████░░░░░░░░░░░░░░►   │
+ │                                                                            │
+ │ By: Velmor Drask                                         [ Save ] [Cancel] │
+ └────────────────────────────────────────────────────────────────────────────┘
+)"
+            "focus: txtManifest\n" +
+                std::string(80, '=') + "\n");
+}
+
+TEST(Screens, TheDialogAtItsNaturalSize) {
+  EXPECT_EQ(
+      DialogSnapshot("125x44"),
+      R"(┌─ Application Manifest ─────────────────────────────────────────────────────────────────────────────────────────────────[X]┐
+│                                                                                                                           │
+│ this Add-In will replace the current manifest with this new manifest.                                                     │
+│ this new manifest will be saved as (Demo.exe.manifest).                                                                   │
+│ this manifest file must be in the same directory as the application executable file.                                      │
+│                                                                                                                           │
+│                                                                                                                           │
+│ <?xml version="1.0" encoding="UTF-8" standalone="yes"?>                                                                ▲  │
+│                                                                                                                        █  │
+│ <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">                                              █  │
+│   <assemblyIdentity                                                                                                    █  │
+│         type="win32"                                                                                                   █  │
+│         name="DelphiApplication"                                                                                       █  │
+│         version="1.0.0.0"                                                                                              █  │
+│         processorArchitecture="*"/>                                                                                    █  │
+│   <dependency>                                                                                                         █  │
+│         <dependentAssembly>                                                                                            █  │
+│           <assemblyIdentity                                                                                            █  │
+│                 type="win32"                                                                                           █  │
+│                 name="Microsoft.Windows.Common-Controls"                                                               █  │
+│                 version="6.0.0.0"                                                                                      █  │
+│                 publicKeyToken="6595b64144ccf1df"                                                                      █  │
+│                 language="*"                                                                                           █  │
+│                 processorArchitecture="*"/>                                                                            █  │
+│         </dependentAssembly>                                                                                           █  │
+│   </dependency>                                                                                                        █  │
+│   <trustInfo xmlns="urn:schemas-microsoft-com:asm.v3">                                                                 █  │
+│         <security>                                                                                                     █  │
+│           <requestedPrivileges>                                                                                        █  │
+│                                                                                                                        ░  │
+│         <!-- UAC Manifest Options                                                                                      ░  │
+│             If you want to change the Windows User Account Control level replace the                                   ░  │
+│             requestedExecutionLevel node with one of the following.                                                    ░  │
+│                                                                                                                        ░  │
+│         <requestedExecutionLevel  level="asInvoker" uiAccess="false" />                                                ░  │
+│         <requestedExecutionLevel  level="requireAdministrator" uiAccess="false" />                                     ░  │
+│         <requestedExecutionLevel  level="highestAvailable" uiAccess="false" />                                         ░  │
+│                                                                                                                        ▼  │
+│ ◄░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░►   │
+│                                                                                                                           │
+│ By: Velmor Drask                                                                                [ Save ]     [ Cancel ]   │
+│                                                                                                                           │
+│                                                                                                                           │
+└───────────────────────────────────────────────────────────────────────────────────────────────────────────────────────────┘
+)"
+      "focus: txtManifest\n" +
+          std::string(125, '=') + "\n");
+}
+
+TEST(Screens, SnapshotsNameTheFocusedControl) {
+  const std::string out = DialogSnapshot("80x24", "~{TAB}{SNAPSHOT}{TAB}{SNAPSHOT}%c{SNAPSHOT}");
+  std::vector<std::string> focus;
+  for (std::size_t at = out.find("focus: "); at != std::string::npos;
+       at = out.find("focus: ", at + 1))
+    focus.push_back(out.substr(at, out.find('\n', at) - at));
+  // Cancel, then Save, then back in New Items (its list), after Alt+C.
+  EXPECT_EQ(focus,
+            (std::vector<std::string>{"focus: btnCancel", "focus: btnSave", "focus: lstItems"}));
+}
+
+TEST(Screens, ProjectsOfOneNameInDifferentFoldersAreToldApart) {
+  TempDir tmp;
+  CopyTree(DemoSource(), tmp.path() / "A");
+  CopyTree(DemoSource(), tmp.path() / "B");
+  const RunResult r = RunIde(
+      {"--drive", "C:=" + tmp.path().string(), "--keys", "-",
+       (tmp.path() / "A" / "Demo.dproj").string(), (tmp.path() / "B" / "Demo.dproj").string()},
+      {.input = "{SNAPSHOT}{ESC}", .env = {}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  Demo.dproj in C:\\A (active)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  Demo.dproj in C:\\B  "), std::string::npos) << r.out;
+}
+
+// A run refused before the session starts leaves no copy of the demo behind; one that ran
+// keeps its copy, as the log says.
+TEST(Screens, ARunThatNeverStartsLeavesNoDemoCopy) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool kept;
+  } cases[] = {
+      {"unknown item", {"--demo", "--run", "No Such Item"}, false},
+      {"bad --active", {"--demo", "--active", "C:\\Work\\Other.dproj"}, false},
+      {"no terminal", {"--demo"}, false},
+      {"a session", {"--demo", "--keys", "-"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const RunResult r =
+        RunIde(c.args, {.input = "{ESC}", .env = {{"TMPDIR", tmp.path().string()}}});
+    EXPECT_EQ(r.status, c.kept ? 0 : 2) << r.err;
+    int copies = 0;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      if (e.path().filename().string().rfind("ranvik-demo-", 0) == 0) ++copies;
+    EXPECT_EQ(copies, c.kept ? 1 : 0) << r.err;
+    EXPECT_EQ(r.ErrContains("Removed the demo copy"), !c.kept) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace apptest
