@@ -236,4 +236,26 @@ TEST(CodePage932, NamesThatDifferInATrailByteAreTwoProjects) {
 }
 
 }  // namespace
+// A file saved by one IDE version and edited by another: Base is set only through the "or"
+// groups of the configurations, and its output folder, two levels up, is where the manifest
+// goes (not the project folder).
+TEST(MixedProjectFile, ManifestGoesBesideTheTargetInTheBaseOutputFolder) {
+  TempDir dir;
+  const fs::path folder = dir.path() / "Work" / "MsBuild" / "Mixed";
+  CopyTree(fs::path(RANVIK_SOURCE_DIR) / "tests" / "ide" / "data" / "MsBuild" / "Mixed", folder);
+  fs::copy_file(DemoSource() / "Demo.res", folder / "Mixed.res");
+  fs::create_directories(dir.path() / "Work" / "bin");
+  WriteBytes(dir.path() / "keys.txt", "{TAB 2}~");
+  const RunResult r =
+      RunIde({"--drive", "C:=" + dir.path().string(), "--keys", (dir.path() / "keys.txt").string(),
+              "--run", "Application Manifest", (folder / "Mixed.dproj").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.ErrHas(
+      R"(Opened project C:\Work\MsBuild\Mixed\Mixed.dproj (target C:\Work\bin\Mixed.exe))"))
+      << r.err;
+  EXPECT_TRUE(r.ErrHas(R"(  written C:\Work\bin\Mixed.exe.manifest)")) << r.err;
+  EXPECT_EQ(ReadBytes(dir.path() / "Work" / "bin" / "Mixed.exe.manifest"), ManifestTemplate());
+  EXPECT_FALSE(fs::exists(folder / "Mixed.exe.manifest"));
+}
+
 }  // namespace apptest

@@ -63,7 +63,7 @@ TEST_P(RefusedProject, IsNamedInTheMessageAndNothingOpens) {
     ADD_FAILURE() << "opened";
   } catch (const ide::Error& e) {
     const std::string message = e.what();
-    EXPECT_TRUE(message.starts_with(std::string(kDproj) + ": ")) << message.substr(0, 300);
+    EXPECT_TRUE(message.starts_with(std::string(kDproj) + ":")) << message.substr(0, 300);
     EXPECT_NE(message.find(c.says), std::string::npos) << message.substr(0, 300);
   }
   EXPECT_EQ(ide.ModuleCount(), 0);
@@ -187,7 +187,8 @@ TEST(BadGroup, ABrokenGroupFileIsRefusedByName) {
     ide.OpenFile("C:\\Work\\G.groupproj");
     ADD_FAILURE() << "opened";
   } catch (const ide::Error& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("C:\\Work\\G.groupproj: ")) << e.what();
+    EXPECT_EQ(std::string(e.what()),
+              "C:\\Work\\G.groupproj:1:40: XML error: Error parsing element attribute");
   }
   EXPECT_EQ(ide.ModuleCount(), 0);
 }
@@ -207,7 +208,7 @@ TEST(BadGroup, OpensWhatItCanAndNamesWhatItCannot) {
   // One line for each project that did not open, naming it.
   int named = 0;
   for (const std::string& line : ide.LogLines())
-    for (const char* file : {"C:\\Work\\Missing\\Gone.dproj: ", "C:\\Work\\Bad\\Bad.dproj: ",
+    for (const char* file : {"C:\\Work\\Missing\\Gone.dproj: ", "C:\\Work\\Bad\\Bad.dproj:",
                              "C:\\Work\\G.groupproj: "})
       if (line.starts_with(file)) ++named;
   EXPECT_EQ(named, 3);

@@ -115,7 +115,9 @@ TEST(ProjectFile, ActiveConfigurationSelectsItsOutputFolder) {
   EXPECT_EQ(info.configuration, "Debug");
   EXPECT_EQ(info.platform, "AnyCPU");
   EXPECT_EQ(info.exeOutput, "Dbg");
-  EXPECT_EQ(info.bplOutput, "$(BDSCOMMONDIR)\\Bpl");  // unknown properties stay as written
+  // The IDE's own folders are known by their defaults on C:.
+  EXPECT_EQ(info.bplOutput,
+            "C:\\Documents and Settings\\All Users\\Documents\\RAD Studio\\5.0\\Bpl");
   ASSERT_EQ(info.units.size(), 2u);
   EXPECT_EQ(info.units[0].path, "uMain.pas");
   EXPECT_EQ(info.units[0].form, "frmMain");
@@ -148,8 +150,12 @@ TEST(ProjectFile, ErrorsNameTheFileAndTheFault) {
     std::string message;
   };
   const Row rows[] = {
-      {"<Project><PropertyGroup>", "C:\\Work\\Bad.dproj: XML error at offset "},
-      {"", "C:\\Work\\Bad.dproj: XML error at offset 0: No document element found"},
+      // XML faults are placed by line and column, in characters.
+      {"<Project>\n  <PropertyGroup>\n    <A>\xC3\xA9t\xC3\xA9</B>",
+       "C:\\Work\\Bad.dproj:3:13: XML error: Start-end tags mismatch"},
+      {"\xEF\xBB\xBF<Project><PropertyGroup>",
+       "C:\\Work\\Bad.dproj:1:24: XML error: Start-end tags mismatch"},
+      {"", "C:\\Work\\Bad.dproj:1:1: XML error: No document element found"},
       {"<html><body/></html>",
        "C:\\Work\\Bad.dproj: not a Delphi project (root element <html> instead of <Project>)"},
       {Dproj("    <Configuration>Debug</Configuration>\n"),

@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -136,6 +138,22 @@ std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string
   return r;
 }
 
+// Imports and Exists() reach the disk through the Windows layer.
+class WindowsFiles : public ProjectFileAccess {
+ public:
+  bool Exists(const AnsiString& path) const override {
+    return win::FileExists(path) || win::DirectoryExists(path);
+  }
+  std::optional<std::string> Read(const AnsiString& path, std::string* why) const override {
+    std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(path);
+    if (!bytes) {
+      if (why) *why = win::LastErrorMessage();
+      return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  }
+};
+
 // The identity the Windows layer reports for a state of a file, as the resource file keeps it.
 std::optional<win::FileIdentity> IdentityOf(const std::optional<res::FileStamp>& stamp) {
   if (!stamp) return std::nullopt;
@@ -181,6 +199,34 @@ Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, Known
 }
 
 }  // namespace
+
+const ProjectFileAccess& WindowsProjectFiles() {
+  static const WindowsFiles files;
+  return files;
+}
+
+ProjectEnvironment ProcessProjectEnvironment() {
+  // The IDE's folders go on drive C: when it is mapped, else on the first drive that is.
+  char drive = 'C';
+  if (!win::DriveDirectory('C')) {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      if (win::DriveDirectory(letter)) {
+        drive = letter;
+        break;
+      }
+    }
+  }
+  const char* user = std::getenv("USERNAME");
+  if (!user || !*user) user = std::getenv("USER");
+  ProjectEnvironment environment = IdeVariables(drive, user && *user ? user : "User");
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text = *entry;
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos || eq == 0) continue;
+    environment.emplace_back(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
+  }
+  return environment;
+}
 
 struct Project::Impl {
   AnsiString fileName;
@@ -285,7 +331,9 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   p.fileName = rtl::NormalizePath(fileName);
   p.dproj = ReadKnownFile(p.fileName, p.fileName);
   p.dprojBom = p.dproj.bytes.starts_with("\xEF\xBB\xBF");
-  p.info = ParseProjectFile(p.dproj.bytes, p.fileName);
+  p.info = ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
+                            ProcessProjectEnvironment());
+  if (warnings) warnings->insert(warnings->end(), p.info.warnings.begin(), p.info.warnings.end());
 
   const AnsiString mainPath = p.MainSourcePath();
   if (!win::FileExists(mainPath))

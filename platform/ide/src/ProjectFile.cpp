@@ -1,13 +1,12 @@
-// Evaluation of .dproj and .groupproj files: just enough of MSBuild (property groups, item
-// groups, simple equality conditions) to find what the IDE needs.
+// What the IDE takes from an evaluated .dproj and .groupproj: main source, configuration,
+// output folders, units and other files.
 #include "ide/ProjectFile.h"
-
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
+#include "MsBuildCondition.h"
+#include "MsBuildEvaluator.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -23,70 +22,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Property names are identifiers: ASCII letters fold.
-struct NoCaseLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return rtl::CompareText(a, b) < 0;
-  }
-};
-using Properties = std::map<std::string, std::string, NoCaseLess>;
-
-// $(Name) replaced by the property's value; unknown names become "" in conditions (as MSBuild
-// does) but stay as written in values, where they usually name the build machine's folders.
-std::string Expand(std::string_view text, const Properties& props, bool unknownAsEmpty) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '(') {
-      const std::size_t close = text.find(')', i + 2);
-      if (close != std::string_view::npos) {
-        const std::string name(text.substr(i + 2, close - i - 2));
-        if (auto it = props.find(name); it != props.end()) {
-          out += it->second;
-        } else if (!unknownAsEmpty) {
-          out.append(text.substr(i, close - i + 1));
-        }
-        i = close + 1;
-        continue;
-      }
-    }
-    out += text[i++];
-  }
-  return out;
-}
-
-// One side of a comparison: a quoted string (the usual form) or a bare word.
-std::optional<std::string> Operand(std::string_view s) {
-  s = Trim(s);
-  if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'')
-    return std::string(s.substr(1, s.size() - 2));
-  if (s.empty() || s.find_first_of("'()") != std::string_view::npos) return std::nullopt;
-  return std::string(s);
-}
-
-// The conditions the IDE writes: 'a' == 'b' and 'a' != 'b'. Anything more complex is taken as
-// false, so a group the stand-in cannot evaluate never overrides one it can.
-bool ConditionHolds(std::string_view condition, const Properties& props) {
-  condition = Trim(condition);
-  if (condition.empty()) return true;
-  bool equal = true;
-  std::size_t op = condition.find("==");
-  if (op == std::string_view::npos) {
-    op = condition.find("!=");
-    equal = false;
-  }
-  if (op == std::string_view::npos) return false;
-  auto lhs = Operand(condition.substr(0, op));
-  auto rhs = Operand(condition.substr(op + 2));
-  if (!lhs || !rhs) return false;
-  const bool same = rtl::SameText(Expand(*lhs, props, true), Expand(*rhs, props, true));
-  return same == equal;
-}
-
-std::string Text(const pugi::xml_node& node) {
-  return std::string(Trim(node.child_value()));
-}
-
 // Project files are UTF-8; the IDE's strings are code-page text. Most names are ASCII, which
 // needs no conversion.
 AnsiString FromUtf8(std::string_view utf8) {
@@ -95,107 +30,94 @@ AnsiString FromUtf8(std::string_view utf8) {
   return AnsiString(utf8);
 }
 
-// Calls f with each name of an Include list ("a.pas;b.pas").
-template <class F>
-void ForEachItem(std::string_view include, F&& f) {
-  while (!include.empty()) {
-    const std::size_t semi = include.find(';');
-    const std::string_view part = Trim(include.substr(0, semi));
-    if (!part.empty()) f(part);
-    if (semi == std::string_view::npos) break;
-    include.remove_prefix(semi + 1);
-  }
-}
-
-pugi::xml_document ParseXml(std::string_view xml, const AnsiString& fileName) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
-  if (!result) {
-    throw Error(fileName + ": XML error at offset " + std::to_string(result.offset) + ": " +
-                result.description());
-  }
-  return doc;
-}
-
-pugi::xml_node ProjectRoot(const pugi::xml_document& doc, const AnsiString& fileName,
-                           const char* what) {
-  const pugi::xml_node root = doc.document_element();
-  if (!root) throw Error(fileName + ": not a " + what + " (no root element)");
-  if (std::string_view(root.name()) != "Project") {
-    throw Error(fileName + ": not a " + what + " (root element <" + rtl::Utf8ToAnsi(root.name()) +
-                "> instead of <Project>)");
-  }
-  return root;
-}
-
 bool HasExtension(std::string_view path, std::string_view ext) {
   return rtl::SameFileName(rtl::ExtractFileExt(path), ext);
 }
 
+const ProjectEnvironment& DefaultEnvironment() {
+  static const ProjectEnvironment environment = IdeVariables('C', "User");
+  return environment;
+}
+
 }  // namespace
 
-ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileName) {
-  const pugi::xml_document doc = ParseXml(xml, fileName);
-  const pugi::xml_node root = ProjectRoot(doc, fileName, "Delphi project");
+bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
+  return rtl::CompareText(a, b) < 0;
+}
 
-  Properties props;
+ProjectEnvironment IdeVariables(char drive, std::string_view user) {
+  const std::string root =
+      std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) + ":\\";
+  const std::string documents =
+      root + "Documents and Settings\\" + std::string(user) + "\\My Documents\\RAD Studio\\";
+  return {
+      {"BDS", root + "Program Files\\CodeGear\\RAD Studio\\5.0"},
+      {"BDSCOMMONDIR", root + "Documents and Settings\\All Users\\Documents\\RAD Studio\\5.0"},
+      {"BDSUSERDIR", documents + "5.0"},
+      {"BDSPROJECTSDIR", documents + "Projects"},
+      {"MSBuildBinPath", root + "WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727"},
+      {"MSBuildExtensionsPath", root + "Program Files\\MSBuild"},
+  };
+}
+
+ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileName) {
+  struct NoFiles : ProjectFileAccess {
+    bool Exists(const AnsiString&) const override { return false; }
+    std::optional<std::string> Read(const AnsiString&, std::string* why) const override {
+      if (why) *why = "no file access";
+      return std::nullopt;
+    }
+  };
+  return ParseProjectFile(xml, fileName, NoFiles(), DefaultEnvironment());
+}
+
+ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileName,
+                                 const ProjectFileAccess& files,
+                                 const ProjectEnvironment& environment) {
+  msbuild::Evaluation evaluation =
+      msbuild::Evaluate(xml, fileName, &files, environment, "Delphi project");
+
   ProjectFileInfo info;
-  std::string compileMainSource;  // the DelphiCompile item, used when the property is missing
-  for (const pugi::xml_node& group : root.children()) {
-    const std::string_view kind = group.name();
-    if (kind != "PropertyGroup" && kind != "ItemGroup") continue;
-    if (!ConditionHolds(group.attribute("Condition").value(), props)) continue;
-    for (const pugi::xml_node& element : group.children()) {
-      if (element.type() != pugi::node_element) continue;
-      if (!ConditionHolds(element.attribute("Condition").value(), props)) continue;
-      if (kind == "PropertyGroup") {
-        props[element.name()] = Expand(Text(element), props, false);
+  AnsiString compileMainSource;  // the DelphiCompile item, used when the property is missing
+  for (const msbuild::Item& item : evaluation.items) {
+    const AnsiString path = FromUtf8(item.include);
+    if (item.type == "DelphiCompile") {
+      if (compileMainSource.empty()) compileMainSource = path;
+    } else if (item.type == "DCCReference") {
+      // Required packages (.dcp) and compiled units are references, not project files.
+      if (HasExtension(path, ".dcp") || HasExtension(path, ".dcu") || HasExtension(path, ".bpl"))
         continue;
-      }
-      const std::string_view item = element.name();
-      ForEachItem(element.attribute("Include").value(), [&](std::string_view file) {
-        const AnsiString path = FromUtf8(file);
-        if (item == "DelphiCompile") {
-          if (compileMainSource.empty()) compileMainSource = path;
-        } else if (item == "DCCReference") {
-          // Required packages (.dcp) and compiled units are references, not project files.
-          if (HasExtension(path, ".dcp") || HasExtension(path, ".dcu") ||
-              HasExtension(path, ".bpl"))
-            return;
-          info.units.push_back({path, FromUtf8(Trim(element.child("Form").child_value()))});
-        } else if (item == "None") {
-          info.otherFiles.push_back(path);
-        }
-      });
+      info.units.push_back({path, FromUtf8(item.form)});
+    } else if (item.type == "None") {
+      info.otherFiles.push_back(path);
     }
   }
 
+  for (auto& [name, value] : evaluation.properties)
+    info.properties[name] = msbuild::Unescape(value);
   auto prop = [&](const char* name) {
-    auto it = props.find(name);
-    return it == props.end() ? AnsiString() : rtl::Utf8ToAnsi(it->second);
+    auto it = info.properties.find(name);
+    return it == info.properties.end() ? AnsiString() : FromUtf8(Trim(it->second));
   };
   info.mainSource = prop("MainSource");
   if (info.mainSource.empty()) info.mainSource = compileMainSource;
   if (info.mainSource.empty()) throw Error(fileName + ": not a Delphi project (no MainSource)");
+  // 2007 names the configuration "Configuration"; later versions "Config".
   info.configuration = prop("Configuration");
+  if (info.configuration.empty()) info.configuration = prop("Config");
   info.platform = prop("Platform");
   info.exeOutput = prop("DCC_ExeOutput");
   info.bplOutput = prop("DCC_BplOutput");
+  info.warnings = std::move(evaluation.warnings);
   return info;
 }
 
 std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& fileName) {
-  const pugi::xml_document doc = ParseXml(xml, fileName);
-  const pugi::xml_node root = ProjectRoot(doc, fileName, "project group");
   std::vector<AnsiString> projects;
-  Properties none;
-  for (const pugi::xml_node& group : root.children("ItemGroup")) {
-    if (!ConditionHolds(group.attribute("Condition").value(), none)) continue;
-    for (const pugi::xml_node& item : group.children("Projects")) {
-      ForEachItem(item.attribute("Include").value(),
-                  [&](std::string_view file) { projects.push_back(FromUtf8(file)); });
-    }
-  }
+  const msbuild::Evaluation evaluation =
+      msbuild::Evaluate(xml, fileName, nullptr, DefaultEnvironment(), "project group");
+  for (const msbuild::Item& item : evaluation.items)
+    if (item.type == "Projects") projects.push_back(FromUtf8(item.include));
   return projects;
 }
 

@@ -24,6 +24,12 @@ struct SaveResult {
   std::vector<DiskChange> resourceChanges;
 };
 
+// What a project evaluates with: the IDE's variables (on drive C:, or on the first mapped drive
+// when C: is not), then the process environment, which may override them.
+ProjectEnvironment ProcessProjectEnvironment();
+// Files as projects see them: through the Windows layer's drives.
+const ProjectFileAccess& WindowsProjectFiles();
+
 class Project {
  public:
   // Reads the .dproj, its main source and the .res beside it (same base name). Throws Error

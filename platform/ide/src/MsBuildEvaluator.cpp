@@ -1,0 +1,386 @@
+// The evaluation passes of an MSBuild project: environment and reserved properties, then the
+// project's properties and imports in document order, then its items.
+#include "MsBuildEvaluator.h"
+
+#include <set>
+
+#include "MsBuildCondition.h"
+#include "ide/Ide.h"
+#include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
+
+namespace ide::msbuild {
+
+namespace {
+
+// A path as a key: normalised, and in one letter case as the platform compares file names.
+AnsiString PathKey(std::string_view path) {
+  return rtl::AnsiUpperCaseFileName(rtl::NormalizePath(path));
+}
+
+std::string_view Trim(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// True when `path` lies in `folder` (both full Windows paths).
+bool IsInside(const AnsiString& path, const AnsiString& folder) {
+  const AnsiString f = rtl::IncludeTrailingPathDelimiter(PathKey(folder));
+  const AnsiString p = PathKey(path);
+  return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
+}
+
+// A property's value as written: its text (CDATA included), whitespace kept as MSBuild keeps it.
+std::string ValueText(const pugi::xml_node& element) {
+  std::string text;
+  for (const pugi::xml_node& part : element.children())
+    if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) text += part.value();
+  return text;
+}
+
+// One file being evaluated: the root project or an import.
+struct File {
+  AnsiString name;  // full Windows path, folded
+  std::string_view text;
+  PropertyMap reserved;  // MSBuildThisFile...
+  AnsiString Folder() const { return rtl::ExtractFilePath(name); }
+};
+
+PropertyMap ThisFileProperties(const AnsiString& fileName) {
+  const AnsiString folder = rtl::ExtractFilePath(fileName);
+  const AnsiString name = rtl::ExtractFileName(fileName);
+  const AnsiString ext = rtl::ExtractFileExt(name);
+  const std::size_t root = folder.size() >= 3 && folder[1] == ':' ? 3 : 0;
+  PropertyMap p;
+  p["MSBuildThisFile"] = rtl::AnsiToUtf8(name);
+  p["MSBuildThisFileDirectory"] = rtl::AnsiToUtf8(folder);
+  p["MSBuildThisFileDirectoryNoRoot"] = rtl::AnsiToUtf8(folder.substr(root));
+  p["MSBuildThisFileExtension"] = rtl::AnsiToUtf8(ext);
+  p["MSBuildThisFileFullPath"] = rtl::AnsiToUtf8(fileName);
+  p["MSBuildThisFileName"] = rtl::AnsiToUtf8(name.substr(0, name.size() - ext.size()));
+  return p;
+}
+
+class Run {
+ public:
+  Run(const ProjectFileAccess* files, const ProjectEnvironment& environment) : files_(files) {
+    for (const auto& [name, value] : environment) {
+      // The tool folders are taken from here into the reserved ones; the rest cannot be set.
+      if (IsReserved(name) && !IsToolFolder(name)) continue;
+      props_[name] = value;
+    }
+  }
+
+  Evaluation Project(std::string_view xml, const AnsiString& fileName, const char* what) {
+    File root{rtl::NormalizePath(fileName), xml, ThisFileProperties(rtl::NormalizePath(fileName))};
+    const pugi::xml_document doc = LoadXml(xml, root.name);
+    const pugi::xml_node project = ProjectRoot(doc, root.name, what);
+    SetReserved(root, project);
+    rootFile_ = &root;
+    seen_.insert(PathKey(root.name));
+    stack_.push_back(root.name);
+    Elements(root, project, 0);
+
+    Evaluation result;
+    for (const pugi::xml_node& group : itemGroups_) Items(root, group, result.items);
+    result.properties = std::move(props_);
+    for (const auto& [name, value] : reserved_) result.properties[name] = value;
+    for (const auto& [name, value] : root.reserved) result.properties[name] = value;
+    result.warnings = std::move(warnings_);
+    return result;
+  }
+
+ private:
+  static bool IsToolFolder(std::string_view name) {
+    for (const char* folder :
+         {"MSBuildBinPath", "MSBuildToolsPath", "MSBuildExtensionsPath", "MSBuildExtensionsPath32"})
+      if (rtl::SameText(name, folder)) return true;
+    return false;
+  }
+
+  static bool IsReserved(std::string_view name) {
+    static const char* const names[] = {"MSBuildProjectDirectory",
+                                        "MSBuildProjectDirectoryNoRoot",
+                                        "MSBuildProjectFile",
+                                        "MSBuildProjectExtension",
+                                        "MSBuildProjectFullPath",
+                                        "MSBuildProjectName",
+                                        "MSBuildProjectDefaultTargets",
+                                        "MSBuildThisFile",
+                                        "MSBuildThisFileDirectory",
+                                        "MSBuildThisFileDirectoryNoRoot",
+                                        "MSBuildThisFileExtension",
+                                        "MSBuildThisFileFullPath",
+                                        "MSBuildThisFileName",
+                                        "MSBuildToolsVersion",
+                                        "MSBuildBinPath",
+                                        "MSBuildToolsPath",
+                                        "MSBuildExtensionsPath",
+                                        "MSBuildExtensionsPath32"};
+    for (const char* reserved : names)
+      if (rtl::SameText(name, reserved)) return true;
+    return false;
+  }
+
+  void SetReserved(const File& root, const pugi::xml_node& project) {
+    const PropertyMap& own = root.reserved;
+    reserved_["MSBuildProjectFile"] = own.at("MSBuildThisFile");
+    reserved_["MSBuildProjectFullPath"] = own.at("MSBuildThisFileFullPath");
+    reserved_["MSBuildProjectName"] = own.at("MSBuildThisFileName");
+    reserved_["MSBuildProjectExtension"] = own.at("MSBuildThisFileExtension");
+    // The directory has no trailing separator; its "ThisFile" sibling has one.
+    const AnsiString dir = rtl::ExtractFileDir(root.name);
+    reserved_["MSBuildProjectDirectory"] = rtl::AnsiToUtf8(dir);
+    reserved_["MSBuildProjectDirectoryNoRoot"] =
+        rtl::AnsiToUtf8(dir.size() >= 3 && dir[1] == ':' ? dir.substr(3) : dir);
+    reserved_["MSBuildProjectDefaultTargets"] = project.attribute("DefaultTargets").value();
+    reserved_["MSBuildToolsVersion"] = "2.0";
+    // The build tools' folders: where the environment puts them, else on drive C:.
+    auto take = [&](const char* name, std::string fallback) {
+      if (auto it = props_.find(name); it != props_.end()) {
+        fallback = it->second;
+        props_.erase(it);
+      }
+      reserved_[name] = fallback;
+    };
+    take("MSBuildBinPath", "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727");
+    take("MSBuildToolsPath", reserved_["MSBuildBinPath"]);
+    take("MSBuildExtensionsPath", "C:\\Program Files\\MSBuild");
+    take("MSBuildExtensionsPath32", reserved_["MSBuildExtensionsPath"]);
+  }
+
+  const std::string* Lookup(const File& file, std::string_view name) const {
+    if (auto it = file.reserved.find(name); it != file.reserved.end()) return &it->second;
+    if (auto it = reserved_.find(name); it != reserved_.end()) return &it->second;
+    if (auto it = props_.find(name); it != props_.end()) return &it->second;
+    return nullptr;
+  }
+
+  // Relative paths in Exists() are taken from `folder`.
+  ConditionScope Scope(const File& file, const AnsiString& folder) const {
+    ConditionScope scope;
+    scope.property = [this, &file](std::string_view name) { return Lookup(file, name); };
+    scope.exists = [this, folder](std::string_view path) {
+      return files_ && files_->Exists(rtl::ResolvePath(folder, rtl::Utf8ToAnsi(path)));
+    };
+    return scope;
+  }
+
+  std::string Where(const File& file, const pugi::xml_node& node) const {
+    std::ptrdiff_t offset = node.offset_debug();
+    if (offset < 0) return file.name;
+    // An element's offset is that of its name; the place shown is its "<".
+    if (offset > 0 && static_cast<std::size_t>(offset) <= file.text.size() &&
+        file.text[offset - 1] == '<')
+      --offset;
+    return Location(file.name, file.text, static_cast<std::size_t>(offset));
+  }
+
+  // The element's condition, parsed and evaluated; a fault names the place and the condition.
+  bool Holds(const File& file, const pugi::xml_node& element, bool fromFileFolder = false) const {
+    const pugi::xml_attribute attr = element.attribute("Condition");
+    if (!attr) return true;
+    const std::string_view text = attr.value();
+    try {
+      const Condition condition = Condition::Parse(text);
+      const AnsiString folder = fromFileFolder ? file.Folder() : rootFile_->Folder();
+      return condition.Evaluate(Scope(file, folder));
+    } catch (const ConditionError& e) {
+      throw Error(Where(file, element) + ": bad condition \"" + rtl::Utf8ToAnsi(text) +
+                  "\": " + e.what());
+    }
+  }
+
+  std::string Expand(const File& file, std::string_view text) const {
+    return ExpandProperties(text, Scope(file, rootFile_->Folder()));
+  }
+
+  // The children of <Project> (or of a chosen <When>) in document order.
+  void Elements(const File& file, const pugi::xml_node& parent, int depth) {
+    const bool isRoot = &file == rootFile_;
+    for (const pugi::xml_node& element : parent.children()) {
+      if (element.type() != pugi::node_element) continue;
+      const std::string_view kind = element.name();
+      if (kind == "PropertyGroup") {
+        if (!Holds(file, element)) continue;
+        for (const pugi::xml_node& property : element.children()) {
+          if (property.type() != pugi::node_element || !Holds(file, property)) continue;
+          Set(file, property);
+        }
+      } else if (kind == "ItemGroup") {
+        if (isRoot) itemGroups_.push_back(element);
+      } else if (kind == "Import") {
+        Import(file, element, depth);
+      } else if (kind == "ImportGroup") {
+        if (!Holds(file, element, true)) continue;
+        for (const pugi::xml_node& import : element.children("Import")) Import(file, import, depth);
+      } else if (kind == "Choose") {
+        Choose(file, element, depth);
+      }
+    }
+  }
+
+  void Set(const File& file, const pugi::xml_node& property) {
+    const std::string name = property.name();
+    if (IsReserved(name)) {
+      throw Error(Where(file, property) + ": the property " + rtl::Utf8ToAnsi(name) +
+                  " is reserved and cannot be set");
+    }
+    props_[name] = Expand(file, ValueText(property));
+  }
+
+  void Choose(const File& file, const pugi::xml_node& choose, int depth) {
+    // Each level is a call; a bound keeps a hostile file from exhausting the stack.
+    if (++chooseDepth_ > kMaxChooseDepth) {
+      throw Error(Where(file, choose) + ": Choose nested more than " +
+                  std::to_string(kMaxChooseDepth) + " deep");
+    }
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{chooseDepth_};
+    for (const pugi::xml_node& branch : choose.children()) {
+      if (branch.type() != pugi::node_element) continue;
+      const std::string_view kind = branch.name();
+      if (kind == "When" && !Holds(file, branch)) continue;
+      if (kind != "When" && kind != "Otherwise") continue;
+      Elements(file, branch, depth);
+      return;
+    }
+  }
+
+  void Import(const File& file, const pugi::xml_node& element, int depth) {
+    if (!Holds(file, element, true)) return;
+    const std::string written = element.attribute("Project").value();
+    const std::string path(Trim(Unescape(Expand(file, written))));
+    if (path.empty()) {
+      throw Error(Where(file, element) + ": an Import names no project (Project=\"" +
+                  rtl::Utf8ToAnsi(written) + "\")");
+    }
+    const AnsiString full = rtl::ResolvePath(file.Folder(), rtl::Utf8ToAnsi(path));
+    // The IDE's own targets and the build tools' files: known, and not read.
+    for (const char* folder : {"BDS", "MSBuildBinPath", "MSBuildToolsPath"}) {
+      const std::string* value = Lookup(file, folder);
+      if (value && !Trim(*value).empty() && IsInside(full, rtl::Utf8ToAnsi(*value))) return;
+    }
+    if (path.find_first_of("*?") != std::string::npos) {
+      // MSBuild would import every match; the IDE has no use for such imports.
+      warnings_.push_back(Where(file, element) + ": " + full +
+                          ": imports by wildcard are not followed; the import is ignored");
+      return;
+    }
+    const AnsiString key = PathKey(full);
+    if (seen_.count(key)) {
+      bool cycle = false;
+      for (const AnsiString& open : stack_) cycle = cycle || PathKey(open) == key;
+      warnings_.push_back(
+          Where(file, element) + ": " + full +
+          (cycle ? " imports itself, directly or indirectly" : " is imported more than once") +
+          "; the import is ignored");
+      return;
+    }
+    if (depth + 1 > kMaxImportDepth) {
+      throw Error(Where(file, element) + ": imports nested more than " +
+                  std::to_string(kMaxImportDepth) + " deep at " + full);
+    }
+    if (!files_ || !files_->Exists(full))
+      throw Error(Where(file, element) + ": imported project " + full + " not found");
+    std::string why;
+    const std::optional<std::string> content = files_->Read(full, &why);
+    if (!content) {
+      throw Error(Where(file, element) + ": imported project " + full + " cannot be read (" + why +
+                  ")");
+    }
+    const AnsiString name = rtl::NormalizePath(full);
+    File imported{name, *content, ThisFileProperties(name)};
+    pugi::xml_document doc;
+    pugi::xml_node root;
+    try {
+      doc = LoadXml(*content, name);
+      root = ProjectRoot(doc, name, "project file to import");
+    } catch (const Error& e) {
+      throw Error(std::string(e.what()) + " (imported by " + file.name + ")");
+    }
+    seen_.insert(key);
+    stack_.push_back(name);
+    Elements(imported, root, depth + 1);
+    stack_.pop_back();
+  }
+
+  void Items(const File& file, const pugi::xml_node& group, std::vector<Item>& items) const {
+    if (!Holds(file, group)) return;
+    for (const pugi::xml_node& element : group.children()) {
+      if (element.type() != pugi::node_element || !Holds(file, element)) continue;
+      const std::string include = Expand(file, element.attribute("Include").value());
+      const std::string form(Trim(Unescape(Expand(file, ValueText(element.child("Form"))))));
+      std::string_view rest = include;
+      while (!rest.empty()) {
+        const std::size_t semi = rest.find(';');
+        const std::string_view part = Trim(rest.substr(0, semi));
+        if (!part.empty()) items.push_back({element.name(), Unescape(part), form});
+        if (semi == std::string_view::npos) break;
+        rest.remove_prefix(semi + 1);
+      }
+    }
+  }
+
+  const ProjectFileAccess* files_;
+  PropertyMap props_;     // the environment's, then the project's
+  PropertyMap reserved_;  // MSBuildProject... and the tool folders: read-only
+  const File* rootFile_ = nullptr;
+  std::set<AnsiString> seen_;      // files evaluated so far, as PathKey
+  std::vector<AnsiString> stack_;  // the import chain being evaluated
+  std::vector<pugi::xml_node> itemGroups_;
+  std::vector<std::string> warnings_;
+  int chooseDepth_ = 0;
+};
+
+}  // namespace
+
+Evaluation Evaluate(std::string_view xml, const AnsiString& fileName,
+                    const ProjectFileAccess* files, const ProjectEnvironment& environment,
+                    const char* what) {
+  return Run(files, environment).Project(xml, fileName, what);
+}
+
+std::string Location(const AnsiString& fileName, std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1, column = 1;
+  std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::size_t i = start; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;  // UTF-8 continuation bytes belong to the character before
+    }
+  }
+  return fileName + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+pugi::xml_document LoadXml(std::string_view xml, const AnsiString& fileName) {
+  pugi::xml_document doc;
+  const pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+  if (!result) {
+    const std::size_t offset = result.offset < 0 ? 0 : static_cast<std::size_t>(result.offset);
+    throw Error(Location(fileName, xml, offset) + ": XML error: " + result.description());
+  }
+  return doc;
+}
+
+pugi::xml_node ProjectRoot(const pugi::xml_document& doc, const AnsiString& fileName,
+                           const char* what) {
+  const pugi::xml_node root = doc.document_element();
+  if (!root) throw Error(fileName + ": not a " + what + " (no root element)");
+  if (std::string_view(root.name()) != "Project") {
+    throw Error(fileName + ": not a " + what + " (root element <" + rtl::Utf8ToAnsi(root.name()) +
+                "> instead of <Project>)");
+  }
+  return root;
+}
+
+}  // namespace ide::msbuild

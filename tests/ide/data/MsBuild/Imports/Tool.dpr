@@ -1,0 +1,9 @@
+library Tool;
+
+uses
+  uTool in 'uTool.pas';
+
+{$R *.res}
+
+begin
+end.
