@@ -160,7 +160,7 @@ TEST(ShellStartTest, TheViewerGetsNoTerminal) {
 TEST(ShellStartTest, WithoutAViewerTheAddressGoesToTheShellLog) {
   testsupport::TempDir dir;
   PathGuard path(dir.path().string());
-  rtl::SetSystemCodePage(1252);
+  const testsupport::CodePageGuard codePage(1252);
   std::vector<std::string> lines;
   win::SetShellLog([&](const rtl::AnsiString& line) { lines.push_back(line); });
   testing::internal::CaptureStderr();
