@@ -125,8 +125,9 @@ std::string InputExhausted(const vcl::EInputExhausted& e, bool scripted) {
          window + " was waiting";
 }
 
-// Opens the demo and the files named, in order, then makes --active the active project.
-void OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>& demo) {
+// Opens the demo and the files named as the IDE's one project group, then makes --active the
+// active project. Returns how many of the group's projects could not be opened.
+int OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>& demo) {
   std::vector<rtl::AnsiString> toOpen;
   if (demo) {
     auto path = win::ToWindowsPath(demo->project);
@@ -134,12 +135,11 @@ void OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>
     toOpen.push_back(*path);
   }
   for (const auto& file : o.files) toOpen.push_back(CommandLineFileToWindows(file, "project file"));
-  for (const auto& file : toOpen) {
-    try {
-      ide.OpenFile(file);
-    } catch (const std::exception& e) {
-      throw FromIde(e);
-    }
+  int skipped = 0;
+  try {
+    skipped = ide.OpenProjectGroup(toOpen);
+  } catch (const std::exception& e) {
+    throw FromIde(e);
   }
   if (o.active) {
     const rtl::AnsiString path = CommandLineFileToWindows(*o.active, "--active");
@@ -147,8 +147,20 @@ void OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>
     if (!project)
       throw UsageError("--active " + *o.active +
                        ": not an open project (name it on the command line too)");
-    ide.SetActiveProject(project);
+    try {
+      ide.SetActiveProject(project);
+    } catch (const std::exception& e) {
+      throw UsageError("--active " + *o.active + ": " + rtl::AnsiToUtf8(e.what()));
+    }
   }
+  return skipped;
+}
+
+// The last word when projects of the group were skipped: the session ran, but not on all of
+// what was asked for.
+std::string SkippedMessage(int skipped) {
+  return std::to_string(skipped) + (skipped == 1 ? " project" : " projects") +
+         " of the group could not be opened (named in the log)";
 }
 
 // The ANSI code pages the program takes (the machine's converter must know them too).
@@ -231,12 +243,15 @@ int Run(const std::vector<std::string>& args) {
     throw FromIde(e);
   }
 
-  OpenProjects(ide, o, demo);
+  const int skipped = OpenProjects(ide, o, demo);
 
   if (o.list) {
     scratch.Keep();
     PrintRepository(ide);
-    return 0;
+    if (!skipped) return 0;
+    idePtr.reset();
+    std::fprintf(stderr, "ranvik-ide: %s\n", SkippedMessage(skipped).c_str());
+    return 1;
   }
   if (o.run && !HasItem(ide, *o.run))
     throw UsageError("--run " + *o.run + ": the repository has no item of that name or ID string");
@@ -292,6 +307,10 @@ int Run(const std::vector<std::string>& args) {
   if (unused) ide.Log(std::to_string(unused) + " key script steps were not used");
   win::SetShellLog(nullptr);
   idePtr.reset();
+  if (!status && skipped) {
+    status = 1;
+    failure = SkippedMessage(skipped);
+  }
   if (status) std::fprintf(stderr, "ranvik-ide: %s\n", EscapeControls(failure).c_str());
   return status;
 }

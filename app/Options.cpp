@@ -108,10 +108,16 @@ Options ParseOptions(std::span<const std::string> args) {
 }
 
 std::string HelpText() {
-  return R"(Usage: ranvik-ide [OPTIONS] [PROJECT.dproj | GROUP.groupproj ...]
+  return R"(Usage: ranvik-ide [OPTIONS] [PROJECT | GROUP ...]
 
-Opens the projects and project groups given, in order, installs the design-time package and
+Opens the projects given as the IDE's one project group, installs the design-time package and
 shows the New Items window: pick an item with Enter or a double click, leave with Esc or q.
+
+Projects: X.dproj; X.dpr or X.dpk (the X.dproj beside it when there is one, otherwise its
+options come from X.bdsproj, X.dof or X.cfg, and the first save writes X.dproj); X.bdsproj.
+Project groups: .groupproj, .bdsgroup, .bpg. One group file given is the group and the projects
+given join it; projects alone form the default group ProjectGroup1 (no group file is written).
+Two group files are refused.
 What the IDE does (packages, projects opened and saved, boxes shown, files changed on disk)
 is logged on stderr.
 
@@ -122,7 +128,7 @@ Options:
   --codepage N     the system ANSI code page (default 1252; 932, 936, 949, 950 are
                    double-byte)
   --ppi N          the screen's pixel density (default 96)
-  --active PATH    make this open project the active one (a Windows or Linux path)
+  --active PATH    make this project of the group the active one (a Windows or Linux path)
   --list           print the repository, one item per line (page, name, ID string, author,
                    comment, glyph, separated by tabs) and exit
   --run NAME       pick the repository item with that name or ID string and exit when it
@@ -162,8 +168,9 @@ then leave the New Items window:
   printf '%s' '~^{END}<!-- edited -->%s{ESC}' | ranvik-ide --demo --keys -
 
 Exit status: 0 when the session ended with no window waiting; 1 when the key script ran out
-while a window waited or the session failed; 2 for a bad command line, a project or package
-that cannot be opened, or a key script that does not parse.
+while a window waited, the session failed, or projects of the group could not be opened (the
+log names them; the session runs with the others); 2 for a bad command line, a project, group
+or package given that cannot be opened, or a key script that does not parse.
 )";
 }
 

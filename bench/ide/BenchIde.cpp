@@ -154,6 +154,30 @@ void Goal(const char* what, double ratio, const char* goal, bool met) {
   std::printf("  %-52s %6.2fx  goal %-12s %s\n", what, ratio, goal, met ? "met" : "MISSED");
 }
 
+// Opening a group of that many projects as the program does (each project compared with the
+// open ones by a keyed lookup, not with every one of them): the time per project should stay
+// flat from 1,000 to 8,000.
+void BM_OpenGroup(benchmark::State& state) {
+  const int projects = static_cast<int>(state.range(0));
+  Scratch scratch;
+  scratch.Write("Main.dpr", "program Main;\r\nbegin\r\nend.\r\n");
+  std::string group = "<Project><ItemGroup>\n";
+  for (int i = 0; i < projects; ++i) {
+    const std::string name = "P" + std::to_string(i);
+    scratch.MakeFolder(name);
+    scratch.Write(name + "/" + name + ".dproj", Dproj("..\\Main.dpr", 0));
+    group += "<Projects Include=\"" + name + "\\" + name + ".dproj\" />\n";
+  }
+  scratch.Write("All.groupproj", group + "</ItemGroup></Project>\n");
+  for (auto _ : state) {
+    ide::Ide ide;
+    ide.OpenProjectGroup({"C:\\All.groupproj"});
+    benchmark::DoNotOptimize(ide.ModuleCount());
+  }
+  state.SetItemsProcessed(state.iterations() * projects);
+}
+BENCHMARK(BM_OpenGroup)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +205,13 @@ int main(int argc, char** argv) {
                 large);
     Goal("time per unit, 4,000 against 1,000 (linear)", large / small, "<= 1.25x",
          large <= 1.25 * small);
+  }
+  const double few = at("BM_OpenGroup/1000"), many = at("BM_OpenGroup/8000");
+  if (few > 0 && many > 0) {
+    std::printf("opening a group: %.0f ns a project at 1,000 projects, %.0f ns at 8,000\n", few,
+                many);
+    Goal("time per project, 8,000 against 1,000 (n log n, not n squared)", many / few, "<= 1.25x",
+         many <= 1.25 * few);
   }
   return 0;
 }

@@ -21,7 +21,7 @@ std::string DialogSnapshot(const std::string& size, const std::string& keys = "~
 
 TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
   // Columns and rows are scaled apart; the warning wraps to four lines and takes its fourth
-  // row from the top of the editor.
+  // row from the top of the editor. Behind it, New Items lists the default group and the demo.
   EXPECT_EQ(DialogSnapshot("80x24"),
             R"( ┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
  │ this Add-In will replace the current manifest with this new manifest.      │
@@ -43,8 +43,8 @@ TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
 ││                 name="Microsoft.Windows.Common-Controls"                ░  │
 ││                 version="6.0.0.0"                                       ░  │
 ││                 publicKeyToken="6595b64144ccf1df"                       ▼  │
-└│ ◄████████████████████████████████████████████████████████░░░░░░░░░░░░░░►   │
- │                                                                            │
+││ ◄████████████████████████████████████████████████████████░░░░░░░░░░░░░░►   │
+└│                                                                            │
  │ By: Velmor Drask                                         [ Save ] [Cancel] │
  └────────────────────────────────────────────────────────────────────────────┘
 )"

@@ -1,7 +1,7 @@
 // Runs a built program (ranvik-ide) as a process for the end-to-end and fault suites: feeds its
-// stdin, collects stdout and stderr, and can set environment variables, a file-size limit or
-// another user. The program starts with every signal's default action, as from a shell. Uses POSIX
-// only.
+// stdin, collects stdout and stderr, and can set environment variables, a file-size limit, a
+// limit on open files or another user. The program starts with every signal's default action,
+// as from a shell. Uses POSIX only.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +28,7 @@ struct RunOptions {
   std::string input;                                     // fed to stdin
   std::vector<std::pair<std::string, std::string>> env;  // set on top of the environment
   std::optional<long> fileSizeLimit{};                   // bytes, as `ulimit -f` sets it
+  std::optional<long> openFileLimit{};                   // descriptors, as `ulimit -n` sets it
   std::optional<uid_t> uid{};                            // run as this user
   std::optional<gid_t> gid{};
   std::chrono::seconds timeout{60};

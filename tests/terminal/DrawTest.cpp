@@ -490,7 +490,9 @@ TEST(Draw, ABarWithNothingToScrollHasNoThumbAndDoesNothing) {
     EXPECT_EQ(grid.At(40, 1).fg, CellColor::Gray);  // drawn disabled
   });
   // Clicking its track or arrows scrolls nothing.
-  for (auto [cx, cy] : {std::pair{40, 4}, std::pair{40, 6}, std::pair{20, 7}, std::pair{39, 7}}) {
+  for (const std::pair<int, int>& cell :
+       {std::pair{40, 4}, std::pair{40, 6}, std::pair{20, 7}, std::pair{39, 7}}) {
+    const int cx = cell.first, cy = cell.second;  // captured below, so not a structured binding
     int step = 0;
     CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
       Grid grid(42, 10);

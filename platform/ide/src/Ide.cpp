@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "IdeImpl.h"
+#include "ProjectSource.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "rtl/WindowsPath.h"
@@ -24,14 +25,21 @@ Ide& RunningIde() {
 
 std::shared_ptr<Project> Ide::Impl::SharedProject(const Project* project) const {
   if (!project) return nullptr;
-  for (const Module& m : modules) {
-    if (m.project.get() == project) return m.project;
-    if (m.group) {
-      for (const auto& p : m.group->Projects())
-        if (p.get() == project) return p;
-    }
+  const auto it = byAddress.find(project);
+  return it == byAddress.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Project> Ide::Impl::Find(const AnsiString& windowsPath) const {
+  for (const AnsiString& key : {PathKey(windowsPath), ProjectKey(windowsPath)}) {
+    const auto it = byPath.find(key);
+    if (it != byPath.end()) return it->second;
   }
   return nullptr;
+}
+
+void Ide::Impl::Index(const std::shared_ptr<Project>& project) {
+  byPath.emplace(PathKey(project->FileName()), project);
+  byAddress.emplace(project.get(), project);
 }
 
 std::shared_ptr<ProjectGroup> Ide::Impl::SharedGroup(const ProjectGroup* group) const {
@@ -74,55 +82,155 @@ Ide* Ide::Current() {
 
 // ---- Modules ------------------------------------------------------------------------------
 
-void Ide::OpenFile(const AnsiString& windowsPath) {
-  Impl& s = *impl_;
-  if (rtl::SameFileName(rtl::ExtractFileExt(windowsPath), ".groupproj")) {
-    std::vector<AnsiString> files;
-    std::shared_ptr<ProjectGroup> group = ProjectGroup::Open(windowsPath, &files);
-    std::vector<std::string> lines;
-    std::vector<std::shared_ptr<Project>> opened;
-    for (const AnsiString& file : files) {
-      if (std::shared_ptr<Project> existing = s.SharedProject(FindProject(file))) {
-        group->AddProject(existing);
-        continue;
-      }
-      // A group that lists a project twice holds it once.
-      const auto listed = std::find_if(opened.begin(), opened.end(), [&](const auto& p) {
-        return rtl::SamePath(p->FileName(), file);
-      });
-      if (listed != opened.end()) continue;
+namespace {
+
+// "Opened project C:\Work\App.dproj (target C:\Bin\App.exe)", and for an imported project
+// where its options came from.
+std::vector<std::string> OpenedLines(const Project& project) {
+  std::vector<std::string> lines;
+  if (!project.ImportedFrom().empty()) {
+    const AnsiString& from = project.ImportedFrom();
+    const bool bare = rtl::SamePath(from, project.MainSourceFile());
+    lines.push_back("Imported project " + project.MainSourceFile() +
+                    (bare ? std::string(" with default options") : " with the options of " + from) +
+                    "; the first save writes " + project.FileName());
+  }
+  lines.push_back("Opened project " + project.FileName() + " (target " + project.TargetName() +
+                  ")");
+  return lines;
+}
+
+// A member's failure names the member, whatever failed.
+std::string FailureLine(const AnsiString& file, const std::exception& e) {
+  const std::string what = e.what();
+  if (what.starts_with(file)) return what;
+  return file + ": cannot be opened (" + what + ")";
+}
+
+}  // namespace
+
+std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& fileName,
+                                                   int& failed) {
+  GroupListing listing;
+  std::shared_ptr<ProjectGroup> group = ProjectGroup::Open(fileName, &listing);
+  std::vector<std::string> lines = std::move(listing.problems);
+  failed += static_cast<int>(lines.size());
+  std::vector<std::shared_ptr<Project>> opened;
+  Project* named = nullptr;  // the member the file names active
+  for (std::size_t i = 0; i < listing.projects.size(); ++i) {
+    const AnsiString& file = listing.projects[i];
+    std::shared_ptr<Project> project = Find(file);
+    if (!project) {
       try {
         std::vector<std::string> warnings;
-        std::shared_ptr<Project> project = Project::Open(file, &warnings);
-        lines.insert(lines.end(), warnings.begin(), warnings.end());
-        lines.push_back("Opened project " + project->FileName() + " (target " +
-                        project->TargetName() + ")");
-        group->AddProject(project);
-        opened.push_back(project);
-      } catch (const Error& e) {
-        lines.push_back(e.what());
+        project = Project::Open(file, &warnings);
+        // Listed again under another name (X.dpr beside X.dproj): the group holds it once.
+        if (std::shared_ptr<Project> same = Find(project->FileName())) {
+          project = same;
+        } else {
+          lines.insert(lines.end(), warnings.begin(), warnings.end());
+          for (std::string& line : OpenedLines(*project)) lines.push_back(std::move(line));
+          Index(project);
+          opened.push_back(project);
+        }
+      } catch (const std::exception& e) {
+        lines.push_back(FailureLine(file, e));
+        ++failed;
+        continue;
       }
     }
-    s.modules.push_back({nullptr, group});
-    Log("Opened project group " + group->FileName() + " (" +
-        std::to_string(group->Projects().size()) + " projects)");
-    for (std::string& line : lines) Log(line);
-    for (auto& project : opened) s.modules.push_back({project, nullptr});
+    group->AddProject(project);
+    if (static_cast<int>(i) == listing.active) named = project.get();
+  }
+  if (named) group->SetActiveProject(named);
+  modules.push_back({nullptr, group});
+  ide.Log("Opened project group " + group->FileName() + " (" +
+          std::to_string(group->Projects().size()) + " projects)");
+  for (std::string& line : lines) ide.Log(line);
+  for (auto& project : opened) modules.push_back({project, nullptr});
+  return group;
+}
+
+std::shared_ptr<Project> Ide::Impl::OpenProject(Ide& ide, const AnsiString& fileName) {
+  if (std::shared_ptr<Project> open = Find(fileName)) return open;
+  std::vector<std::string> warnings;
+  std::shared_ptr<Project> project = Project::Open(fileName, &warnings);
+  if (std::shared_ptr<Project> open = Find(project->FileName())) return open;
+  for (const std::string& w : warnings) ide.Log(w);
+  Index(project);
+  modules.push_back({project, nullptr});
+  for (const std::string& line : OpenedLines(*project)) ide.Log(line);
+  return project;
+}
+
+void Ide::OpenFile(const AnsiString& windowsPath) {
+  Impl& s = *impl_;
+  if (IsGroupFile(windowsPath)) {
+    int failed = 0;
+    std::shared_ptr<ProjectGroup> group = s.OpenGroup(*this, windowsPath, failed);
     if (!s.active) s.active = group->ActiveProject();
     return;
   }
-  if (FindProject(windowsPath)) return;
-  std::vector<std::string> warnings;
-  std::shared_ptr<Project> project = Project::Open(windowsPath, &warnings);
-  for (const std::string& w : warnings) Log(w);
-  s.modules.push_back({project, nullptr});
-  Log("Opened project " + project->FileName() + " (target " + project->TargetName() + ")");
+  std::shared_ptr<Project> project = s.OpenProject(*this, windowsPath);
   if (!s.active) s.active = project.get();
+}
+
+int Ide::OpenProjectGroup(const std::vector<AnsiString>& files) {
+  Impl& s = *impl_;
+  if (s.projectGroup || !s.modules.empty()) throw Error("the IDE has a project group open already");
+  std::vector<AnsiString> groupFiles, projectFiles;
+  for (const AnsiString& file : files) {
+    CheckOpenable(rtl::NormalizePath(file));
+    (IsGroupFile(file) ? groupFiles : projectFiles).push_back(file);
+  }
+  if (groupFiles.size() > 1) {
+    throw Error("two project groups given (" + rtl::NormalizePath(groupFiles[0]) + " and " +
+                rtl::NormalizePath(groupFiles[1]) +
+                "): the IDE holds one project group; open one, and name loose projects to add "
+                "them to it");
+  }
+  int failed = 0;
+  std::shared_ptr<ProjectGroup> group;
+  if (!groupFiles.empty()) {
+    group = s.OpenGroup(*this, groupFiles.front(), failed);
+  } else {
+    // The default group comes before its projects in the module list, as a group file's does.
+    s.modules.push_back({nullptr, nullptr});
+  }
+  std::vector<std::shared_ptr<Project>> loose;
+  try {
+    for (const AnsiString& file : projectFiles) loose.push_back(s.OpenProject(*this, file));
+  } catch (...) {
+    if (!group) s.modules.erase(s.modules.begin());
+    throw;
+  }
+  if (!group) {
+    group = ProjectGroup::MakeDefault(loose.empty() ? AnsiString() : loose.front()->Folder());
+    s.modules.front().group = group;
+    for (const auto& project : loose) group->AddProject(project);
+    Log("Opened default project group " + group->Name() + " (" +
+        std::to_string(group->Projects().size()) + " projects; no group file until it is saved)");
+  } else {
+    for (const auto& project : loose) {
+      if (group->Contains(project.get())) continue;
+      group->JoinProject(project);
+      Log("Added project " + project->FileName() + " to project group " + group->FileName());
+    }
+  }
+  s.projectGroup = group.get();
+  return failed;
+}
+
+ProjectGroup* Ide::TheProjectGroup() const {
+  return impl_->projectGroup;
 }
 
 void Ide::CloseAll() {
   impl_->active = nullptr;
+  impl_->projectGroup = nullptr;
   impl_->modules.clear();
+  impl_->byPath.clear();
+  impl_->byAddress.clear();
 }
 
 int Ide::ModuleCount() const {
@@ -145,6 +253,12 @@ ProjectGroup* Ide::GroupAt(int index) const {
 
 void Ide::SetActiveProject(Project* project) {
   if (project && !impl_->SharedProject(project)) throw Error("not an open project");
+  if (ProjectGroup* group = impl_->projectGroup) {
+    if (project && !group->Contains(project))
+      throw Error(project->FileName() + ": not a project of the project group " + group->Name());
+    group->SetActiveProject(project);
+    return;
+  }
   impl_->active = project;
   // The project manager has one active project: the group holding it shows it too.
   for (Module& m : impl_->modules)
@@ -156,15 +270,12 @@ void Ide::SetGroupActiveProject(ProjectGroup* group, Project* project) {
 }
 
 Project* Ide::ActiveProject() const {
+  if (impl_->projectGroup) return impl_->projectGroup->ActiveProject();
   return impl_->active;
 }
 
 Project* Ide::FindProject(const AnsiString& windowsPath) const {
-  // Project file names are kept normalised, so the query is normalised once.
-  const AnsiString wanted = rtl::NormalizePath(windowsPath);
-  for (const Module& m : impl_->modules)
-    if (m.project && rtl::SameFileName(m.project->FileName(), wanted)) return m.project.get();
-  return nullptr;
+  return impl_->Find(windowsPath).get();
 }
 
 // ---- Repository ---------------------------------------------------------------------------
@@ -301,10 +412,14 @@ int Ide::SaveCount(Project* project) const {
 }
 
 bool SaveProject(Ide& ide, Project& project, bool forceSave) {
+  const AnsiString importedFrom = project.ImportedFrom();
   const SaveResult result = project.Save(forceSave);
   for (const DiskChange& change : result.resourceChanges) ide.State().NoteChange(change);
   switch (result.kind) {
     case SaveResult::Saved:
+      if (!importedFrom.empty())
+        ide.Log("Wrote project file " + project.FileName() + " (imported from " + importedFrom +
+                ")");
       ide.Log("Saved project " + project.FileName());
       return true;
     case SaveResult::Declined:

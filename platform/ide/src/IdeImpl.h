@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Package.h"
@@ -26,6 +28,13 @@ struct RegisteredWizard {
 struct Ide::Impl {
   std::vector<Module> modules;
   Project* active = nullptr;
+  // The IDE's one project group, once the program's projects were opened into it; from then on
+  // its active project is the IDE's.
+  ProjectGroup* projectGroup = nullptr;
+  // Every open project by the key of its file name (PathKey) and by address, so opening a group
+  // of N projects costs O(N log N).
+  std::map<AnsiString, std::shared_ptr<Project>> byPath;
+  std::unordered_map<const Project*, std::shared_ptr<Project>> byAddress;
 
   std::vector<std::unique_ptr<Package>> packages;
   Package* loading = nullptr;  // the package whose Register is running
@@ -42,6 +51,14 @@ struct Ide::Impl {
   std::vector<DiskChange> changes;
 
   std::shared_ptr<Project> SharedProject(const Project* project) const;
+  // The open project a path names (X.dpr naming X.dproj), nullptr when none.
+  std::shared_ptr<Project> Find(const AnsiString& windowsPath) const;
+  void Index(const std::shared_ptr<Project>& project);
+  // Opens a group file: the group's module, then the projects it opens, at the end of the list.
+  // Members that cannot be opened are logged and counted in `failed`.
+  std::shared_ptr<ProjectGroup> OpenGroup(Ide& ide, const AnsiString& fileName, int& failed);
+  // Opens a project as a module of its own at the end of the list, or finds it open.
+  std::shared_ptr<Project> OpenProject(Ide& ide, const AnsiString& fileName);
   std::shared_ptr<ProjectGroup> SharedGroup(const ProjectGroup* group) const;
   // Keeps a change while a wizard runs (once: a file saved twice is one change).
   void NoteChange(DiskChange change);

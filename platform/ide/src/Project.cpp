@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ProjectSource.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -21,18 +22,6 @@
 namespace ide {
 
 namespace {
-
-std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
-  if (!win::ToLinuxPath(fileName)) {
-    throw Error(what + ": not a full Windows path on a mapped drive");
-  }
-  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
-  if (!bytes) {
-    if (!win::FileExists(fileName)) throw Error(what + ": file not found");
-    throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
-  }
-  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-}
 
 AnsiString BaseName(std::string_view path) {
   const AnsiString name = rtl::ExtractFileName(path);
@@ -246,6 +235,7 @@ struct Project::Impl {
   mutable std::vector<AnsiString> moduleFiles;
   mutable bool moduleFilesValid = false;
   int saveCount = 0;
+  AnsiString importedFrom;  // until the first save writes the .dproj
 
   AnsiString Folder() const { return rtl::ExtractFilePath(fileName); }
   AnsiString MainSourcePath() const { return rtl::ResolvePath(Folder(), info.mainSource); }
@@ -328,8 +318,17 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
                                        std::vector<std::string>* warnings) {
   std::shared_ptr<Project> project(new Project());
   Impl& p = *project->impl_;
-  p.fileName = rtl::NormalizePath(fileName);
-  p.dproj = ReadKnownFile(p.fileName, p.fileName);
+  ProjectSource source = LocateProject(fileName);
+  p.fileName = std::move(source.fileName);
+  p.importedFrom = std::move(source.importedFrom);
+  if (p.importedFrom.empty()) {
+    p.dproj = ReadKnownFile(p.fileName, p.fileName);
+    CheckLooksLikeXml(p.dproj.bytes, p.fileName);
+  } else {
+    // An imported project's .dproj is not on disk yet: the first save writes it.
+    p.dproj.bytes = std::move(source.text);
+    p.dprojModified = true;
+  }
   p.dprojBom = p.dproj.bytes.starts_with("\xEF\xBB\xBF");
   p.info = ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
                             ProcessProjectEnvironment());
@@ -364,6 +363,9 @@ AnsiString Project::Folder() const {
 }
 ProjectKind Project::Kind() const {
   return impl_->main.kind;
+}
+const AnsiString& Project::ImportedFrom() const {
+  return impl_->importedFrom;
 }
 const AnsiString& Project::Configuration() const {
   return impl_->info.configuration;
@@ -497,7 +499,13 @@ SaveResult Project::Save(bool forceSave) {
     if (moving) p.RebaseItems(newFolder, newMainSource);
     const std::string content =
         moving || p.dprojModified ? p.SerializeDoc() : std::string(p.dproj.bytes);
-    if (WriteKnownFile(newFile, content, dprojAt) == Written::Failed)
+    // An imported project's .dproj was not on disk when the project was opened: one there now
+    // is another program's, and is not overwritten.
+    if (!moving && !p.importedFrom.empty() && win::FileExists(newFile))
+      failures.push_back(newFile +
+                         ": created by another program since the project was imported; not "
+                         "overwritten");
+    else if (WriteKnownFile(newFile, content, dprojAt) == Written::Failed)
       fail(newFile);
     else if (!moving)
       p.dprojModified = false;
@@ -601,6 +609,7 @@ SaveResult Project::Save(bool forceSave) {
     p.moduleFilesValid = false;
   }
 
+  if (failures.empty()) p.importedFrom.clear();
   if (!failures.empty()) {
     std::string reason = failures.front();
     for (std::size_t i = 1; i < failures.size(); ++i) reason += "; " + failures[i];
@@ -613,35 +622,73 @@ SaveResult Project::Save(bool forceSave) {
 // ---- Project groups ----------------------------------------------------------------------
 
 std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
-                                                 std::vector<AnsiString>* projectFiles) {
+                                                 GroupListing* listing) {
   auto group = std::make_shared<ProjectGroup>();
   group->fileName_ = rtl::NormalizePath(fileName);
+  CheckOpenable(group->fileName_);
+  if (!IsGroupFile(group->fileName_))
+    throw Error(group->fileName_ + ": a project, not a project group");
   group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
-  const std::vector<AnsiString> listed = ParseGroupFile(group->content_, group->fileName_);
-  if (projectFiles) {
+  GroupListing listed;
+  if (HasExtension(group->fileName_, ".groupproj")) {
+    listed.projects = ParseGroupFile(group->content_, group->fileName_);
+  } else {
+    group->rewrite_ = true;  // saved as the 2007 IDE saves it, beside the older file
+    listed = HasExtension(group->fileName_, ".bpg")
+                 ? ParseBpg(group->content_, group->fileName_)
+                 : ParseBdsgroup(group->content_, group->fileName_);
+  }
+  if (listing) {
     const AnsiString folder = rtl::ExtractFilePath(group->fileName_);
-    for (const AnsiString& file : listed) projectFiles->push_back(rtl::ResolvePath(folder, file));
+    for (AnsiString& file : listed.projects) file = rtl::ResolvePath(folder, file);
+    *listing = std::move(listed);
   }
   return group;
 }
 
+std::shared_ptr<ProjectGroup> ProjectGroup::MakeDefault(const AnsiString& folder) {
+  auto group = std::make_shared<ProjectGroup>();
+  group->fileName_ = folder.empty()
+                         ? AnsiString("ProjectGroup1.groupproj")
+                         : rtl::IncludeTrailingPathDelimiter(folder) + "ProjectGroup1.groupproj";
+  group->rewrite_ = true;
+  return group;
+}
+
+AnsiString ProjectGroup::Name() const {
+  return BaseName(fileName_);
+}
+
+AnsiString ProjectGroup::SaveFileName() const {
+  return rtl::ChangeFileExt(fileName_, ".groupproj");
+}
+
 void ProjectGroup::AddProject(std::shared_ptr<Project> project) {
-  if (Contains(project.get())) return;
+  if (!members_.insert(project.get()).second) return;
   projects_.push_back(std::move(project));
   if (!active_) active_ = projects_.back().get();
+}
+
+void ProjectGroup::JoinProject(std::shared_ptr<Project> project) {
+  if (Contains(project.get())) return;
+  AddProject(std::move(project));
+  rewrite_ = true;
 }
 
 void ProjectGroup::SetActiveProject(Project* project) {
   if (!project || Contains(project)) active_ = project;
 }
 
-bool ProjectGroup::Contains(const Project* project) const {
-  return std::any_of(projects_.begin(), projects_.end(),
-                     [&](const auto& p) { return p.get() == project; });
-}
-
 SaveResult ProjectGroup::Save() {
-  if (win::WriteFileAtomic(fileName_, std::string_view(content_))) return {};
+  std::string content = content_;
+  if (rewrite_) {
+    const AnsiString folder = rtl::ExtractFilePath(fileName_);
+    std::vector<AnsiString> files;
+    files.reserve(projects_.size());
+    for (const auto& project : projects_) files.push_back(PathFrom(folder, project->FileName()));
+    content = WriteGroupFile(files);
+  }
+  if (win::WriteFileAtomic(SaveFileName(), std::string_view(content))) return {};
   return {SaveResult::Failed, win::LastErrorMessage(), {}};
 }
 

@@ -206,7 +206,7 @@ class ProjectGroupObject : public ToolObject<IOTAProjectGroup> {
     const SaveResult result = group->Save();
     Ide& ide = RunningIde();
     if (result.kind == SaveResult::Saved) {
-      ide.Log("Saved project group " + group->FileName());
+      ide.Log("Saved project group " + group->SaveFileName());
       return true;
     }
     ide.Log("Save of project group " + group->FileName() + " failed: " + result.reason);

@@ -247,7 +247,10 @@ class WindowPainter {
       rect.h += grow;
       layout_.moved[control] = rect;
     }
-    for (auto& [control, rect] : cells) {
+    // Named variables rather than a structured binding: the lambda below captures them.
+    for (auto& cell : cells) {
+      const auto* control = cell.first;
+      auto& rect = cell.second;
       auto* button = dynamic_cast<const TButton*>(control);
       if (!button) continue;
       const int wanted = Columns(StripAccelerator(button->Caption())) + 2;

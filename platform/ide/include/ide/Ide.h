@@ -54,20 +54,33 @@ class Ide {
   static Ide* Current();
 
   // ---- Modules ----
-  // Opens a .dproj as a project, or a .groupproj as a group followed by its projects, at the end
-  // of the module list. Throws Error naming the file and the fault; a group that names a missing
-  // or broken project logs that error and opens the rest.
+  // Opens a project (.dproj, .dpr, .dpk, .bdsproj) or a group (.groupproj, .bdsgroup, .bpg)
+  // followed by its projects, at the end of the module list, as the tests need it. Throws Error
+  // naming the file and the fault; a group that names a missing or broken project logs that
+  // error and opens the rest.
   void OpenFile(const AnsiString& windowsPath);
+  // Opens the program's projects as the IDE's one project group: a group file given is that
+  // group and the projects given join it; without one they form the default group
+  // ProjectGroup1 (no group file is written unless it is saved). From then on the IDE's active
+  // project is the group's. Throws Error for two group files, a file that is neither project
+  // nor group, and a project or group file given that cannot be opened; the group's members
+  // that cannot be opened are logged by name and skipped. Returns how many were skipped.
+  int OpenProjectGroup(const std::vector<AnsiString>& files);
+  // The group OpenProjectGroup made, nullptr before.
+  ProjectGroup* TheProjectGroup() const;
   void CloseAll();
   int ModuleCount() const;
   bool IsGroup(int index) const;
   Project* ProjectAt(int index) const;     // nullptr when the module is a group
   ProjectGroup* GroupAt(int index) const;  // nullptr when the module is a project
-  // The IDE's own active project, as the user sets it (GetActiveProject answers this). Opening
-  // the first project makes it active; a group's active project is its first.
+  // The IDE's active project (GetActiveProject answers this). With the one project group open it
+  // is the group's, and only its projects can be made active (Error otherwise). Otherwise, as
+  // tests build module lists, opening the first project makes it active; a group's active
+  // project is its first.
   void SetActiveProject(Project* project);
   Project* ActiveProject() const;
-  // Finds an open project by its file name (case-insensitive), nullptr when none.
+  // Finds an open project by its file name (case-insensitive; X.dpr finds X.dproj), nullptr
+  // when none.
   Project* FindProject(const AnsiString& windowsPath) const;
 
   // ---- Packages and the repository ----

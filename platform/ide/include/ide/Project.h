@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ide/Changes.h"
+#include "ide/OlderProjects.h"
 #include "ide/ProjectFile.h"
 #include "res/ResFile.h"
 #include "rtl/System.h"
@@ -32,9 +34,12 @@ const ProjectFileAccess& WindowsProjectFiles();
 
 class Project {
  public:
-  // Reads the .dproj, its main source and the .res beside it (same base name). Throws Error
-  // naming the file and the fault. A .res that cannot be read does not stop the project: it
-  // opens without resources and `warnings` says why.
+  // Reads the .dproj, its main source and the .res beside it (same base name). A .dpr or .dpk
+  // opens the .dproj beside it, and without one is imported: its options come from the
+  // .bdsproj, .dof or .cfg of its name (else the defaults) and the first save writes the .dproj.
+  // A .bdsproj opens as its main source does. Throws Error naming the file and the fault. A .res
+  // that cannot be read does not stop the project: it opens without resources and `warnings` says
+  // why.
   static std::shared_ptr<Project> Open(const AnsiString& fileName,
                                        std::vector<std::string>* warnings = nullptr);
   ~Project();
@@ -42,7 +47,10 @@ class Project {
   Project& operator=(const Project&) = delete;
 
   const AnsiString& FileName() const;  // the .dproj, full Windows path
-  AnsiString Folder() const;           // its folder, with the trailing "\"
+  // The older file an imported project's options came from (its main source when there was
+  // none), "" once the .dproj is on disk.
+  const AnsiString& ImportedFrom() const;
+  AnsiString Folder() const;  // its folder, with the trailing "\"
   ProjectKind Kind() const;
   const AnsiString& Configuration() const;
   // Output folder of the active configuration + main source's name + extension.
@@ -91,26 +99,38 @@ class Project {
 
 class ProjectGroup {
  public:
-  // Reads the .groupproj; the project files it lists are returned resolved, in order, for the
-  // IDE to open. Throws Error naming the file and the fault.
-  static std::shared_ptr<ProjectGroup> Open(const AnsiString& fileName,
-                                            std::vector<AnsiString>* projectFiles);
+  // Reads a .groupproj, .bdsgroup or .bpg; `listing` gets the project files it lists, resolved
+  // from the group's folder, in order, the one it names active, and the members it names
+  // without a file to open. Throws Error naming the file and the fault.
+  static std::shared_ptr<ProjectGroup> Open(const AnsiString& fileName, GroupListing* listing);
+  // The group the IDE makes for projects opened on their own: ProjectGroup1, in `folder` (the
+  // first project's). No file is written unless it is saved.
+  static std::shared_ptr<ProjectGroup> MakeDefault(const AnsiString& folder);
 
   const AnsiString& FileName() const { return fileName_; }
+  AnsiString Name() const;  // the file's base name ("ProjectGroup1")
+  // The file Save writes: the group file itself, or the .groupproj beside an older group file.
+  AnsiString SaveFileName() const;
   const std::vector<std::shared_ptr<Project>>& Projects() const { return projects_; }
+  // Adds a project at the end; one the group holds already is not added again.
   void AddProject(std::shared_ptr<Project> project);
+  // Adds a project the group file does not list: the next save writes the group with it.
+  void JoinProject(std::shared_ptr<Project> project);
   // The group's active project, nullptr for none. Setting one that is not in the group is
   // ignored.
   Project* ActiveProject() const { return active_; }
   void SetActiveProject(Project* project);
-  bool Contains(const Project* project) const;
-  // Writes the .groupproj as it was read.
+  bool Contains(const Project* project) const { return members_.count(project) != 0; }
+  // Writes the .groupproj as it was read; a default or older group, or one that gained
+  // projects since it was read, is written in the 2007 format from its projects.
   SaveResult Save();
 
  private:
   AnsiString fileName_;
   std::string content_;
+  bool rewrite_ = false;
   std::vector<std::shared_ptr<Project>> projects_;
+  std::unordered_set<const Project*> members_;
   Project* active_ = nullptr;
 };
 

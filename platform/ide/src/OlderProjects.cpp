@@ -1,0 +1,498 @@
+// The project files of the IDEs before 2007 and the 2007 files written from them. The older
+// IDEs wrote their text files in the system's code page, so .dof, .cfg, .bpg and the main source
+// are read as they stand; the XML files are UTF-8.
+#include "ide/OlderProjects.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "ide/Ide.h"
+#include "rtl/CodePage.h"
+#include "rtl/Text.h"
+
+namespace ide {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// Calls f with each line, without its line break.
+template <class F>
+void ForEachLine(std::string_view text, F&& f) {
+  while (!text.empty()) {
+    const std::size_t eol = text.find('\n');
+    std::string_view line = text.substr(0, eol);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    f(line);
+    if (eol == std::string_view::npos) break;
+    text.remove_prefix(eol + 1);
+  }
+}
+
+std::string_view SkipBom(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+pugi::xml_document ParseXml(std::string_view xml, const AnsiString& fileName) {
+  pugi::xml_document doc;
+  const pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+  if (!result) {
+    throw Error(fileName + ": XML error at offset " + std::to_string(result.offset) + ": " +
+                result.description());
+  }
+  return doc;
+}
+
+pugi::xml_node BorlandRoot(const pugi::xml_document& doc, const AnsiString& fileName,
+                           const char* what) {
+  const pugi::xml_node root = doc.document_element();
+  if (std::string_view(root.name()) != "BorlandProject") {
+    throw Error(fileName + ": not a " + what + " (root element <" +
+                rtl::Utf8ToAnsi(root ? root.name() : "") + "> instead of <BorlandProject>)");
+  }
+  return root;
+}
+
+// The last character is a "\\" (a double-byte character's trail byte that looks like one is
+// not).
+bool EndsWithBackslash(std::string_view line) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < line.size(); i += rtl::CharLength(line, i)) last = i;
+  return last != std::string_view::npos && last + 1 == line.size() && line[last] == '\\';
+}
+
+AnsiString FromUtf8(std::string_view utf8) {
+  return rtl::Utf8ToAnsi(Trim(utf8));
+}
+
+// The folder options share their names between .bdsproj and .dof.
+void SetDirectory(ImportedOptions& o, std::string_view name, AnsiString value) {
+  if (rtl::SameText(name, "OutputDir")) {
+    o.exeOutput = std::move(value);
+  } else if (rtl::SameText(name, "UnitOutputDir")) {
+    o.unitOutput = std::move(value);
+  } else if (rtl::SameText(name, "PackageDLLOutputDir")) {
+    o.bplOutput = std::move(value);
+  } else if (rtl::SameText(name, "PackageDCPOutputDir")) {
+    o.dcpOutput = std::move(value);
+  } else if (rtl::SameText(name, "SearchPath")) {
+    o.searchPath = std::move(value);
+  } else if (rtl::SameText(name, "Conditionals")) {
+    o.defines = std::move(value);
+  }
+}
+
+// The words of a .cfg line: blanks separate them, double quotes keep blanks inside one and are
+// dropped ("-E"C:\Program Files\bin"" is -EC:\Program Files\bin).
+std::vector<std::string> CfgWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+      if (any) words.push_back(std::move(word));
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(std::move(word));
+  return words;
+}
+
+// ---- The main source's uses clause -------------------------------------------------------
+
+struct Token {
+  enum Kind { Ident, String, Comment, Symbol } kind;
+  std::string_view text;  // a string without its quotes (doubled quotes left doubled)
+};
+
+// Pascal tokens, walking whole characters so a double-byte character's trail byte never ends
+// a comment or a string.
+std::vector<Token> Tokens(std::string_view text) {
+  std::vector<Token> tokens;
+  auto closeAt = [&](std::size_t from, std::string_view close) {
+    for (std::size_t i = from; i < text.size(); i += rtl::CharLength(text, i))
+      if (text.compare(i, close.size(), close) == 0) return i;
+    return text.size();
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (std::isspace(c)) {
+      ++i;
+    } else if (text.compare(i, 2, "//") == 0) {
+      const std::size_t eol = text.find('\n', i);
+      i = eol == std::string_view::npos ? text.size() : eol + 1;
+    } else if (c == '{' || text.compare(i, 2, "(*") == 0) {
+      const std::string_view close = c == '{' ? "}" : "*)";
+      const std::size_t start = i + (c == '{' ? 1 : 2);
+      const std::size_t end = closeAt(start, close);
+      tokens.push_back({Token::Comment, text.substr(start, end - start)});
+      i = std::min(text.size(), end + close.size());
+    } else if (c == '\'') {
+      std::size_t end = i + 1;
+      while (end < text.size()) {
+        if (text[end] == '\'') {
+          if (end + 1 < text.size() && text[end + 1] == '\'') {
+            end += 2;
+            continue;
+          }
+          break;
+        }
+        end += rtl::CharLength(text, end);
+      }
+      tokens.push_back({Token::String, text.substr(i + 1, std::min(end, text.size()) - i - 1)});
+      i = std::min(text.size(), end + 1);
+    } else if (std::isalpha(c) || c == '_') {
+      std::size_t n = i;
+      while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) ||
+                                 text[n] == '_' || text[n] == '.'))
+        ++n;
+      tokens.push_back({Token::Ident, text.substr(i, n - i)});
+      i = n;
+    } else {
+      const std::size_t n = rtl::CharLength(text, i);
+      tokens.push_back({Token::Symbol, text.substr(i, n)});
+      i += n;
+    }
+  }
+  return tokens;
+}
+
+AnsiString Unquote(std::string_view s) {
+  AnsiString out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    if (s[i] == '\'' && i + 1 < s.size() && s[i + 1] == '\'') ++i;
+  }
+  return out;
+}
+
+// ---- Writing the 2007 files --------------------------------------------------------------
+
+class StringWriter : public pugi::xml_writer {
+ public:
+  std::string out;
+  void write(const void* data, std::size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+std::string Serialize(const pugi::xml_document& doc) {
+  StringWriter writer;
+  doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+  return writer.out;
+}
+
+void AddText(pugi::xml_node parent, const char* name, const AnsiString& value,
+             const char* condition = nullptr) {
+  pugi::xml_node node = parent.append_child(name);
+  if (condition) node.append_attribute("Condition") = condition;
+  node.text() = rtl::AnsiToUtf8(value).c_str();
+}
+
+std::string NewGuid() {
+  std::random_device random;
+  unsigned v[4];
+  for (unsigned& x : v) x = random();
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%04X%08X}", v[0], v[1] >> 16,
+                0x4000 | (v[1] & 0x0FFF), 0x8000 | (v[2] >> 18), v[2] & 0xFFFF, v[3]);
+  return text;
+}
+
+const char* ProjectType(ProjectKind kind) {
+  switch (kind) {
+    case ProjectKind::Program:
+      return "VCLApplication";
+    case ProjectKind::Library:
+      return "Library";
+    case ProjectKind::Package:
+      return "Package";
+  }
+  return "VCLApplication";
+}
+
+}  // namespace
+
+ImportedOptions ParseBdsproj(std::string_view xml, const AnsiString& fileName) {
+  const pugi::xml_document doc = ParseXml(xml, fileName);
+  const pugi::xml_node root = BorlandRoot(doc, fileName, "BDS 2006 project");
+  const pugi::xml_node delphi = root.child("Delphi.Personality");
+  if (!delphi) throw Error(fileName + ": not a Delphi project (no <Delphi.Personality>)");
+  ImportedOptions o;
+  for (const pugi::xml_node& dir : delphi.child("Directories").children("Directories"))
+    SetDirectory(o, dir.attribute("Name").value(), FromUtf8(dir.child_value()));
+  for (const pugi::xml_node& source : delphi.child("Source").children("Source"))
+    if (rtl::SameText(source.attribute("Name").value(), "MainSource"))
+      o.mainSource = FromUtf8(source.child_value());
+  return o;
+}
+
+ImportedOptions ParseDof(std::string_view ini) {
+  ImportedOptions o;
+  bool directories = false;
+  ForEachLine(SkipBom(ini), [&](std::string_view line) {
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') return;
+    if (line.front() == '[') {
+      const std::size_t close = line.find(']');
+      directories = close != std::string_view::npos &&
+                    rtl::SameText(line.substr(1, close - 1), "Directories");
+      return;
+    }
+    const std::size_t eq = line.find('=');
+    if (!directories || eq == std::string_view::npos) return;
+    SetDirectory(o, Trim(line.substr(0, eq)), AnsiString(Trim(line.substr(eq + 1))));
+  });
+  return o;
+}
+
+ImportedOptions ParseCfg(std::string_view text) {
+  ImportedOptions o;
+  ForEachLine(SkipBom(text), [&](std::string_view line) {
+    for (const std::string& word : CfgWords(line)) {
+      if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) continue;
+      const std::string_view sw = std::string_view(word).substr(1);
+      auto after = [&](std::size_t n) { return AnsiString(sw.substr(n)); };
+      const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(sw[0])));
+      const char next =
+          sw.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(sw[1]))) : 0;
+      // -$X are compiler switches; the later compilers' -N0/-NU name the unit folder and their
+      // -NS, -NH, -NO and -NB (namespaces, headers, objects) are none of ours.
+      if (c == 'E') {
+        o.exeOutput = after(1);
+      } else if (c == 'L' && next == 'E') {
+        o.bplOutput = after(2);
+      } else if (c == 'L' && next == 'N') {
+        o.dcpOutput = after(2);
+      } else if (c == 'N' && (next == '0' || next == 'U')) {
+        o.unitOutput = after(2);
+      } else if (c == 'N' && next != 'S' && next != 'H' && next != 'O' && next != 'B') {
+        o.unitOutput = after(1);
+      } else if (c == 'U') {
+        o.searchPath = after(1);
+      } else if (c == 'D') {
+        o.defines = after(1);
+      }
+    }
+  });
+  return o;
+}
+
+std::vector<UnitReference> ParseUsesClause(std::string_view mainSource) {
+  const std::vector<Token> tokens = Tokens(SkipBom(mainSource));
+  std::vector<UnitReference> units;
+  auto isWord = [&](std::size_t i, std::string_view word) {
+    return i < tokens.size() && tokens[i].kind == Token::Ident &&
+           rtl::SameText(tokens[i].text, word);
+  };
+  auto isSymbol = [&](std::size_t i, std::string_view s) {
+    return i < tokens.size() && tokens[i].kind == Token::Symbol && tokens[i].text == s;
+  };
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (isWord(i, "begin")) break;
+    if (!isWord(i, "uses") && !isWord(i, "contains")) continue;
+    ++i;
+    while (i < tokens.size() && !isSymbol(i, ";")) {
+      if (tokens[i].kind != Token::Ident) {
+        ++i;
+        continue;
+      }
+      UnitReference unit;
+      ++i;
+      if (isWord(i, "in") && i + 1 < tokens.size() && tokens[i + 1].kind == Token::String) {
+        unit.path = Unquote(tokens[i + 1].text);
+        i += 2;
+      }
+      // {frmMain} or {DataModule1: TDataModule} after a unit names its form.
+      for (; i < tokens.size() && tokens[i].kind == Token::Comment; ++i) {
+        const std::string_view body = tokens[i].text;
+        if (!unit.form.empty() || body.starts_with('$')) continue;
+        unit.form = AnsiString(Trim(body.substr(0, body.find(':'))));
+      }
+      if (!unit.path.empty()) units.push_back(std::move(unit));
+      while (i < tokens.size() && !isSymbol(i, ",") && !isSymbol(i, ";")) ++i;
+      if (isSymbol(i, ",")) ++i;
+    }
+  }
+  return units;
+}
+
+std::string WriteProjectFile(const AnsiString& mainSource, ProjectKind kind,
+                             const ImportedOptions& options,
+                             const std::vector<UnitReference>& units) {
+  pugi::xml_document doc;
+  pugi::xml_node project = doc.append_child("Project");
+  project.append_attribute("xmlns") = "http://schemas.microsoft.com/developer/msbuild/2003";
+
+  pugi::xml_node base = project.append_child("PropertyGroup");
+  base.append_child("ProjectGuid").text() = NewGuid().c_str();
+  AddText(base, "Configuration", "Debug", " '$(Configuration)' == '' ");
+  AddText(base, "Platform", "AnyCPU", " '$(Platform)' == '' ");
+  AddText(base, "DCC_DCCCompiler", "DCC32");
+  AddText(base, "MainSource", mainSource);
+
+  for (const char* config : {"Release", "Debug"}) {
+    pugi::xml_node group = project.append_child("PropertyGroup");
+    const std::string condition =
+        std::string(" '$(Configuration)|$(Platform)' == '") + config + "|AnyCPU' ";
+    group.append_attribute("Condition") = condition.c_str();
+    AddText(group, "Version", "7.0");
+    const std::pair<const char*, const AnsiString*> values[] = {
+        {"DCC_ExeOutput", &options.exeOutput},       {"DCC_DcuOutput", &options.unitOutput},
+        {"DCC_BplOutput", &options.bplOutput},       {"DCC_DcpOutput", &options.dcpOutput},
+        {"DCC_UnitSearchPath", &options.searchPath}, {"DCC_Define", &options.defines},
+    };
+    for (const auto& [name, value] : values)
+      if (!value->empty()) AddText(group, name, *value);
+  }
+
+  pugi::xml_node extensions = project.append_child("ProjectExtensions");
+  AddText(extensions, "Borland.Personality", "Delphi.Personality");
+  AddText(extensions, "Borland.ProjectType", ProjectType(kind));
+  pugi::xml_node source = extensions.append_child("BorlandProject")
+                              .append_child("BorlandProject")
+                              .append_child("Delphi.Personality")
+                              .append_child("Source")
+                              .append_child("Source");
+  source.append_attribute("Name") = "MainSource";
+  source.text() = rtl::AnsiToUtf8(mainSource).c_str();
+
+  project.append_child("Import").append_attribute("Project") =
+      "$(MSBuildBinPath)\\Borland.Delphi.Targets";
+  pugi::xml_node items = project.append_child("ItemGroup");
+  pugi::xml_node compile = items.append_child("DelphiCompile");
+  compile.append_attribute("Include") = rtl::AnsiToUtf8(mainSource).c_str();
+  AddText(compile, "MainSource", "MainSource");
+  for (const UnitReference& unit : units) {
+    pugi::xml_node ref = items.append_child("DCCReference");
+    ref.append_attribute("Include") = rtl::AnsiToUtf8(unit.path).c_str();
+    if (!unit.form.empty()) AddText(ref, "Form", unit.form);
+  }
+  return Serialize(doc);
+}
+
+GroupListing ParseBdsgroup(std::string_view xml, const AnsiString& fileName) {
+  const pugi::xml_document doc = ParseXml(xml, fileName);
+  const pugi::xml_node root = BorlandRoot(doc, fileName, "BDS 2006 project group");
+  GroupListing listing;
+  // The list sits under the personality's node: <Default.Personality><Projects ...>.
+  pugi::xml_node list;
+  for (const pugi::xml_node& personality : root.children()) {
+    if (pugi::xml_node projects = personality.child("Projects")) {
+      list = projects;
+      break;
+    }
+  }
+  if (!list) throw Error(fileName + ": not a BDS 2006 project group (no <Projects> list)");
+  const std::string_view active = list.attribute("ActiveProject").value();
+  for (const pugi::xml_node& member : list.children("Projects")) {
+    const std::string_view name = member.attribute("Name").value();
+    // "Targets" lists the members' names for the build, not a project.
+    if (rtl::SameText(name, "Targets")) continue;
+    const AnsiString path = FromUtf8(member.child_value());
+    if (path.empty()) {
+      listing.problems.push_back(fileName + ": member " + rtl::Utf8ToAnsi(name) +
+                                 " names no project file");
+      continue;
+    }
+    if (!active.empty() && rtl::SameText(name, active))
+      listing.active = static_cast<int>(listing.projects.size());
+    listing.projects.push_back(path);
+  }
+  return listing;
+}
+
+GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
+  // Continued lines joined and comments dropped first, as make reads the file.
+  std::vector<std::string> lines;
+  std::string pending;
+  ForEachLine(SkipBom(text), [&](std::string_view line) {
+    const std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+      trimmed.remove_suffix(1);
+    if (EndsWithBackslash(trimmed)) {
+      pending.append(trimmed.substr(0, trimmed.size() - 1)).append(" ");
+      return;
+    }
+    pending.append(line);
+    lines.push_back(std::move(pending));
+    pending.clear();
+  });
+  if (!pending.empty()) lines.push_back(std::move(pending));
+
+  std::vector<std::string> names;
+  bool haveProjects = false;
+  std::map<std::string, std::string> rules;  // lower-case target -> its first prerequisite
+  for (const std::string& line : lines) {
+    if (line.empty() || std::isspace(static_cast<unsigned char>(line[0])) || line[0] == '!')
+      continue;  // commands of a rule, directives
+    const std::size_t eq = line.find('=');
+    const std::size_t colon = line.find(':');
+    if (eq != std::string::npos && (colon == std::string::npos || eq < colon)) {
+      if (!rtl::SameText(Trim(std::string_view(line).substr(0, eq)), "PROJECTS")) continue;
+      haveProjects = true;
+      names.clear();
+      for (std::string& word : CfgWords(std::string_view(line).substr(eq + 1)))
+        names.push_back(std::move(word));
+    } else if (colon != std::string::npos) {
+      const std::vector<std::string> prerequisites =
+          CfgWords(std::string_view(line).substr(colon + 1));
+      // The first rule for a target stands, as make takes it.
+      rules.emplace(rtl::LowerCase(Trim(std::string_view(line).substr(0, colon))),
+                    prerequisites.empty() ? std::string() : prerequisites.front());
+    }
+  }
+  if (!haveProjects)
+    throw Error(fileName + ": not a project group (no PROJECTS line naming its projects)");
+
+  GroupListing listing;
+  for (const std::string& name : names) {
+    const auto rule = rules.find(rtl::LowerCase(name));
+    if (rule == rules.end() || rule->second.empty()) {
+      listing.problems.push_back(fileName + ": member " + name + " has no rule naming its project");
+      continue;
+    }
+    listing.projects.push_back(rule->second);
+  }
+  return listing;
+}
+
+std::string WriteGroupFile(const std::vector<AnsiString>& projects) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("Project");
+  root.append_attribute("xmlns") = "http://schemas.microsoft.com/developer/msbuild/2003";
+  pugi::xml_node guid = root.append_child("PropertyGroup").append_child("ProjectGuid");
+  guid.text() = NewGuid().c_str();
+  pugi::xml_node items = root.append_child("ItemGroup");
+  for (const AnsiString& project : projects)
+    items.append_child("Projects").append_attribute("Include") = rtl::AnsiToUtf8(project).c_str();
+  pugi::xml_node extensions = root.append_child("ProjectExtensions");
+  AddText(extensions, "Borland.Personality", "Default.Personality");
+  AddText(extensions, "Borland.ProjectType", "");
+  extensions.append_child("BorlandProject")
+      .append_child("BorlandProject")
+      .append_child("Default.Personality");
+  return Serialize(doc);
+}
+
+}  // namespace ide

@@ -1,0 +1,162 @@
+// Finding the project file behind what the IDE is given, and importing the older projects.
+#include "ProjectSource.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ide/Ide.h"
+#include "ide/OlderProjects.h"
+#include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
+#include "win/Windows.h"
+
+namespace ide {
+
+namespace {
+
+bool IsMainSource(std::string_view path) {
+  return HasExtension(path, ".dpr") || HasExtension(path, ".dpk");
+}
+
+const char kOpenable[] =
+    "the IDE opens projects (.dproj, .dpr, .dpk, .bdsproj) and project groups (.groupproj, "
+    ".bdsgroup, .bpg)";
+
+// The options beside a main source, in the order the 2007 IDE looks for them.
+ImportedOptions FindOlderOptions(const AnsiString& mainSource, AnsiString& from) {
+  const AnsiString bdsproj = rtl::ChangeFileExt(mainSource, ".bdsproj");
+  if (win::FileExists(bdsproj)) {
+    from = bdsproj;
+    const std::string text = ReadWholeFile(bdsproj, bdsproj);
+    CheckLooksLikeXml(text, bdsproj);
+    return ParseBdsproj(text, bdsproj);
+  }
+  for (const char* ext : {".dof", ".cfg"}) {
+    const AnsiString file = rtl::ChangeFileExt(mainSource, ext);
+    if (!win::FileExists(file)) continue;
+    from = file;
+    const std::string text = ReadWholeFile(file, file);
+    return std::string_view(ext) == ".dof" ? ParseDof(text) : ParseCfg(text);
+  }
+  from = mainSource;
+  return {};
+}
+
+ProjectSource Import(const AnsiString& mainSource, const ImportedOptions* given,
+                     const AnsiString& givenFrom) {
+  const std::string text = ReadWholeFile(mainSource, mainSource);
+  const std::optional<MainSourceInfo> info = ParseMainSource(text);
+  if (!info) throw Error(mainSource + ": not a program, library or package");
+  AnsiString from = givenFrom;
+  const ImportedOptions options = given ? *given : FindOlderOptions(mainSource, from);
+  return {rtl::ChangeFileExt(mainSource, ".dproj"),
+          WriteProjectFile(rtl::ExtractFileName(mainSource), info->kind, options,
+                           ParseUsesClause(text)),
+          from};
+}
+
+// A .dproj on disk: the caller reads it, with the identity of the state it read.
+ProjectSource ReadDproj(const AnsiString& fileName) {
+  return {fileName, "", ""};
+}
+
+}  // namespace
+
+void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text[first] != '<')
+    throw Error(fileName + ": not a project file (it holds no XML); " + kOpenable);
+}
+
+bool HasExtension(std::string_view path, std::string_view ext) {
+  return rtl::SameFileName(rtl::ExtractFileExt(path), ext);
+}
+
+std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
+  if (!win::ToLinuxPath(fileName)) {
+    throw Error(what + ": not a full Windows path on a mapped drive");
+  }
+  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  if (!bytes) {
+    if (!win::FileExists(fileName)) throw Error(what + ": file not found");
+    throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
+  }
+  return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+bool IsGroupFile(std::string_view path) {
+  return HasExtension(path, ".groupproj") || HasExtension(path, ".bdsgroup") ||
+         HasExtension(path, ".bpg");
+}
+
+void CheckOpenable(const AnsiString& fileName) {
+  if (IsGroupFile(fileName) || IsMainSource(fileName) || HasExtension(fileName, ".dproj") ||
+      HasExtension(fileName, ".bdsproj"))
+    return;
+  throw Error(fileName + ": not a project or project group; " + kOpenable);
+}
+
+ProjectSource LocateProject(const AnsiString& given) {
+  const AnsiString fileName = rtl::NormalizePath(given);
+  CheckOpenable(fileName);
+  if (IsGroupFile(fileName))
+    throw Error(fileName + ": a project group, not a project (a group cannot hold a group)");
+  if (HasExtension(fileName, ".dproj")) return ReadDproj(fileName);
+
+  // The 2007 IDE opens the .dproj of a main source or older project when there is one.
+  const AnsiString dproj = rtl::ChangeFileExt(fileName, ".dproj");
+  if (IsMainSource(fileName)) {
+    if (win::FileExists(dproj)) return ReadDproj(dproj);
+    return Import(fileName, nullptr, "");
+  }
+
+  // A .bdsproj: its main source is named in it, else it is the .dpr or .dpk of its name.
+  const std::string text = ReadWholeFile(fileName, fileName);
+  CheckLooksLikeXml(text, fileName);
+  const ImportedOptions options = ParseBdsproj(text, fileName);
+  const AnsiString folder = rtl::ExtractFilePath(fileName);
+  AnsiString main;
+  if (!options.mainSource.empty()) {
+    main = rtl::ResolvePath(folder, options.mainSource);
+  } else {
+    main = rtl::ChangeFileExt(fileName, ".dpr");
+    if (!win::FileExists(main) && win::FileExists(rtl::ChangeFileExt(fileName, ".dpk")))
+      main = rtl::ChangeFileExt(fileName, ".dpk");
+  }
+  if (win::FileExists(rtl::ChangeFileExt(main, ".dproj")))
+    return ReadDproj(rtl::ChangeFileExt(main, ".dproj"));
+  if (!win::FileExists(main)) throw Error(fileName + ": main source " + main + " not found");
+  return Import(main, &options, fileName);
+}
+
+AnsiString PathFrom(std::string_view folder, std::string_view path) {
+  const rtl::PathParts from = rtl::SplitPath(folder), to = rtl::SplitPath(path);
+  if (from.root.size() < 2 || !rtl::SameFileName(from.root, to.root) || to.names.empty())
+    return rtl::RelativeTo(folder, path);
+  std::size_t common = 0;
+  while (common < from.names.size() && common + 1 < to.names.size() &&
+         rtl::SameFileName(from.names[common], to.names[common]))
+    ++common;
+  AnsiString out;
+  for (std::size_t i = common; i < from.names.size(); ++i) out += "..\\";
+  for (std::size_t i = common; i < to.names.size(); ++i) {
+    out += to.names[i];
+    if (i + 1 < to.names.size()) out += '\\';
+  }
+  return out;
+}
+
+AnsiString PathKey(std::string_view path) {
+  return rtl::AnsiUpperCaseFileName(rtl::NormalizePath(path));
+}
+
+AnsiString ProjectKey(std::string_view path) {
+  if (IsMainSource(path) || HasExtension(path, ".bdsproj"))
+    return PathKey(rtl::ChangeFileExt(path, ".dproj"));
+  return PathKey(path);
+}
+
+}  // namespace ide

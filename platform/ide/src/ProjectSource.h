@@ -1,0 +1,47 @@
+// What the IDE opens when it is given a file: a .dproj as it lies on disk, or for a main source
+// or a .bdsproj without a .dproj beside it, the 2007 project file made from the older options
+// (as the 2007 IDE upgrades such a project). Private to platform/ide.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ide/ProjectFile.h"
+
+namespace ide {
+
+struct ProjectSource {
+  AnsiString fileName;      // the .dproj, normalised; it does not exist yet for an imported project
+  std::string text;         // for an imported project, the .dproj made from the older options
+  AnsiString importedFrom;  // "" for a .dproj read from disk; else the file the options came
+                            // from (the main source itself when there were none)
+};
+
+// Throws Error naming the file: one that is not a project the IDE opens says which kinds it
+// opens.
+ProjectSource LocateProject(const AnsiString& fileName);
+
+// The file's extension is `ext` (dot included), in any case.
+bool HasExtension(std::string_view path, std::string_view ext);
+// Refuses a file named like an XML project that holds no XML at all (a text, an image) as
+// such, rather than with a parser's offset.
+void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName);
+// .groupproj, .bdsgroup and .bpg.
+bool IsGroupFile(std::string_view path);
+// Refuses, naming the kinds the IDE opens, a file that is neither a project nor a group.
+void CheckOpenable(const AnsiString& fileName);
+
+// The file's bytes; `what` starts the message of an Error (usually the file's own name).
+std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what);
+
+// `path` as a group file writes it from `folder`: relative, climbing with ".." when it lies
+// beside rather than below; a path on another drive stays full.
+AnsiString PathFrom(std::string_view folder, std::string_view path);
+
+// A normalised path in one letter case, for sets and maps of open files: two paths have the
+// same key when rtl::SamePath says they name the same file.
+AnsiString PathKey(std::string_view path);
+// The key of the project file a path opens as: X.dpr, X.dpk and X.bdsproj open X.dproj.
+AnsiString ProjectKey(std::string_view path);
+
+}  // namespace ide

@@ -1,0 +1,3 @@
+program Bare;
+begin
+end.

@@ -1,0 +1,7 @@
+program Studio;
+
+uses
+  Forms;
+
+begin
+end.

@@ -1,0 +1,6 @@
+library Plug;
+
+{$E cpl}
+
+begin
+end.

@@ -1,0 +1,3 @@
+program Plain;
+begin
+end.

@@ -1,0 +1,3 @@
+program Upgraded;
+begin
+end.
