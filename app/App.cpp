@@ -101,20 +101,28 @@ bool HasItem(const ide::Ide& ide, const std::string& nameOrId) {
   return false;
 }
 
-// What the New Items window shows after a pick: the IDE's summary of the changes on disk that
-// the item's command made (the last summary logged since the pick).
-std::vector<rtl::AnsiString> PickSummary(const ide::Ide& ide, std::size_t from,
+// What the New Items window shows after a pick: the changes on disk the item's command made.
+std::vector<rtl::AnsiString> PickSummary(const std::vector<ide::DiskChange>& changes,
                                          const ide::RepositoryItem& item) {
-  const auto& lines = ide.LogLines();
-  std::size_t start = lines.size();
-  for (std::size_t i = from; i < lines.size(); ++i)
-    if (lines[i] == "Changes on disk:" || lines[i] == "No changes on disk.") start = i;
   std::vector<rtl::AnsiString> summary{"Last pick: " + item.name};
-  for (std::size_t i = start; i < lines.size(); ++i) {
-    if (i > start && lines[i].rfind("  ", 0) != 0) break;
-    summary.push_back(lines[i]);
+  if (changes.empty()) {
+    summary.push_back("No changes on disk.");
+    return summary;
   }
+  summary.push_back("Changes on disk:");
+  for (const ide::DiskChange& change : changes) summary.push_back("  " + ide::Describe(change));
   return summary;
+}
+
+// The last word when no input is left for a waiting window, in the words of the front end
+// whose input it was.
+std::string InputExhausted(const vcl::EInputExhausted& e, bool scripted) {
+  const std::string window = "the window \"" + rtl::AnsiToUtf8(e.WindowCaption()) + "\"";
+  if (e.GetReason() == vcl::EInputExhausted::Reason::NoFrontEnd)
+    return "there is no input for " + window;
+  // Without a script the input that ran out is the terminal's (it hung up or closed).
+  return (scripted ? "the key script ran out while " : "the terminal's input ended while ") +
+         window + " was waiting";
 }
 
 // Opens the demo and the files named as the IDE's one project group, then makes --active the
@@ -275,9 +283,8 @@ int Run(const std::vector<std::string>& args) {
     } else {
       NewItemsWindow window(ide.Repository(), ProjectManagerLines,
                             [&ide](const ide::RepositoryItem& item) {
-                              const std::size_t from = ide.LogLines().size();
                               ide.RunWizard(item.idString.empty() ? item.name : item.idString);
-                              return PickSummary(ide, from, item);
+                              return PickSummary(ide.LastChanges(), item);
                             });
       window.ShowModal();
     }
@@ -287,11 +294,7 @@ int Run(const std::vector<std::string>& args) {
     failure = rtl::AnsiToUtf8(e.what());
   } catch (const vcl::EInputExhausted& e) {
     status = 1;
-    failure = rtl::AnsiToUtf8(e.what());
-    // Without a script the input that ran out is the terminal's (it hung up or closed).
-    const std::string scriptWords = "the key script ran out";
-    if (!scripted && failure.rfind(scriptWords, 0) == 0)
-      failure.replace(0, scriptWords.size(), "the terminal's input ended");
+    failure = InputExhausted(e, scripted != nullptr);
   } catch (const std::exception& e) {
     status = 1;
     failure = rtl::AnsiToUtf8(e.what());

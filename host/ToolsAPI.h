@@ -1,6 +1,7 @@
 // The IDE's tools interface as the add-in sees it: the interfaces it calls, their identifiers,
-// the notifier base class, and the IDE's entry points. Declarations only; platform/ide
-// implements them. Uses rtl/.
+// the notifier base class, and the IDE's entry points. The interfaces are implemented by
+// platform/ide; the entry points live in the host library, which passes each call on to the
+// IDE (host/EntryPoints.h). Uses rtl/.
 #pragma once
 
 #include <cstdint>
@@ -209,6 +210,7 @@ struct IBorlandIDEServices : IInterface {
 };
 
 // ---- Entry points of the IDE ----------------------------------------------------------------
+// Each raises rtl::Exception("no IDE is running") when no IDE is there to answer.
 
 // The IDE keeps the wizard and lists it in its repository (for repository wizards).
 void RegisterPackageWizard(const IPtr<IOTAWizard>& wizard);

@@ -2,6 +2,7 @@
 // the default manifest, and check the files on disk, the resource file and the messages log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "Harness.h"
@@ -88,6 +89,45 @@ TEST_F(DemoSave, AltSSavesTheEditedTextOverAnOldManifest) {
   // The new file takes the old one's place in one step; it is never deleted on the way.
   EXPECT_TRUE(r.ErrHas("  replaced C:\\Work\\Demo\\Demo.exe.manifest")) << r.err;
   EXPECT_FALSE(r.ErrHas("  deleted C:\\Work\\Demo\\Demo.exe.manifest")) << r.err;
+}
+
+// Back in New Items, the window lists what the pick changed on disk, each change once, or says
+// that nothing changed.
+TEST_F(DemoSave, NewItemsShowsWhatThePickChangedOnDisk) {
+  const struct {
+    const char* keys;
+    std::vector<std::string> lines;  // consecutive lines of the window, inside its frame
+  } cases[] = {
+      {"~{TAB 2}~{SNAPSHOT}{ESC}",
+       {"Last pick: Application Manifest", "Changes on disk:",
+        "  written C:\\Work\\Demo\\Demo.exe.manifest", "  replaced C:\\Work\\Demo\\Demo.res",
+        "  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""}},
+      {"~%c{SNAPSHOT}{ESC}", {"Last pick: Application Manifest", "No changes on disk."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    CopyTree(DemoSource(), project());
+    const RunResult r = Run(c.keys);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> shown;
+    std::size_t at = 0;
+    for (std::size_t end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string line = r.out.substr(at, end - at);
+      const std::size_t left = line.find("\u2502 ");
+      const std::size_t right = line.rfind("\u2502");
+      if (left == std::string::npos || right <= left) continue;
+      line = line.substr(left + 4, right - left - 4);
+      line.erase(line.find_last_not_of(' ') + 1);
+      shown.push_back(line);
+    }
+    std::vector<std::string> expected = c.lines;
+    expected.push_back("");  // and nothing more
+    const auto first = std::find(shown.begin(), shown.end(), expected.front());
+    ASSERT_LE(expected.size(), static_cast<std::size_t>(shown.end() - first)) << r.out;
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(expected.size())),
+              expected)
+        << r.out;
+  }
 }
 
 TEST_F(DemoSave, ScriptThatRunsOutWhileTheDialogWaitsFailsAndWritesNothing) {

@@ -123,7 +123,7 @@ TEST_P(OddOutputFolder, OpensAndSavesWhereTheTargetSaysOrStopsWithATrace) {
   road.Run(Keys("%s") +
            Do([&](vcl::TCustomForm& front) { waited = front.ClassName() == "TfrmManifestForm"; }) +
            Keys("%c"));
-  EXPECT_EQ(road.Windows(), std::vector<std::string>{"Form shown: Application Manifest"});
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{"Form shown: Application Manifest"});
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
   if (c.manifestAt.empty()) {
     EXPECT_TRUE(waited) << "the dialog should wait after a manifest that cannot be written";

@@ -10,6 +10,7 @@
 #include "Process.h"
 #include "Road.h"
 #include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 #include "vcl/Grid.h"
 #include "vcl/StdCtrls.h"
 
@@ -27,15 +28,6 @@ std::string Screen() {
 const vcl::TMemo& Editor(vcl::TCustomForm& form) {
   return dynamic_cast<const vcl::TMemo&>(*form.FindComponent("txtManifest"));
 }
-
-class CodePage {
- public:
-  explicit CodePage(int cp) : was_(rtl::GetACP()) { rtl::SetSystemCodePage(cp); }
-  ~CodePage() { rtl::SetSystemCodePage(was_); }
-
- private:
-  int was_;
-};
 
 // ---- Control characters, escapes, invalid UTF-8, characters the code page lacks ------------
 
@@ -55,7 +47,7 @@ class HostileText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(HostileText, NeverReachesTheScreenRawAndIsSavedAsHeld) {
   const TextCase& c = GetParam();
-  CodePage cp(c.codePage);
+  const testsupport::CodePageGuard cp(c.codePage);
   Road road;
   std::string held, picture;
   road.Run(Keys("^a{DEL}") + Keys(c.typed) + std::vector<Step>{vcl::PasteInput{c.pasted}} +

@@ -50,7 +50,7 @@ TEST_P(ChangedWhileOpen, IsRefusedByNameAndKeepsTheOtherProgramsBytes) {
            }) +
            Keys("{CLOSE}"));
   EXPECT_TRUE(waited) << "the dialog should wait after the refused save";
-  EXPECT_EQ(road.Windows(), (std::vector<std::string>{kDialog, box}));
+  EXPECT_EQ(road.WindowsShown(), (std::vector<std::string>{kDialog, box}));
   EXPECT_EQ(ReadBytes(file), c.bytes);
   EXPECT_EQ(midway.count("Work/Demo/Demo.exe.manifest"), 0u);
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"),
@@ -86,7 +86,7 @@ TEST(ChangedAfterTheFirstSave, TheRenameIsNotClaimed) {
   win::RemoveFileObserver(observer);
   EXPECT_EQ(ReadBytes(res), other);
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
-  const std::vector<std::string> windows = road.Windows();
+  const std::vector<std::string> windows = road.WindowsShown();
   ASSERT_EQ(windows.size(), 3u);  // the dialog, the rename's save and the final save
   EXPECT_TRUE(windows[1].starts_with("Box shown: Error: C:\\Work\\Demo\\Demo.res: ")) << windows[1];
   EXPECT_TRUE(road.RunLogHas("Changes on disk:"));
@@ -114,7 +114,7 @@ TEST(LinkedResources, AreSavedThroughTheLink) {
   road.Ide().OpenFile("C:\\Work\\Demo\\Demo.dproj");
 
   road.Run(Keys("%s"));
-  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
   EXPECT_TRUE(fs::is_symlink(road.Disk().Demo() / "Demo.res"));
   EXPECT_EQ(ReadBytes(shared / "Demo.res"), RenamedDemoRes());
   struct stat st {};

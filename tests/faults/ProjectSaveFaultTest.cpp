@@ -8,6 +8,7 @@
 
 #include "Road.h"
 #include "ToolsAPI.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace faults {

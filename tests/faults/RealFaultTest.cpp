@@ -4,6 +4,7 @@
 // is open. Each leaves every file whole, no temporary file, and lets a later Save succeed.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -57,7 +58,7 @@ TEST(VanishingFolder, NoManifestNoMessageAndTheDialogWaits) {
            }) +
            Keys("%s"));
   EXPECT_TRUE(waited);
-  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
   EXPECT_EQ(ReadBytes(bin / "Demo.exe.manifest"), Template());
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
@@ -76,7 +77,7 @@ TEST(ReadOnlyFolder, TheSuperuserStillSavesAndTheBitsStay) {
   SetWriteBits(road.Disk().Demo(), false);
 
   road.Run(Keys("%s"));
-  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "bin" / "Demo.exe.manifest"), Template());
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
@@ -97,11 +98,11 @@ TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
   const bool isRes = file.extension() == ".res";
   const std::string box =
       "Box shown: Error: C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).";
-  const std::size_t unused = road.Run(Keys(isRes ? "%s{ENTER 2}" : "%s"));
+  const std::size_t unused = road.Run(Keys(isRes ? "%s{ENTER 2}" : "%s")).Remaining();
   EXPECT_EQ(unused, 0u);
   const std::vector<std::string> windows =
       isRes ? std::vector<std::string>{kDialog, box, box} : std::vector<std::string>{kDialog};
-  EXPECT_EQ(road.Windows(), windows);
+  EXPECT_EQ(road.WindowsShown(), windows);
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
   EXPECT_EQ(ReadBytes(file), ReadBytes(DemoSource() / GetParam()));
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
@@ -113,7 +114,7 @@ TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
 
   SetWriteBits(file, true);
   road.Run(Keys("%s"));
-  EXPECT_EQ(road.Windows(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
 }
@@ -136,9 +137,11 @@ class Program : public ::testing::Test {
     const fs::path script = scripts_.path() / ("keys" + std::to_string(runs_++));
     WriteBytes(script, keys);
     fs::permissions(scripts_.path(), fs::perms::all, fs::perm_options::add);
-    return RunIde({"--drive", "C:=" + disk_.path().string(), "--run", "Application Manifest",
-                   "--keys", script.string(), (Demo() / "Demo.dproj").string()},
-                  options);
+    return testsupport::RunProgram(
+        program_.string(),
+        {"--drive", "C:=" + disk_.path().string(), "--run", "Application Manifest", "--keys",
+         script.string(), (Demo() / "Demo.dproj").string()},
+        options);
   }
   void ExpectNoTemporaryFiles() {
     EXPECT_EQ(TemporaryFiles(disk_.path()), std::vector<std::string>{});
@@ -150,6 +153,7 @@ class Program : public ::testing::Test {
   }
 
   TempDir disk_, scripts_;
+  fs::path program_ = ProgramPath();
   int runs_ = 0;
 };
 
@@ -213,6 +217,18 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   ExpectSavedOnce();
 }
 
+// The first folder on the way down to `path` that users other than its owner cannot pass
+// through, or "" when there is none.
+fs::path ClosedToOthers(const fs::path& path) {
+  fs::path closed;
+  for (fs::path p = fs::absolute(path);; p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) closed = p;
+    if (p == p.parent_path()) break;
+  }
+  return closed;
+}
+
 // An ordinary user whom the folder's bits stop.
 class Unprivileged : public Program {
  protected:
@@ -220,6 +236,21 @@ class Unprivileged : public Program {
     if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to become another user";
     const passwd* nobody = getpwnam("nobody");
     if (!nobody) GTEST_SKIP() << "no user nobody";
+    if (const fs::path closed = ClosedToOthers(disk_.path().parent_path()); !closed.empty())
+      GTEST_SKIP() << "the user nobody cannot enter " << closed
+                   << ", which holds the temporary folders (set TMPDIR to a folder it can enter)";
+    // The build may sit where only its owner can enter (a clone under a 0700 folder): nobody
+    // runs a copy of the program, its package and its libraries from a folder it can reach.
+    fs::permissions(programCopy_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
+    for (const auto& e : fs::directory_iterator(ProgramPath().parent_path())) {
+      const std::string name = e.path().filename().string();
+      if (name == "ranvik-ide" || (name.starts_with("lib") && name.ends_with(".so")) ||
+          name == PackageLibrary().filename().string())
+        fs::copy_file(e.path(), programCopy_.path() / name);
+    }
+    program_ = programCopy_.path() / "ranvik-ide";
     Program::SetUp();
     as_.uid = nobody->pw_uid;
     as_.gid = nobody->pw_gid;
@@ -227,6 +258,7 @@ class Unprivileged : public Program {
     for (const auto& e : fs::recursive_directory_iterator(disk_.path()))
       (void)::chown(e.path().c_str(), nobody->pw_uid, nobody->pw_gid);
   }
+  TempDir programCopy_;
   RunOptions as_;
 };
 

@@ -11,7 +11,6 @@
 
 #include "res/ResFile.h"
 #include "rtl/Text.h"
-#include "vcl/KeyScript.h"
 #include "win/Windows.h"
 
 namespace faults {
@@ -24,9 +23,6 @@ fs::path BinaryDir() {
 }
 fs::path DemoSource() {
   return SourceDir() / "examples" / "Demo";
-}
-fs::path PackageLibrary() {
-  return BinaryDir() / "bin" / "RanvikD2007.so";
 }
 fs::path ProgramPath() {
   return BinaryDir() / "bin" / "ranvik-ide";
@@ -61,74 +57,10 @@ DemoDisk::DemoDisk(const fs::path& base) : DriveC(base) {
   testsupport::CopyTree(DemoSource(), Demo());
 }
 
-// ---- Steps --------------------------------------------------------------------------------
-
-std::vector<Step> Keys(const std::string& script) {
-  std::vector<Step> steps;
-  for (auto& step : vcl::ParseKeyScript(script).steps)
-    if (auto* event = std::get_if<vcl::InputEvent>(&step)) steps.emplace_back(std::move(*event));
-  return steps;
-}
-
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::vector<Step> Do(std::function<void(vcl::TCustomForm&)> action) {
-  return {Step(std::move(action))};
-}
-
-std::optional<vcl::InputEvent> StepFrontEnd::NextEvent(vcl::TCustomForm& front) {
-  while (next_ < steps_.size()) {
-    Step& step = steps_[next_++];
-    if (auto* event = std::get_if<vcl::InputEvent>(&step)) return *event;
-    std::get<1>(step)(front);
-  }
-  return std::nullopt;
-}
-
 // ---- The road -----------------------------------------------------------------------------
 
-Road::Road(bool openDemo) : ide_(std::make_unique<ide::Ide>()) {
-  vcl::Screen->PixelsPerInch = 96;
-  ide_->LoadPackage(PackageLibrary());
-  if (openDemo) ide_->OpenFile("C:\\Work\\Demo\\Demo.dproj");
-}
-
-Road::~Road() {
-  vcl::Application->SetFrontEnd(nullptr);
-  ide_.reset();
-}
-
-std::size_t Road::Run(std::vector<Step> steps) {
-  StepFrontEnd front(std::move(steps));
-  // Taken back on every way out, a script that runs dry included.
-  struct Installed {
-    explicit Installed(vcl::FrontEnd* f) { vcl::Application->SetFrontEnd(f); }
-    ~Installed() { vcl::Application->SetFrontEnd(nullptr); }
-  } installed(&front);
-  logMark_ = ide_->LogLines().size();
-  ide_->RunWizard("Application Manifest");
-  return front.Remaining();
-}
-
-std::vector<std::string> Road::RunLog() const {
-  const auto& lines = ide_->LogLines();
-  return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(logMark_, lines.size())),
-          lines.end()};
-}
-
-bool Road::RunLogHas(const std::string& line) const {
-  const auto lines = RunLog();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> Road::Windows() const {
-  std::vector<std::string> shown;
-  for (const std::string& line : RunLog())
-    if (line.starts_with("Form shown: ") || line.starts_with("Box shown: ")) shown.push_back(line);
-  return shown;
+Road::Road(bool openDemo) {
+  if (openDemo) Open("C:\\Work\\Demo\\Demo.dproj");
 }
 
 // ---- Expected content ---------------------------------------------------------------------

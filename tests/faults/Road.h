@@ -1,20 +1,15 @@
 // What the fault suites share: a temporary folder mapped as drive C: holding a copy of the demo
-// project, a stand-in IDE with the built add-in loaded, a front end that feeds key steps and
-// test actions to the modal windows in turn, and pictures of folder trees to compare the disk
-// before and after. Uses the IDE, component library and Windows stand-ins.
+// project, the road in process over it (support/Road.h), and pictures of folder trees to
+// compare the disk before and after. Uses the IDE, component library and Windows stand-ins.
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "ide/Ide.h"
 #include "support/Disk.h"
+#include "support/Road.h"
 #include "vcl/Forms.h"
 
 namespace faults {
@@ -24,7 +19,7 @@ namespace fs = std::filesystem;
 fs::path SourceDir();
 fs::path BinaryDir();
 fs::path DemoSource();
-fs::path PackageLibrary();
+using testsupport::PackageLibrary;
 fs::path ProgramPath();
 
 using testsupport::ReadBytes;
@@ -48,48 +43,24 @@ class DemoDisk : public testsupport::DriveC {
   fs::path Demo() const { return Root() / "Work" / "Demo"; }
 };
 
-// One step of a run: input for the front window, or an action carried out when the front
-// end is asked for its next input (the front window is passed in).
-using Step = std::variant<vcl::InputEvent, std::function<void(vcl::TCustomForm&)>>;
-// Parses a key script into steps.
-std::vector<Step> Keys(const std::string& script);
-// Joins lists of steps.
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b);
-std::vector<Step> Do(std::function<void(vcl::TCustomForm&)> action);
+using testsupport::Do;
+using testsupport::Keys;
+using testsupport::Step;
+using testsupport::operator+;
 
-class StepFrontEnd : public vcl::FrontEnd {
- public:
-  explicit StepFrontEnd(std::vector<Step> steps) : steps_(std::move(steps)) {}
-  std::optional<vcl::InputEvent> NextEvent(vcl::TCustomForm& front) override;
-  std::size_t Remaining() const { return steps_.size() - next_; }
-
- private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
+namespace detail {
+// Built before the road and gone after it, so the IDE never outlives its drive.
+struct DemoDiskFirst {
+  DemoDisk disk;
 };
+}  // namespace detail
 
-// An IDE with the add-in loaded, over a DemoDisk, with C:\Work\Demo\Demo.dproj open unless
-// told otherwise.
-class Road {
+// The road over a DemoDisk, with C:\Work\Demo\Demo.dproj open unless told otherwise.
+class Road : private detail::DemoDiskFirst, public testsupport::Road {
  public:
   explicit Road(bool openDemo = true);
-  ~Road();
-  ide::Ide& Ide() { return *ide_; }
-  DemoDisk& Disk() { return disk_; }
-  ide::Project* Project() { return ide_->ProjectAt(0); }
-
-  // Picks the wizard and feeds it these steps; returns the steps left unused.
-  std::size_t Run(std::vector<Step> steps);
-  // Log lines added since the last Run started.
-  std::vector<std::string> RunLog() const;
-  bool RunLogHas(const std::string& line) const;
-  // The run's log lines that show a window ("Form shown: ...", "Box shown: ...").
-  std::vector<std::string> Windows() const;
-
- private:
-  DemoDisk disk_;
-  std::unique_ptr<ide::Ide> ide_;
-  std::size_t logMark_ = 0;
+  DemoDisk& Disk() { return disk; }
+  ide::Project* Project() { return Ide().ProjectAt(0); }
 };
 
 // The manifest the dialog starts with: 40 lines, each followed by CR LF.

@@ -12,6 +12,7 @@
 
 #include "Road.h"
 #include "vcl/Classes.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace faults {
@@ -120,8 +121,8 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
     ExpectDisk(Expected(c.midway), "after the failed save");
     win::ClearFaults();
   });
-  const std::size_t unused = road_.Run(Keys("%s") + dismiss + midway + Keys("%s"));
-  EXPECT_EQ(road_.Windows(), expectedWindows);
+  const std::size_t unused = road_.Run(Keys("%s") + dismiss + midway + Keys("%s")).Remaining();
+  EXPECT_EQ(road_.WindowsShown(), expectedWindows);
 
   if (c.dialogStaysOpen) {
     EXPECT_TRUE(stayedOpen) << "the dialog should still wait after the fault";
@@ -132,7 +133,7 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
     ExpectDisk(Expected(c.midway), "after the save that closed the dialog");
     win::ClearFaults();
     road_.Run(Keys("%s"));
-    EXPECT_EQ(road_.Windows(), std::vector<std::string>{kDialog});
+    EXPECT_EQ(road_.WindowsShown(), std::vector<std::string>{kDialog});
   }
   ExpectDisk(Expected({true, true, true, true}), "after the second save");
   EXPECT_EQ(vcl::LiveComponents(), components_);

@@ -136,7 +136,7 @@ TEST(OlderGroups, BpgMembersInOrderWithContinuationsAndComments) {
 // In code page 932 the second byte of 0x95 0x5C is no "\\": a name ending in that character
 // does not continue its line.
 TEST(OlderGroups, BpgTrailByteIsNoContinuation) {
-  CodePageGuard cp(932);
+  testsupport::CodePageGuard cp(932);
   const GroupListing g = ParseBpg(
       "PROJECTS = a.exe \x95\x5C\n"
       "a.exe: a.dpr\n"

@@ -1,13 +1,16 @@
 // Design-time packages built beside these tests: loaded, listed, run and unloaded.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
 #include "vcl/Forms.h"
 
 namespace ide {
+
 namespace {
 
 using idetest::Sandbox;
@@ -32,6 +35,13 @@ std::string LoadError(Ide& ide, const char* library) {
     return e.what();
   }
   return "loaded";
+}
+
+// Whether the library is still mapped in this process.
+bool Mapped(const char* library) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
 }
 
 // Presses Enter in the front window `presses` times, then has no more input, for as long as
@@ -97,6 +107,17 @@ TEST(Packages, LoadListRunUnload) {
     EXPECT_GT(Find(ide, "  written C:\\Work\\App\\Wizard.txt"), changes);
     EXPECT_GT(Find(ide, "  deleted C:\\Work\\App\\ApplicationManifest.rc"), changes);
     EXPECT_LT(Find(ide, "Saved project C:\\Work\\App\\App.dproj"), changes);
+    // The same changes as data, each once, in the order they happened.
+    using Kind = DiskChange::Kind;
+    const auto ordinal = TOTAResourceId::FromInt;
+    EXPECT_EQ(ide.LastChanges(),
+              (std::vector<DiskChange>{
+                  {Kind::Replaced, "C:\\Work\\App\\App.res", {}, {}, {}, {}},
+                  {Kind::ResourceRenamed, "C:\\Work\\App\\App.res", ordinal(24), ordinal(1),
+                   ordinal(24), TOTAResourceId::FromName("2")},
+                  {Kind::Written, "C:\\Work\\App\\Wizard.txt", {}, {}, {}, {}},
+                  {Kind::Deleted, "C:\\Work\\App\\ApplicationManifest.rc", {}, {}, {}, {}},
+              }));
     EXPECT_EQ(ide.SaveCount(ide.ProjectAt(0)), 1);
     EXPECT_EQ(ide.LiveObjects(), live);
 
@@ -149,6 +170,57 @@ TEST(Packages, RefusedLibraries) {
   EXPECT_TRUE(ide.Repository().empty());
   EXPECT_TRUE(ide.PackageDescriptions().empty());
   EXPECT_EQ(Find(ide, "uFirst initialization", true), -1);  // no unit of a refused package ran
+  EXPECT_FALSE(Mapped(IDE_TEST_RUNTIME_PACKAGE));
+  EXPECT_FALSE(Mapped(IDE_TEST_NOT_A_PACKAGE));
+}
+
+// A unit that fails while the package loads: what ran is undone in reverse, the wizards
+// registered so far are released, and the library is closed, so a later load starts afresh.
+TEST(Packages, AFailedLoadIsUndoneAndTheLibraryClosed) {
+  struct Case {
+    const char* step;
+    const char* error;
+    std::vector<std::string> undone;  // in this order
+    const char* notRun;
+  };
+  const std::vector<Case> cases = {
+      {"uSecond initialization",
+       ": initialization of unit uSecond failed: the test asked so",
+       {"uFirst finalization"},
+       "uSecond finalization"},
+      {"uSecond Register",
+       ": Register of unit uSecond failed: the test asked so",
+       {"Test Wizard destroyed", "uSecond finalization", "uFirst finalization"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const std::int64_t rtlLive = RtlLive();
+    {
+      Ide ide;
+      ASSERT_EQ(setenv("RANVIK_TEST_PACKAGE_FAIL", c.step, 1), 0);
+      EXPECT_EQ(LoadError(ide, IDE_TEST_PACKAGE), std::string(IDE_TEST_PACKAGE) + c.error);
+      unsetenv("RANVIK_TEST_PACKAGE_FAIL");
+      long last = -1;
+      for (const std::string& line : c.undone) {
+        const long at = Find(ide, line);
+        EXPECT_GT(at, last) << line;
+        last = at;
+      }
+      if (c.notRun) {
+        EXPECT_EQ(Find(ide, c.notRun), -1);
+      }
+      EXPECT_EQ(Find(ide, "Loaded package", true), -1);
+      EXPECT_TRUE(ide.Repository().empty());
+      EXPECT_TRUE(ide.PackageDescriptions().empty());
+      EXPECT_FALSE(Mapped(IDE_TEST_PACKAGE));
+
+      ide.LoadPackage(IDE_TEST_PACKAGE);
+      EXPECT_EQ(ide.Repository().size(), 2u);
+    }
+    EXPECT_EQ(RtlLive(), rtlLive);
+    EXPECT_FALSE(Mapped(IDE_TEST_PACKAGE));
+  }
 }
 
 TEST(Packages, LoadingTheSamePackageTwiceIsRefused) {

@@ -5,6 +5,7 @@
 #include "ide/Ide.h"
 #include "ide/ProjectFile.h"
 #include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 
 namespace ide {
 namespace {
@@ -72,11 +73,10 @@ TEST(MainSource, NotAProjectSource) {
 }
 
 TEST(MainSource, DoubleByteTrailBytesNeverEndAComment) {
-  rtl::SetSystemCodePage(932);
+  const testsupport::CodePageGuard codePage(932);
   // 0x83 0x7D is one character in code page 932; its trail byte is "}".
   const std::string text = "{ \x83\x7D {$E cpl} }\r\nprogram X;\r\n{$E scr}";
   const std::optional<MainSourceInfo> info = ParseMainSource(text);
-  rtl::SetSystemCodePage(1252);
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->TargetExtension(), ".scr");
 }

@@ -17,3 +17,11 @@ std::string Sandbox::Stamp(const std::string& windowsRelative) const {
 }
 
 }  // namespace idetest
+
+namespace ide {
+
+void PrintTo(const DiskChange& change, std::ostream* os) {
+  *os << Describe(change);
+}
+
+}  // namespace ide

@@ -2,8 +2,10 @@
 // holding a copy of tests/ide/data as C:\Work with the compiled .res files in place.
 #pragma once
 
+#include <ostream>
 #include <string>
 
+#include "ide/Changes.h"
 #include "support/Disk.h"
 
 namespace idetest {
@@ -18,3 +20,8 @@ class Sandbox : public testsupport::DriveC {
 };
 
 }  // namespace idetest
+
+namespace ide {
+// How a failed expectation shows a change: in the log's words.
+void PrintTo(const DiskChange& change, std::ostream* os);
+}  // namespace ide

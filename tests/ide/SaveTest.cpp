@@ -5,12 +5,18 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace ide {
 namespace {
 
 using idetest::Sandbox;
+
+// The change a test hands RenameResource, to see the save report it once it is on disk.
+const DiskChange kRenamed{DiskChange::Kind::ResourceRenamed, "C:\\Work\\App\\App.res",
+                          TOTAResourceId::FromInt(24),       TOTAResourceId::FromInt(1),
+                          TOTAResourceId::FromInt(24),       TOTAResourceId::FromName("2")};
 
 const char* kAppFiles[] = {"Work\\App\\App.dproj", "Work\\App\\App.dpr", "Work\\App\\App.res"};
 
@@ -50,10 +56,10 @@ TEST_F(SaveTest, AForcedSaveWritesOnlyWhatDiffersFromTheDisk) {
   res::ResFile* resources = project->Resource();
   ASSERT_TRUE(
       project->RenameResource(*resources->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
-                              res::ResId::Ordinal(24), res::ResId::FromAscii("2"), "renamed"));
+                              res::ResId::Ordinal(24), res::ResId::FromAscii("2"), kRenamed));
   const SaveResult saved = project->Save(true);
   EXPECT_EQ(saved.kind, SaveResult::Saved);
-  EXPECT_EQ(saved.resourceChanges, std::vector<std::string>{"renamed"});
+  EXPECT_EQ(saved.resourceChanges, std::vector<DiskChange>{kRenamed});
   const Stamps after(sandbox);
   EXPECT_NE(after.values[0], before.values[0]);
   EXPECT_EQ(after.values[1], before.values[1]);  // the main source did not change
@@ -108,7 +114,7 @@ TEST_F(SaveTest, AFileChangedOnDiskIsNeverOverwritten) {
     p->AddFile("C:\\Work\\App\\Notes.txt", false);
     ASSERT_TRUE(
         p->RenameResource(*p->Resource()->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
-                          res::ResId::Ordinal(24), res::ResId::FromAscii("2"), "renamed"));
+                          res::ResId::Ordinal(24), res::ResId::FromAscii("2"), kRenamed));
     // Rewritten in place, as an editor that does not replace files does.
     {
       std::ofstream out(disk.At(r.file), std::ios::binary | std::ios::trunc);
@@ -126,7 +132,7 @@ TEST_F(SaveTest, AFileChangedOnDiskIsNeverOverwritten) {
     if (std::string(r.file).ends_with(".res")) {
       EXPECT_TRUE(result.resourceChanges.empty());
     } else {
-      EXPECT_EQ(result.resourceChanges, std::vector<std::string>{"renamed"});
+      EXPECT_EQ(result.resourceChanges, std::vector<DiskChange>{kRenamed});
     }
     // Still refused: the IDE never takes the other program's file for its own.
     EXPECT_EQ(p->Save(true).kind, SaveResult::Failed);
@@ -266,7 +272,7 @@ TEST_F(SaveTest, AFailedWriteLeavesThatFileAsItWas) {
   project->AddFile("C:\\Work\\App\\Notes.txt", false);
   ASSERT_TRUE(project->RenameResource(
       *project->Resource()->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
-      res::ResId::Ordinal(24), res::ResId::FromAscii("2"), "renamed"));
+      res::ResId::Ordinal(24), res::ResId::FromAscii("2"), kRenamed));
   win::InjectFault({win::FileOp::WriteTemp, "App.res", 1, win::ERROR_DISK_FULL});
   const SaveResult result = project->Save(true);
   EXPECT_EQ(result.kind, SaveResult::Failed);
@@ -278,7 +284,7 @@ TEST_F(SaveTest, AFailedWriteLeavesThatFileAsItWas) {
   EXPECT_EQ(sandbox.Read("Work\\App\\App.res"), res);
   const SaveResult again = project->Save(true);  // the fault was for one write
   EXPECT_EQ(again.kind, SaveResult::Saved);
-  EXPECT_EQ(again.resourceChanges, std::vector<std::string>{"renamed"});
+  EXPECT_EQ(again.resourceChanges, std::vector<DiskChange>{kRenamed});
   EXPECT_NE(sandbox.Read("Work\\App\\App.res"), res);
 }
 

@@ -5,7 +5,10 @@
 //   there is no active project;
 // - "Asking Wizard": shows a message box and so waits for input;
 // - a menu wizard that is no repository wizard and must not be listed.
+// A step of it can be made to fail (RANVIK_TEST_PACKAGE_FAIL, below).
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 #include "PackageInfo.h"
 #include "ToolsAPI.h"
@@ -79,8 +82,16 @@ void InitFirst() {
 void FinFirst() {
   Log("uFirst finalization");
 }
+// RANVIK_TEST_PACKAGE_FAIL names a step that raises, so tests can watch a failed load undone:
+// "uSecond initialization" or "uSecond Register" (after its first wizard is registered).
+bool Fails(const char* step) {
+  const char* fail = std::getenv("RANVIK_TEST_PACKAGE_FAIL");
+  return fail && std::string_view(fail) == step;
+}
+
 void InitSecond() {
   Log("uSecond initialization");
+  if (Fails("uSecond initialization")) throw rtl::Exception("the test asked so");
 }
 void FinSecond() {
   Log("uSecond finalization");
@@ -88,6 +99,7 @@ void FinSecond() {
 void RegisterSecond() {
   Log("uSecond Register");
   RegisterPackageWizard(IPtr<IOTAWizard>(new TTestWizard));
+  if (Fails("uSecond Register")) throw rtl::Exception("the test asked so");
   RegisterPackageWizard(IPtr<IOTAWizard>(new TAskingWizard));
   RegisterPackageWizard(IPtr<IOTAWizard>(new TMenuWizard));
 }

@@ -9,6 +9,7 @@
 #include "Harness.h"
 #include "vcl/Classes.h"
 #include "vcl/StdCtrls.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace pkgtest {
@@ -17,7 +18,7 @@ namespace {
 TEST(Dialog, TheEditorHoldsTheFortyTemplateLinesWithCrLf) {
   Session s;
   s.OpenApp("Proj");
-  Driver& d = s.Run("%c");
+  StepFrontEnd& d = s.Run("%c");
   ASSERT_EQ(d.Windows().size(), 1u);
   const std::string& text = d.Windows()[0].memoText;
   EXPECT_EQ(text.size(), 1358u);
@@ -159,7 +160,7 @@ TEST_P(DialogKeys, OnlyTheButtonsActAndNeverByDefault) {
     EXPECT_EQ(texts[1], c.afterFirstKey);
   }
   // Every case ends with the dialog closed and freed.
-  EXPECT_EQ(s.LastDriver().Remaining(), 0u);
+  EXPECT_EQ(s.LastRun().Remaining(), 0u);
   EXPECT_EQ(vcl::LiveComponents(), components);
   EXPECT_EQ(s.Ide().LiveObjects(), objects);
 }

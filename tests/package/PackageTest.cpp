@@ -115,7 +115,7 @@ TEST(PackageLoading, ADialogStillHeldIsShownAgainAsItWas) {
   const auto components = vcl::LiveComponents();
 
   EXPECT_THROW(s.Run("abc"), vcl::EInputExhausted);
-  Driver& again = s.Run("%c");
+  StepFrontEnd& again = s.Run("%c");
   ASSERT_EQ(again.Windows().size(), 1u);
   EXPECT_EQ(again.Windows()[0].memoText, "abc" + DefaultManifest());
   EXPECT_EQ(vcl::LiveComponents(), components);

@@ -12,7 +12,9 @@
 #include "Harness.h"
 #include "res/ResFile.h"
 #include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 #include "vcl/Classes.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace pkgtest {
@@ -37,7 +39,7 @@ class Save : public ::testing::Test {
   // The dialog's windows as they came to the front.
   std::vector<std::string> Fronts() {
     std::vector<std::string> names;
-    for (const Seen& w : s_.LastDriver().Windows())
+    for (const Seen& w : s_.LastRun().Windows())
       names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
     return names;
   }
@@ -45,7 +47,7 @@ class Save : public ::testing::Test {
   void ExpectNothingLeft() {
     EXPECT_EQ(vcl::LiveComponents(), components_);
     EXPECT_EQ(s_.Ide().LiveObjects(), objects_);
-    EXPECT_EQ(s_.LastDriver().Remaining(), 0u);
+    EXPECT_EQ(s_.LastRun().Remaining(), 0u);
     for (const auto& name : s_.Disk().List("Work\\Demo"))
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   }
@@ -158,7 +160,7 @@ TEST_F(Save, TheFirstSaveMovingTheProjectCountsForTheManifest) {
   s_.Ide().MoveOnNextSave(project_, "C:\\Moved\\Renamed.dproj");
   s_.Run("%s");
   // The warning named the old target; the manifest goes beside the new one.
-  EXPECT_NE(s_.LastDriver().Windows().at(0).message.find("(Demo.exe.manifest)"), std::string::npos);
+  EXPECT_NE(s_.LastRun().Windows().at(0).message.find("(Demo.exe.manifest)"), std::string::npos);
   EXPECT_EQ(s_.Disk().Read("Moved\\Renamed.exe.manifest"), DefaultManifest());
   EXPECT_FALSE(s_.Disk().Exists(kManifest));
   EXPECT_FALSE(s_.Disk().Exists("Moved\\ApplicationManifest.rc"));
@@ -351,15 +353,12 @@ INSTANTIATE_TEST_SUITE_P(Steps, SaveWriteFault,
 // In code page 932 the second byte of "\x83\x5C" is a backslash: it must not be taken for the
 // separator when the manifest is named after the target.
 TEST(SaveDoubleByte, TheManifestIsNamedAfterTheWholeFileName) {
-  struct CodePage932 {
-    CodePage932() { rtl::SetSystemCodePage(932); }
-    ~CodePage932() { rtl::SetSystemCodePage(1252); }
-  } codePage;
+  const testsupport::CodePageGuard codePage(932);
   {
     Session s;
     s.Disk().CopyData("DoubleByte", "Work");
     s.Open("C:\\Work\\\x83\x5C.dproj");
-    Driver& d = s.Run("%s");
+    StepFrontEnd& d = s.Run("%s");
     ASSERT_EQ(d.Windows().size(), 1u);
     EXPECT_NE(d.Windows()[0].message.find("(\x83\x5C.exe.manifest)"), std::string::npos)
         << d.Windows()[0].message;

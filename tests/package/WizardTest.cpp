@@ -53,7 +53,7 @@ TEST_P(ExecuteRefuses, WithAnInformationBoxAndNoDialog) {
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
 
-  Driver& d = s.Run("{ENTER}");
+  StepFrontEnd& d = s.Run("{ENTER}");
   ASSERT_EQ(d.Windows().size(), 1u);
   EXPECT_EQ(d.Windows()[0].caption, "Information");
   EXPECT_TRUE(s.RunLogHas(c.box)) << c.box;
@@ -86,7 +86,7 @@ TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
 
-  Driver& d = s.Run("%c");
+  StepFrontEnd& d = s.Run("%c");
   ASSERT_EQ(d.Windows().size(), 1u);
   const Seen& dialog = d.Windows()[0];
   EXPECT_EQ(dialog.className, "TfrmManifestForm");
@@ -109,11 +109,11 @@ TEST(Execute, EachPickStartsFromTheTemplateAgain) {
   // Edited, then left through Cancel, and through the close box.
   for (const char* leave : {"%c", "{CLOSE}"}) {
     SCOPED_TRACE(leave);
-    Driver& first = s.Run(std::string("edited{ENTER}") + leave);
+    StepFrontEnd& first = s.Run(std::string("edited{ENTER}") + leave);
     EXPECT_EQ(first.Windows().size(), 1u);
     EXPECT_EQ(vcl::LiveComponents(), components);
 
-    Driver& second = s.Run("%c");
+    StepFrontEnd& second = s.Run("%c");
     ASSERT_EQ(second.Windows().size(), 1u);
     EXPECT_EQ(second.Windows()[0].memoText, DefaultManifest());
   }
@@ -127,7 +127,7 @@ TEST(Execute, AFailingIdeCallIsReportedByTheIde) {
   const auto objects = s.Ide().LiveObjects();
   s.Ide().FailCall({"GetTargetName", 1, "Access violation"});
 
-  Driver& d = s.Run("{ENTER}");
+  StepFrontEnd& d = s.Run("{ENTER}");
   ASSERT_EQ(d.Windows().size(), 1u);
   EXPECT_EQ(d.Windows()[0].caption, "Error");
   EXPECT_TRUE(s.RunLogHas("Box shown: Error: Access violation"));

@@ -73,13 +73,13 @@ std::vector<std::string> ListedEntries(const std::string& listing) {
 }
 
 TEST(ResFileCrossCheck, AgreesWithTheToolchainsResourceListing) {
-  restest::ScratchDir dir;
+  restest::TempDir dir;
   const auto obj = dir / "all.obj";
   ASSERT_EQ(
       RunTool({LLVM_CVTRES, "/machine:x86", "/out:" + obj.string(), RES_ALL}, dir / "cvtres.out"),
       0);
   ASSERT_EQ(RunTool({LLVM_READOBJ, "--coff-resources", obj.string()}, dir / "listing.txt"), 0);
-  const auto listed = ListedEntries(restest::ReadText(dir / "listing.txt"));
+  const auto listed = ListedEntries(restest::ReadBytes(dir / "listing.txt"));
 
   res::ResFile file = res::ResFile::Open(RES_ALL);
   std::vector<std::string> read;

@@ -95,7 +95,7 @@ const Case kCases[] = {
 };
 
 TEST(ResFileMalformed, RefusedWithWhatAndWhere) {
-  restest::ScratchDir dir;
+  restest::TempDir dir;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     try {
@@ -154,7 +154,7 @@ TEST(ResFileMalformed, MoreEntriesThanTheLimitAreRefused) {
   } catch (const FormatError& e) {
     EXPECT_EQ(std::string(e.what()), message);
   }
-  restest::ScratchDir dir;
+  restest::TempDir dir;
   const auto path = dir / "many.res";
   restest::WriteAll(path, over);
   try {

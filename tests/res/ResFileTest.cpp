@@ -15,7 +15,7 @@ using res::Entry;
 using res::ResFile;
 using res::ResId;
 using restest::ReadAll;
-using restest::ScratchDir;
+using restest::TempDir;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> Bytes(std::string_view s) {
 
 TEST(ResFileRead, ListsEveryEntryOfTheCompiledScriptInFileOrder) {
   ResFile file = ResFile::Open(kAll);
-  EXPECT_EQ(restest::Dump(file), restest::ReadText(kData / "all.dump"));
+  EXPECT_EQ(restest::Dump(file), restest::ReadBytes(kData / "all.dump"));
   EXPECT_FALSE(file.Modified());
 }
 
@@ -70,7 +70,7 @@ TEST(ResFileRead, FindsByTypeNameAndLanguage) {
 
 // Read then written back unchanged, through every path, gives the same bytes.
 TEST(ResFileWrite, UnchangedRoundTripIsByteIdentical) {
-  ScratchDir dir;
+  TempDir dir;
   const auto original = ReadAll(kAll);
   ResFile file = ResFile::Open(kAll);
   EXPECT_EQ(file.ToBytes(), original);
@@ -100,7 +100,7 @@ TEST(ResFileWrite, EmptyFileIsTheEmptyFirstEntry) {
 
 // The manifest renamed as the add-in does it: the rest of the file stays as it was.
 TEST(ResFileEdit, RenameKeepsDataFlagsLanguageAndTheOtherBytes) {
-  ScratchDir dir;
+  TempDir dir;
   const auto original = ReadAll(kAll);
   ResFile file = ResFile::Open(kAll);
   const auto index = *file.Find(ResId::Ordinal(24), ResId::Ordinal(1));
@@ -159,7 +159,7 @@ TEST(ResFileEdit, RenameIsRefusedOnACollisionAndLeavesTheFileAlone) {
 }
 
 TEST(ResFileEdit, AddRemoveAndSetDataWriteAValidFile) {
-  ScratchDir dir;
+  TempDir dir;
   ResFile file = ResFile::Open(kAll);
   const std::size_t count = file.size();
   Entry added;
@@ -230,7 +230,7 @@ TEST(ResFileEdit, BadIndexesAndUnwritableNamesAreRefused) {
 
 // Writing over the file being read would lose its data: refused before anything is written.
 TEST(ResFileWrite, RefusesToWriteOverItsOwnSource) {
-  ScratchDir dir;
+  TempDir dir;
   const auto path = dir / "own.res";
   std::filesystem::copy_file(kAll, path);
   ResFile file = ResFile::Open(path);
@@ -243,7 +243,7 @@ TEST(ResFileWrite, RefusesToWriteOverItsOwnSource) {
 }
 
 TEST(ResFileWrite, FailedWritesAreReported) {
-  ScratchDir dir;
+  TempDir dir;
   ResFile file = ResFile::Open(kAll);
   int fd = ::open((dir / "ro.res").c_str(), O_RDONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
@@ -275,7 +275,7 @@ TEST(ResFileWrite, WritesToAPipeThroughTheBufferedCopy) {
 }
 
 TEST(ResFileRead, DataOfAFileThatShrankIsAnIoError) {
-  ScratchDir dir;
+  TempDir dir;
   const auto path = dir / "shrinks.res";
   std::filesystem::copy_file(kAll, path);
   ResFile file = ResFile::Open(path);
@@ -289,7 +289,7 @@ TEST(ResFileRead, DataOfAFileThatShrankIsAnIoError) {
 // The file is not kept open between reads; a file rewritten in place by another program (same
 // size even) is refused instead of being read at the old offsets.
 TEST(ResFileRead, TheFileIsClosedAndAChangeOnDiskIsRefused) {
-  ScratchDir dir;
+  TempDir dir;
   const auto path = dir / "rewritten.res";
   std::filesystem::copy_file(kAll, path);
   const auto openFiles = [] {
@@ -321,7 +321,7 @@ TEST(ResFileRead, TheFileIsClosedAndAChangeOnDiskIsRefused) {
 // After a write is in place the file reads from it without parsing it again: every entry's
 // data is where the layout says, and writing again copies it all across unchanged.
 TEST(ResFileWrite, ReadsFromTheFileItWrote) {
-  ScratchDir dir;
+  TempDir dir;
   const auto path = dir / "saved.res";
   ResFile file = ResFile::Open(kAll);
   const ResFile original = ResFile::Open(kAll);
@@ -360,7 +360,7 @@ TEST(ResFileWrite, ReadsFromTheFileItWrote) {
 }
 
 TEST(ResFileRead, OpenReportsMissingFilesAndFolders) {
-  ScratchDir dir;
+  TempDir dir;
   try {
     ResFile::Open(dir / "missing.res");
     FAIL();

@@ -12,17 +12,6 @@
 
 namespace restest {
 
-ScratchDir::ScratchDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "res-test-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
@@ -34,11 +23,6 @@ void WriteAll(const std::filesystem::path& path, const std::vector<std::uint8_t>
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  auto bytes = ReadAll(path);
-  return {bytes.begin(), bytes.end()};
 }
 
 void SaveTo(const res::ResFile& file, const std::filesystem::path& path) {

@@ -6,6 +6,8 @@
 
 namespace {
 
+using testsupport::CodePageGuard;
+
 TEST(CodePageTest, DefaultIs1252AndEveryDoubleByteCodePageIsAvailable) {
   EXPECT_EQ(rtl::GetACP(), 1252);
   for (int cp : {1252, 932, 936, 949, 950}) {

@@ -9,6 +9,8 @@ extern const unsigned long rtlTestRes_size;
 
 namespace {
 
+using testsupport::CodePageGuard;
+
 using res::ResId;
 
 class ResourcesTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 
 namespace {
 
+using testsupport::CodePageGuard;
+
 struct PartsRow {
   std::string path, ext, name, folder, dir;
 };

@@ -164,15 +164,16 @@ class Chained : public rtl::TInterfacedObject<IThird, IOther> {
 TEST(TInterfacedObjectTest, EveryInterfaceOfAChainGivesTheSamePointer) {
   const std::int64_t liveBefore = rtl::detail::LiveInterfacedObjects();
   {
-    IPtr<Chained> obj = rtl::MakeInterfaced<Chained>();
+    IPtr<IThird> held = rtl::MakeInterfaced<Chained>();
+    Chained* obj = static_cast<Chained*>(held.get());
     EXPECT_EQ(obj->RefCount(), 1);
     EXPECT_EQ(rtl::detail::LiveInterfacedObjects(), liveBefore + 1);
-    IPtr<IThird> third = rtl::Query<IThird>(obj.get());
+    IPtr<IThird> third = rtl::Query<IThird>(held);
     IPtr<ISecond> second = rtl::Query<ISecond>(third);
     IPtr<IFirst> first = rtl::Query<IFirst>(third);
     IPtr<IInterface> unknown = rtl::Query<IInterface>(third);
     ASSERT_TRUE(third && second && first && unknown);
-    const void* chain = static_cast<IThird*>(obj.get());
+    const void* chain = static_cast<IThird*>(obj);
     EXPECT_EQ(static_cast<const void*>(second.get()), chain);
     EXPECT_EQ(static_cast<const void*>(first.get()), chain);
     EXPECT_EQ(static_cast<const void*>(unknown.get()), chain);
@@ -191,6 +192,18 @@ TEST(TInterfacedObjectTest, EveryInterfaceOfAChainGivesTheSamePointer) {
   }
   EXPECT_EQ(rtl::detail::LiveInterfacedObjects(), liveBefore);
 }
+
+// The pointer holds interfaces only: a type that is not one is refused when it is named.
+template <class T>
+concept Holdable = requires {
+  typename IPtr<T>;
+};
+static_assert(Holdable<IInterface> && Holdable<ICounted> && Holdable<IThird>);
+static_assert(!Holdable<int> && !Holdable<Counts>, "not derived from IInterface");
+static_assert(!Holdable<Counting>, "an implementation, not an interface");
+static_assert(!Holdable<Chained>, "an object of two chains");
+struct INoIdentifier : IInterface {};
+static_assert(!Holdable<INoIdentifier>, "no identifier of its own");
 
 TEST(TGUIDTest, ParseAndPrintRoundTrip) {
   const std::string text = "{B75C0CE0-EEA6-11D1-9504-00608CCBF153}";

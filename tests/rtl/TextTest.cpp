@@ -6,6 +6,8 @@
 
 namespace {
 
+using testsupport::CodePageGuard;
+
 // Shows bytes of code-page text readably in a failure message.
 std::string Shown(std::string_view text) {
   std::string out;

@@ -6,6 +6,8 @@
 
 namespace {
 
+using testsupport::CodePageGuard;
+
 TEST(WindowsPath, NormalizeAndResolve) {
   struct Row {
     const char* folder;

@@ -1,7 +1,10 @@
-// Sets the process's code page for one test and puts the previous one back afterwards.
+// Sets the process's code page for a scope and puts the one before it back on every way out,
+// a failed assertion included, so no test leaves its code page to the next. Uses rtl/.
 #pragma once
 
 #include "rtl/CodePage.h"
+
+namespace testsupport {
 
 class CodePageGuard {
  public:
@@ -9,7 +12,11 @@ class CodePageGuard {
   CodePageGuard(const CodePageGuard&) = delete;
   CodePageGuard& operator=(const CodePageGuard&) = delete;
   ~CodePageGuard() { rtl::SetSystemCodePage(saved_); }
+  // Another code page for the rest of the scope; the one saved first still comes back.
+  void Set(int codePage) const { rtl::SetSystemCodePage(codePage); }
 
  private:
   int saved_;
 };
+
+}  // namespace testsupport

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 namespace testsupport {
@@ -62,12 +63,20 @@ Tree TreeOf(const fs::path& root) {
 }
 
 DriveC::DriveC(const fs::path& base) : dir_(base) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (auto dir = win::DriveDirectory(letter)) drivesBefore_[letter] = *dir;
   win::MapDrive('C', Root());
 }
 
 DriveC::~DriveC() {
   win::ClearFaults();
-  win::UnmapDrive('C');
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto before = drivesBefore_.find(letter);
+    if (before == drivesBefore_.end())
+      win::UnmapDrive(letter);
+    else
+      win::MapDrive(letter, before->second);
+  }
 }
 
 fs::path DriveC::At(const std::string& windowsRelative) const {
@@ -80,10 +89,24 @@ std::string DriveC::Read(const std::string& windowsRelative) const {
   return ReadBytes(At(windowsRelative));
 }
 
-void DriveC::Write(const std::string& windowsRelative, const std::string& bytes) const {
+fs::path DriveC::Write(const std::string& windowsRelative, const std::string& bytes) const {
   const fs::path file = At(windowsRelative);
   fs::create_directories(file.parent_path());
   WriteBytes(file, bytes);
+  return file;
+}
+
+fs::path DriveC::Write(const std::string& windowsRelative, const std::string& bytes,
+                       fs::perms mode) const {
+  const fs::path file = Write(windowsRelative, bytes);
+  fs::permissions(file, mode, fs::perm_options::replace);
+  return file;
+}
+
+fs::path DriveC::MakeDir(const std::string& windowsRelative) const {
+  const fs::path dir = At(windowsRelative);
+  fs::create_directories(dir);
+  return dir;
 }
 
 bool DriveC::Exists(const std::string& windowsRelative) const {

@@ -40,8 +40,9 @@ using Tree = std::map<std::string, std::string>;
 Tree TreeOf(const fs::path& root);
 
 // A temporary folder mapped as drive C: for as long as it lives. Paths below C:\ are written
-// with backslashes ("Work\\Demo\\Demo.dproj"). Going, it also clears the injected faults, so a
-// test's faults never reach the next test.
+// with backslashes ("Work\\Demo\\Demo.dproj"; forward slashes do too). Going, it puts every drive
+// letter back as it found it and clears the injected faults, so neither a test's drives nor its
+// faults reach the next test.
 class DriveC {
  public:
   explicit DriveC(const fs::path& base = fs::temp_directory_path());
@@ -53,15 +54,20 @@ class DriveC {
   // The Linux path of a path below C:\.
   fs::path At(const std::string& windowsRelative) const;
   std::string Read(const std::string& windowsRelative) const;
-  // Writes a file, creating its folders.
-  void Write(const std::string& windowsRelative, const std::string& bytes) const;
+  // Writes a file, creating its folders, and returns its Linux path.
+  fs::path Write(const std::string& windowsRelative, const std::string& bytes) const;
+  // The same, with these permission bits.
+  fs::path Write(const std::string& windowsRelative, const std::string& bytes,
+                 fs::perms mode) const;
+  fs::path MakeDir(const std::string& windowsRelative) const;
   bool Exists(const std::string& windowsRelative) const;
   // Names of the entries of a folder, sorted.
-  std::vector<std::string> List(const std::string& windowsRelative) const;
+  std::vector<std::string> List(const std::string& windowsRelative = "") const;
   void MakeReadOnly(const std::string& windowsRelative) const;
 
  private:
   TempDir dir_;
+  std::map<char, fs::path> drivesBefore_;
 };
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include "Pictures.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
+#include "support/CodePageGuard.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Grid.h"
 
@@ -61,12 +62,6 @@ std::pair<int, int> Find(const Grid& grid, const std::string& text) {
   }
   return {-1, -1};
 }
-
-struct CodePageScope {
-  explicit CodePageScope(int cp) : previous(rtl::GetACP()) { rtl::SetSystemCodePage(cp); }
-  ~CodePageScope() { rtl::SetSystemCodePage(previous); }
-  int previous;
-};
 
 TEST(Draw, SmallDialogAtItsNaturalSize) {
   auto d = MakeSmallDialog();
@@ -348,7 +343,7 @@ TEST(Draw, MemoSelectionIsReversedWhileFocused) {
 }
 
 TEST(Draw, DoubleByteCharactersTakeTwoColumnsAndKeepTheCaretInStep) {
-  CodePageScope cp(932);
+  const testsupport::CodePageGuard cp(932);
   MemoForm m = MakeMemoForm();
   m.memo->SetText(
       "\x93\xfa\x96\x7b"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rtl/Text.h"
+#include "support/Disk.h"
 
 namespace {
 
@@ -63,17 +64,9 @@ bool HaveTmux() {
 // the server goes when the test ends, whatever happened.
 class TmuxSession {
  public:
-  TmuxSession() : socket_("terminal-test-" + std::to_string(getpid())) {
-    dir_ = fs::temp_directory_path() / socket_;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    output_ = dir_ / "result.txt";
-  }
-  ~TmuxSession() {
-    Tmux({"kill-server"});
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  TmuxSession()
+      : socket_("terminal-test-" + std::to_string(getpid())), output_(dir_ / "result.txt") {}
+  ~TmuxSession() { Tmux({"kill-server"}); }
 
   RunResult Tmux(std::vector<std::string> args) const {
     args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
@@ -90,7 +83,7 @@ class TmuxSession {
     args.insert(args.end(), {TERMINAL_DEMO, output_.string()});
     return Tmux(args).status == 0;
   }
-  const fs::path& Dir() const { return dir_; }
+  const fs::path& Dir() const { return dir_.path(); }
   const fs::path& Output() const { return output_; }
 
   void Keys(const std::vector<std::string>& keys) const {
@@ -150,7 +143,8 @@ class TmuxSession {
 
  private:
   std::string socket_;
-  fs::path dir_, output_;
+  testsupport::TempDir dir_;
+  fs::path output_;
 };
 
 const std::string kInitialText = "<root>\r\n\t<item a=\"1\"/>\r\n  x\tY\r\n</root>\r\n";

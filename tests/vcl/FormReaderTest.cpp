@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 #include "vcl/FormReader.h"
 
 using namespace vcl;
@@ -161,12 +162,11 @@ TEST(FormReaderTest, WideCharacterCodesBecomeCodePageText) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
-    rtl::SetSystemCodePage(r.codePage);
+    const testsupport::CodePageGuard codePage(r.codePage);
     const DfmObject root = ParseFormDescription(
         std::string("object frmX: TfrmX\n  Caption = ") + r.text + "\nend\n", "TFRMX");
     EXPECT_EQ(root.properties.at(0).value.text, r.expected);
   }
-  rtl::SetSystemCodePage(1252);
 }
 
 TEST(FormReaderTest, ControlsAreCreatedOwnedBoundAndInTheirTabOrder) {

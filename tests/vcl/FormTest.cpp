@@ -266,6 +266,8 @@ TEST_F(FormTest, RunningOutOfInputNamesTheWaitingWindowAndLeavesItAlive) {
       FAIL() << "ShowModal returned";
     } catch (const EInputExhausted& e) {
       EXPECT_STREQ(e.what(), "the key script ran out while the window \"Test Form\" was waiting");
+      EXPECT_EQ(e.WindowCaption(), "Test Form");
+      EXPECT_EQ(e.GetReason(), EInputExhausted::Reason::InputEnded);
     }
   }
   EXPECT_TRUE(Screen->ModalStack().empty());
@@ -277,7 +279,13 @@ TEST_F(FormTest, RunningOutOfInputNamesTheWaitingWindowAndLeavesItAlive) {
 
 TEST_F(FormTest, ShowModalWithoutAFrontEndThrows) {
   TTestForm form;
-  EXPECT_THROW(form.ShowModal(), EInputExhausted);
+  try {
+    form.ShowModal();
+    ADD_FAILURE() << "ShowModal returned";
+  } catch (const EInputExhausted& e) {
+    EXPECT_EQ(e.WindowCaption(), "Test Form");
+    EXPECT_EQ(e.GetReason(), EInputExhausted::Reason::NoFrontEnd);
+  }
   EXPECT_TRUE(Screen->ModalStack().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 #include "vcl/KeyScript.h"
 
 using namespace vcl;
@@ -75,17 +76,16 @@ TEST(KeyScriptTest, ScriptsThatParse) {
 }
 
 TEST(KeyScriptTest, TypedTextIsConvertedToTheCodePage) {
-  rtl::SetSystemCodePage(1252);
+  const testsupport::CodePageGuard codePage(1252);
   EXPECT_EQ(DescribeAll("\xC3\xA9\xE2\x82\xAC\xE3\x81\x82"), "char \xE9, char \x80, char ?");
   // Bytes that start no UTF-8 character are typed as "?", never as raw code-page bytes.
   EXPECT_EQ(DescribeAll("\xC3x\xFF"), "char ?, char x, char ?");
-  rtl::SetSystemCodePage(932);
+  codePage.Set(932);
   EXPECT_EQ(DescribeAll("\xE3\x81\x82"), "char \x82\xA0");
   EXPECT_EQ(DescribeAll("\x83"
                         "A"),
             "char ?, char A");
   EXPECT_EQ(DescribeAll("{PASTE \xE3\x81\x82}"), "paste \x82\xA0");
-  rtl::SetSystemCodePage(1252);
 }
 
 TEST(KeyScriptTest, ScriptsThatDoNotParse) {

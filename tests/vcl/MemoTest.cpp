@@ -5,6 +5,7 @@
 #include <random>
 
 #include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 #include "vcl/KeyScript.h"
 #include "vcl/StdCtrls.h"
 
@@ -106,7 +107,7 @@ TEST(MemoTest, EditingKeys) {
   for (const EditRow& r : rows) {
     SCOPED_TRACE(std::string("cp ") + std::to_string(r.codePage) + " text '" + r.text +
                  "' script '" + r.script + "'");
-    rtl::SetSystemCodePage(r.codePage);
+    const testsupport::CodePageGuard codePage(r.codePage);
     TMemo memo(nullptr);
     memo.VisibleLines = 2;
     memo.SetText(r.text);
@@ -120,7 +121,6 @@ TEST(MemoTest, EditingKeys) {
     EXPECT_EQ(memo.SelStart(), r.expSelStart);
     EXPECT_EQ(memo.SelLength(), r.expSelLength);
   }
-  rtl::SetSystemCodePage(1252);
 }
 
 TEST(MemoTest, TheCaretStaysVisible) {

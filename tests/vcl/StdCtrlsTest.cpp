@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 #include "vcl/Forms.h"
 
 using namespace vcl;
@@ -28,13 +29,12 @@ TEST(LabelTest, WrapsAtBlanksAndLineFeedsAndNeverSplitsACharacter) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.caption);
-    rtl::SetSystemCodePage(r.codePage);
+    const testsupport::CodePageGuard codePage(r.codePage);
     TLabel label(nullptr);
     label.WordWrap = r.columns > 0;
     label.SetCaption(r.caption);
     EXPECT_EQ(label.WrappedLines(r.columns), r.lines);
   }
-  rtl::SetSystemCodePage(1252);
 }
 
 TEST(LabelTest, AutoSizeFollowsTheCaptionAndTheFont) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
-#include "TempDir.h"
+#include "support/Disk.h"
+#include "win/TestControls.h"
+#include "win/Windows.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ class AtomicWriteTest : public ::testing::Test {
         [this](win::FileEvent e, const std::string& path) { events_.emplace_back(e, path); });
   }
   void TearDown() override { win::RemoveFileObserver(id_); }
-  TempDir dir_;
+  testsupport::DriveC dir_;
   int id_ = 0;
   std::vector<std::pair<win::FileEvent, std::string>> events_;
 };
@@ -32,19 +34,19 @@ class AtomicWriteTest : public ::testing::Test {
 TEST_F(AtomicWriteTest, WritesANewFileAndReplacesAnOldOne) {
   dir_.MakeDir("Demo");
   ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.exe.manifest", std::string_view("<xml/>")));
-  const auto file = dir_.path() / "Demo/Demo.exe.manifest";
-  EXPECT_EQ(TempDir::Read(file), "<xml/>");
+  const auto file = dir_.Root() / "Demo/Demo.exe.manifest";
+  EXPECT_EQ(testsupport::ReadBytes(file), "<xml/>");
   EXPECT_EQ(ModeOf(file), 0644u);
 
   ::chmod(file.c_str(), 0600);
   const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
   ASSERT_TRUE(win::WriteFileAtomic("C:\\DEMO\\demo.EXE.manifest", bytes));  // matched by case
-  EXPECT_EQ(TempDir::Read(file), "new");
+  EXPECT_EQ(testsupport::ReadBytes(file), "new");
   EXPECT_EQ(ModeOf(file), 0600u);
-  EXPECT_EQ(dir_.EntryCount("Demo"), 1u);
+  EXPECT_EQ(dir_.List("Demo").size(), 1u);
 
   ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\empty", std::string_view()));
-  EXPECT_EQ(TempDir::Read(dir_.path() / "Demo/empty"), "");
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "Demo/empty"), "");
 
   const decltype(events_) expected{{win::FileEvent::Written, "C:\\Demo\\Demo.exe.manifest"},
                                    {win::FileEvent::Replaced, "C:\\DEMO\\demo.EXE.manifest"},
@@ -59,12 +61,12 @@ TEST_F(AtomicWriteTest, LargeContentFromAFillFunction) {
   ASSERT_TRUE(win::WriteFileAtomic("C:\\big.res", [&](int fd) {
     win::WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(big.data()), big.size()));
   }));
-  EXPECT_EQ(TempDir::Read(dir_.path() / "big.res"), big);
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "big.res"), big);
 }
 
 // Every way a write can fail leaves the old content and no temporary file.
 TEST_F(AtomicWriteTest, FailuresLeaveTheOriginalAndNoTemporaryFile) {
-  const auto target = dir_.Write("Demo/Demo.res", "original", 0640);
+  const auto target = dir_.Write("Demo/Demo.res", "original", fs::perms{0640});
   dir_.MakeDir("Demo/Folder");
   struct Row {
     std::string name;
@@ -123,15 +125,15 @@ TEST_F(AtomicWriteTest, FailuresLeaveTheOriginalAndNoTemporaryFile) {
     EXPECT_FALSE(win::WriteFileAtomic(r.path, r.fill));
     EXPECT_EQ(win::GetLastError(), r.error) << win::LastErrorMessage();
     EXPECT_NE(win::LastErrorMessage().find(r.path), std::string::npos) << win::LastErrorMessage();
-    EXPECT_EQ(TempDir::Read(target), "original");
+    EXPECT_EQ(testsupport::ReadBytes(target), "original");
     EXPECT_EQ(ModeOf(target), 0640u);
-    EXPECT_EQ(dir_.EntryCount("Demo"), 2u);  // Demo.res and Folder only
+    EXPECT_EQ(dir_.List("Demo").size(), 2u);  // Demo.res and Folder only
     EXPECT_TRUE(events_.empty());
     win::ClearFaults();
   }
   // Each fault was used up by its row: the same write now succeeds.
   EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new!")));
-  EXPECT_EQ(TempDir::Read(target), "new!");
+  EXPECT_EQ(testsupport::ReadBytes(target), "new!");
 }
 
 TEST_F(AtomicWriteTest, AFaultWithACountFailsThatManyWrites) {
@@ -142,18 +144,18 @@ TEST_F(AtomicWriteTest, AFaultWithACountFailsThatManyWrites) {
   EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\a.res", std::string_view("1")));
   EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo\\A.MANIFEST", std::string_view("2")));
   EXPECT_TRUE(win::WriteFileAtomic("C:\\Demo\\a.manifest", std::string_view("3")));
-  EXPECT_EQ(TempDir::Read(dir_.path() / "Demo/a.manifest"), "3");
-  EXPECT_EQ(dir_.EntryCount("Demo"), 2u);
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "Demo/a.manifest"), "3");
+  EXPECT_EQ(dir_.List("Demo").size(), 2u);
 }
 
 TEST_F(AtomicWriteTest, AReadOnlyFileIsNotReplaced) {
-  const auto target = dir_.Write("Demo.exe.manifest", "old", 0444);
+  const auto target = dir_.Write("Demo.exe.manifest", "old", fs::perms{0444});
   EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo.exe.manifest", std::string_view("new")));
   EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
   EXPECT_EQ(win::LastErrorMessage(),
             "C:\\Demo.exe.manifest: Access is denied (the file is read-only).");
-  EXPECT_EQ(TempDir::Read(target), "old");
-  EXPECT_EQ(dir_.EntryCount(), 1u);
+  EXPECT_EQ(testsupport::ReadBytes(target), "old");
+  EXPECT_EQ(dir_.List().size(), 1u);
   EXPECT_TRUE(events_.empty());
 }
 
@@ -175,16 +177,16 @@ TEST_F(AtomicWriteTest, FileSizeLimitFailsCleanly) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit set, 11: reported success, 12: wrong reason";
-  EXPECT_EQ(TempDir::Read(target), "original");
-  EXPECT_EQ(dir_.EntryCount(), 1u);
+  EXPECT_EQ(testsupport::ReadBytes(target), "original");
+  EXPECT_EQ(dir_.List().size(), 1u);
 }
 
 // A write through a symbolic link replaces the file it points at; the link stays a link. The
 // replaced file keeps its mode, and its owner and group where the process may set them.
 TEST_F(AtomicWriteTest, ThroughALinkTheFileItPointsAtIsReplaced) {
-  const auto real = dir_.Write("Shared/Demo.res", "old", 0600);
+  const auto real = dir_.Write("Shared/Demo.res", "old", fs::perms{0600});
   dir_.MakeDir("Demo");
-  const auto link = dir_.path() / "Demo/Demo.res";
+  const auto link = dir_.Root() / "Demo/Demo.res";
   ASSERT_EQ(::symlink("../Shared/Demo.res", link.c_str()), 0);
   const bool root = ::geteuid() == 0;
   if (root) {
@@ -194,7 +196,7 @@ TEST_F(AtomicWriteTest, ThroughALinkTheFileItPointsAtIsReplaced) {
   ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new")));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "../Shared/Demo.res");
-  EXPECT_EQ(TempDir::Read(real), "new");
+  EXPECT_EQ(testsupport::ReadBytes(real), "new");
   EXPECT_EQ(ModeOf(real), 0600u);
   struct stat st {};
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
@@ -204,8 +206,8 @@ TEST_F(AtomicWriteTest, ThroughALinkTheFileItPointsAtIsReplaced) {
   } else {
     EXPECT_EQ(st.st_uid, ::geteuid());
   }
-  EXPECT_EQ(dir_.EntryCount("Shared"), 1u);
-  EXPECT_EQ(dir_.EntryCount("Demo"), 1u);
+  EXPECT_EQ(dir_.List("Shared").size(), 1u);
+  EXPECT_EQ(dir_.List("Demo").size(), 1u);
   const decltype(events_) expected{{win::FileEvent::Replaced, "C:\\Demo\\Demo.res"}};
   EXPECT_EQ(events_, expected);
 }
@@ -231,23 +233,23 @@ TEST_F(AtomicWriteTest, ReplaceOnlyRefusesAFileChangedMeanwhile) {
             "C:\\Demo.dproj: The volume for a file has been externally altered so that the "
             "opened file is no longer valid (changed on disk by another program since it was "
             "read).");
-  EXPECT_EQ(TempDir::Read(target), "third!");
-  EXPECT_EQ(dir_.EntryCount(), 1u);
+  EXPECT_EQ(testsupport::ReadBytes(target), "third!");
+  EXPECT_EQ(dir_.List().size(), 1u);
 
   // Deleted meanwhile: nothing is lost by writing it anew.
   fs::remove(target);
   EXPECT_TRUE(
       win::WriteFileAtomic("C:\\Demo.dproj", std::string_view("mine"), {.replaceOnly = written}));
-  EXPECT_EQ(TempDir::Read(target), "mine");
+  EXPECT_EQ(testsupport::ReadBytes(target), "mine");
 }
 
 TEST_F(AtomicWriteTest, APipeOrADeviceIsNotReplaced) {
-  const auto fifo = dir_.path() / "Demo.res";
+  const auto fifo = dir_.Root() / "Demo.res";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo.res", std::string_view("x")));
   EXPECT_EQ(win::LastErrorMessage(), "C:\\Demo.res: Access is denied (not a regular file).");
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(dir_.EntryCount(), 1u);
+  EXPECT_EQ(dir_.List().size(), 1u);
 }
 
 // A killed save may leave a named temporary file (between naming it and renaming it into
@@ -267,9 +269,9 @@ TEST_F(AtomicWriteTest, StaleTemporaryFilesOfADeadProcessGo) {
   for (const char* name : others) dir_.Write(std::string("Demo/") + name, "not ours");
 
   ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new")));
-  EXPECT_FALSE(fs::exists(dir_.path() / "Demo" / stale));
-  EXPECT_TRUE(fs::exists(dir_.path() / "Demo" / live));
-  for (const char* name : others) EXPECT_TRUE(fs::exists(dir_.path() / "Demo" / name)) << name;
+  EXPECT_FALSE(fs::exists(dir_.Root() / "Demo" / stale));
+  EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / live));
+  for (const char* name : others) EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / name)) << name;
 }
 
 // Every failed write reaches the failure observers with its Windows path and reason, an

@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/Disk.h"
+#include "win/TestControls.h"
+#include "win/Windows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(FilesTest, ExistenceOfFilesAndFolders) {
-  TempDir dir;
+  testsupport::DriveC dir;
   dir.Write("Out/App.exe", "MZ");
   EXPECT_TRUE(win::FileExists("C:\\Out\\App.exe"));
   EXPECT_TRUE(win::FileExists("C:\\out\\app.EXE"));
@@ -32,10 +34,10 @@ TEST(FilesTest, ExistenceOfFilesAndFolders) {
 }
 
 TEST(FilesTest, ReadFileGivesTheBytesOrTheReason) {
-  TempDir dir;
+  testsupport::DriveC dir;
   const std::string content("bin\0ary\xFF", 8);
   dir.Write("a.bin", content);
-  dir.Write("locked.bin", content, 0444);
+  dir.Write("locked.bin", content, fs::perms{0444});
   const auto bytes = win::ReadFile("C:\\A.BIN");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content);
@@ -52,7 +54,7 @@ TEST(FilesTest, ReadFileGivesTheBytesOrTheReason) {
 }
 
 TEST(DeleteFileTest, DeletesAndReportsIt) {
-  TempDir dir;
+  testsupport::DriveC dir;
   const auto file = dir.Write("Demo/ApplicationManifest.rc", "1 24 \"x\"");
   std::vector<std::pair<win::FileEvent, std::string>> events;
   const int id = win::AddFileObserver(
@@ -67,8 +69,8 @@ TEST(DeleteFileTest, DeletesAndReportsIt) {
 }
 
 TEST(DeleteFileTest, RefusalsKeepTheirReason) {
-  TempDir dir;
-  const auto readOnly = dir.Write("Demo/ro.rc", "keep", 0444);
+  testsupport::DriveC dir;
+  const auto readOnly = dir.Write("Demo/ro.rc", "keep", fs::perms{0444});
   const auto other = dir.Write("Demo/other.rc", "keep");
   dir.MakeDir("Demo/Folder.rc");
   int events = 0;
@@ -110,14 +112,14 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
   // Gone already (another program was quicker): deleted all the same, but not by us.
   EXPECT_TRUE(win::DeleteFile("C:\\Demo\\ro.rc"));
   EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
-  EXPECT_TRUE(fs::exists(dir.path() / "Demo/Folder.rc"));
-  EXPECT_EQ(TempDir::Read(other), "keep");
+  EXPECT_TRUE(fs::exists(dir.Root() / "Demo/Folder.rc"));
+  EXPECT_EQ(testsupport::ReadBytes(other), "keep");
   EXPECT_EQ(events, 1);
   win::RemoveFileObserver(id);
 }
 
 TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
-  TempDir dir;
+  testsupport::DriveC dir;
   dir.Write("Demo/a.rc", "a");
   dir.Write("Demo/b.rc", "b");
   win::InjectFault({win::FileOp::Delete, "A.RC", 2, win::ERROR_WRITE_FAULT});
@@ -125,7 +127,7 @@ TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(win::DeleteFile("C:\\Demo\\a.rc"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_FAULT);
-    EXPECT_TRUE(fs::exists(dir.path() / "Demo/a.rc"));
+    EXPECT_TRUE(fs::exists(dir.Root() / "Demo/a.rc"));
   }
   EXPECT_TRUE(win::DeleteFile("C:\\Demo\\a.rc"));  // used up
 
@@ -138,13 +140,13 @@ TEST(DeleteFileTest, InjectedFaultsFailTheMatchingPathsForTheirCount) {
 }
 
 TEST(DeleteFileTest, TheCheckLeavesTheFileAndUsesUpAFault) {
-  TempDir dir;
+  testsupport::DriveC dir;
   const auto file = dir.Write("Demo/a.manifest", "old");
   int events = 0;
   const int id = win::AddFileObserver([&](win::FileEvent, const std::string&) { ++events; });
   EXPECT_TRUE(win::CheckDeleteFile("C:\\demo\\A.MANIFEST"));
   EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
-  EXPECT_EQ(TempDir::Read(file), "old");
+  EXPECT_EQ(testsupport::ReadBytes(file), "old");
   EXPECT_EQ(events, 0);
 
   win::InjectFault({win::FileOp::Delete, "a.manifest", 1, win::ERROR_WRITE_FAULT});
@@ -157,17 +159,17 @@ TEST(DeleteFileTest, TheCheckLeavesTheFileAndUsesUpAFault) {
 // Without the rights to the folder the file cannot go; tried as an ordinary user, since the
 // tests run as root.
 TEST(DeleteFileTest, NoRightsToTheFolder) {
-  TempDir dir;
+  testsupport::DriveC dir;
   const auto file = dir.Write("Locked/x.rc", "x");
-  ::chmod(dir.path().c_str(), 0755);
-  ::chmod((dir.path() / "Locked").c_str(), 0755);
+  ::chmod(dir.Root().c_str(), 0755);
+  ::chmod((dir.Root() / "Locked").c_str(), 0755);
   if (::geteuid() != 0) {
-    ::chmod((dir.path() / "Locked").c_str(), 0555);
+    ::chmod((dir.Root() / "Locked").c_str(), 0555);
     EXPECT_FALSE(win::CheckDeleteFile("C:\\Locked\\x.rc"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
     EXPECT_FALSE(win::DeleteFile("C:\\Locked\\x.rc"));
     EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
-    ::chmod((dir.path() / "Locked").c_str(), 0755);
+    ::chmod((dir.Root() / "Locked").c_str(), 0755);
     return;
   }
   const pid_t child = ::fork();
@@ -188,10 +190,10 @@ TEST(DeleteFileTest, NoRightsToTheFolder) {
 
 // A pipe or a device is no file to read: refused at once instead of waiting for a writer.
 TEST(ReadFileTest, OnlyRegularFilesAreRead) {
-  TempDir dir;
-  const auto fifo = dir.path() / "Demo.dproj";
+  testsupport::DriveC dir;
+  const auto fifo = dir.Root() / "Demo.dproj";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  ASSERT_EQ(::symlink("/dev/zero", (dir.path() / "Zero.res").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir.Root() / "Zero.res").c_str()), 0);
   std::vector<std::string> failures;
   const int id =
       win::AddFailureObserver([&](const std::string& line) { failures.push_back(line); });

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/CodePageGuard.h"
+#include "support/Disk.h"
+#include "win/TestControls.h"
+#include "win/Windows.h"
 
 namespace {
 
@@ -40,17 +43,17 @@ class PathTableTest : public ::testing::Test {
     dir_.Write("Work/Caf\u00E9/N\u00C9.txt", "x");
   }
   void Check(const PathRow& r) {
-    rtl::SetSystemCodePage(r.codePage);
+    const testsupport::CodePageGuard codePage(r.codePage);
     const auto got = win::ToLinuxPath(r.windows);
     if (r.linux == "-") {
       EXPECT_FALSE(got) << r.windows << " gave " << got->string();
     } else {
       ASSERT_TRUE(got) << r.windows;
-      const auto want = r.linux.empty() ? dir_.path() : dir_.path() / r.linux;
+      const auto want = r.linux.empty() ? dir_.Root() : dir_.Root() / r.linux;
       EXPECT_EQ(got->string(), want.string()) << r.windows << " in code page " << r.codePage;
     }
   }
-  TempDir dir_;
+  testsupport::DriveC dir_;
 };
 
 TEST_F(PathTableTest, WindowsPathsMapOntoTheDrive) {
@@ -101,9 +104,9 @@ TEST_F(PathTableTest, ExactNameWinsOverAnotherCase) {
 }
 
 TEST(ToWindowsPathTest, TheDriveThatHoldsThePathMostClosely) {
-  TempDir dir;
-  win::MapDrive('D', dir.path() / "Work");
-  const auto root = dir.path();
+  testsupport::DriveC dir;
+  win::MapDrive('D', dir.Root() / "Work");
+  const auto root = dir.Root();
   EXPECT_EQ(win::ToWindowsPath(root / "Work/Demo/Demo.dproj"), "D:\\Demo\\Demo.dproj");
   EXPECT_EQ(win::ToWindowsPath(root / "Work"), "D:\\");
   EXPECT_EQ(win::ToWindowsPath(root / "Work/"), "D:\\");
@@ -113,22 +116,22 @@ TEST(ToWindowsPathTest, TheDriveThatHoldsThePathMostClosely) {
   EXPECT_EQ(win::ToWindowsPath("/"), "Z:\\");
   // Names are converted to the code page.
   EXPECT_EQ(win::ToWindowsPath(root / "Caf\u00E9"), "C:\\Caf\xE9");
-  rtl::SetSystemCodePage(932);
+  const testsupport::CodePageGuard codePage(932);
   EXPECT_EQ(win::ToWindowsPath(root / "Work/\u8868/a"), "D:\\\x95\x5C\\a");
   // Two letters on one folder: the earlier one.
-  win::MapDrive('B', dir.path());
+  win::MapDrive('B', dir.Root());
   EXPECT_EQ(win::ToWindowsPath(root / "x"), "B:\\x");
   win::UnmapDrive('Z');
   EXPECT_FALSE(win::ToWindowsPath("/usr/lib"));
 }
 
 TEST(ToWindowsPathTest, RoundTripsThroughToLinuxPath) {
-  TempDir dir;
+  testsupport::DriveC dir;
   dir.Write("Work/\u8868/File.txt", "x");
-  rtl::SetSystemCodePage(932);
-  const auto windows = win::ToWindowsPath(dir.path() / "Work/\u8868/File.txt");
+  const testsupport::CodePageGuard codePage(932);
+  const auto windows = win::ToWindowsPath(dir.Root() / "Work/\u8868/File.txt");
   ASSERT_TRUE(windows);
-  EXPECT_EQ(win::ToLinuxPath(*windows), dir.path() / "Work/\u8868/File.txt");
+  EXPECT_EQ(win::ToLinuxPath(*windows), dir.Root() / "Work/\u8868/File.txt");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <thread>
 
-#include "TempDir.h"
+#include "support/CodePageGuard.h"
+#include "support/Disk.h"
+#include "win/TestControls.h"
+#include "win/Windows.h"
 
 namespace {
 
@@ -105,7 +108,7 @@ int ChildCount() {
 }
 
 TEST(ShellStartTest, StartsTheViewerWithTheAddressAsItsOneArgumentAndReapsIt) {
-  TempDir dir;
+  testsupport::TempDir dir;
   const fs::path out = dir.path() / "args.txt";
   const fs::path script = dir.path() / "xdg-open";
   {
@@ -125,14 +128,14 @@ TEST(ShellStartTest, StartsTheViewerWithTheAddressAsItsOneArgumentAndReapsIt) {
   while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(out)) << "the viewer did not run";
-  EXPECT_EQ(TempDir::Read(out), "[https://example.com/?q=$(id)&x=`id`;id]\n");
+  EXPECT_EQ(testsupport::ReadBytes(out), "[https://example.com/?q=$(id)&x=`id`;id]\n");
   while (ChildCount() > before && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ChildCount(), before) << "the viewer was not reaped";
 }
 
 TEST(ShellStartTest, TheViewerGetsNoTerminal) {
-  TempDir dir;
+  testsupport::TempDir dir;
   const fs::path out = dir.path() / "fds.txt";
   const fs::path script = dir.path() / "xdg-open";
   {
@@ -151,13 +154,13 @@ TEST(ShellStartTest, TheViewerGetsNoTerminal) {
   while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(out)) << "the viewer did not run";
-  EXPECT_EQ(TempDir::Read(out), "/dev/null\n/dev/null\n/dev/null\n");
+  EXPECT_EQ(testsupport::ReadBytes(out), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
 TEST(ShellStartTest, WithoutAViewerTheAddressGoesToTheShellLog) {
-  TempDir dir;
+  testsupport::TempDir dir;
   PathGuard path(dir.path().string());
-  rtl::SetSystemCodePage(1252);
+  const testsupport::CodePageGuard codePage(1252);
   std::vector<std::string> lines;
   win::SetShellLog([&](const rtl::AnsiString& line) { lines.push_back(line); });
   testing::internal::CaptureStderr();
@@ -169,9 +172,9 @@ TEST(ShellStartTest, WithoutAViewerTheAddressGoesToTheShellLog) {
 }
 
 TEST(ShellStartTest, WithoutAViewerTheAddressIsLogged) {
-  TempDir dir;  // an empty folder as the only place to look for programs
+  testsupport::TempDir dir;  // an empty folder as the only place to look for programs
   PathGuard path(dir.path().string());
-  rtl::SetSystemCodePage(1252);
+  const testsupport::CodePageGuard codePage(1252);
   testing::internal::CaptureStderr();
   const std::intptr_t result =
       win::ShellExecute(0, "Open", "http://example.com/caf\xE9", "", "", win::SW_SHOWNORMAL);

@@ -1,7 +1,6 @@
 // The IDE object: modules, the active project, the repository, the messages log, error
 // reporting and the test controls.
 #include <algorithm>
-#include <set>
 
 #include "IdeImpl.h"
 #include "ProjectSource.h"
@@ -49,8 +48,9 @@ std::shared_ptr<ProjectGroup> Ide::Impl::SharedGroup(const ProjectGroup* group) 
   return nullptr;
 }
 
-void Ide::Impl::NoteChange(std::string line) {
-  if (collecting) changes.push_back(std::move(line));
+void Ide::Impl::NoteChange(DiskChange change) {
+  if (!collecting || std::find(changes.begin(), changes.end(), change) != changes.end()) return;
+  changes.push_back(std::move(change));
 }
 
 Ide::Ide() : impl_(std::make_unique<Impl>()) {
@@ -314,16 +314,17 @@ bool Ide::RunWizard(const std::string& nameOrId) {
       break;
     }
   }
+  impl_->changes.clear();
   if (!chosen) return false;
 
   Impl& s = *impl_;
   s.changes.clear();
   s.collecting = true;
   const int observer = win::AddFileObserver([&s](win::FileEvent event, const AnsiString& path) {
-    const char* what = event == win::FileEvent::Written    ? "written"
-                       : event == win::FileEvent::Replaced ? "replaced"
-                                                           : "deleted";
-    s.NoteChange(std::string("  ") + what + " " + path);
+    const DiskChange::Kind kind = event == win::FileEvent::Written    ? DiskChange::Kind::Written
+                                  : event == win::FileEvent::Replaced ? DiskChange::Kind::Replaced
+                                                                      : DiskChange::Kind::Deleted;
+    s.NoteChange({kind, path, {}, {}, {}, {}});
   });
   auto summarize = [&] {
     win::RemoveFileObserver(observer);
@@ -333,10 +334,7 @@ bool Ide::RunWizard(const std::string& nameOrId) {
       return;
     }
     Log("Changes on disk:");
-    std::set<std::string> seen;
-    for (const std::string& line : s.changes)
-      if (seen.insert(line).second) Log(line);
-    s.changes.clear();
+    for (const DiskChange& change : s.changes) Log("  " + Describe(change));
   };
   try {
     chosen->Execute();
@@ -354,6 +352,10 @@ bool Ide::RunWizard(const std::string& nameOrId) {
   }
   summarize();
   return true;
+}
+
+const std::vector<DiskChange>& Ide::LastChanges() const {
+  return impl_->changes;
 }
 
 // ---- Messages log -------------------------------------------------------------------------
@@ -412,7 +414,7 @@ int Ide::SaveCount(Project* project) const {
 bool SaveProject(Ide& ide, Project& project, bool forceSave) {
   const AnsiString importedFrom = project.ImportedFrom();
   const SaveResult result = project.Save(forceSave);
-  for (const std::string& change : result.resourceChanges) ide.State().NoteChange(change);
+  for (const DiskChange& change : result.resourceChanges) ide.State().NoteChange(change);
   switch (result.kind) {
     case SaveResult::Saved:
       if (!importedFrom.empty())

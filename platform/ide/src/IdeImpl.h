@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "PackageInfo.h"
+#include "Package.h"
 #include "ide/Ide.h"
 #include "ide/Project.h"
 
@@ -18,15 +18,6 @@ namespace ide {
 struct Module {
   std::shared_ptr<Project> project;     // set for a project
   std::shared_ptr<ProjectGroup> group;  // set for a project group
-};
-
-class Package {
- public:
-  std::filesystem::path path;
-  void* handle = nullptr;
-  const TPackageInfo* info = nullptr;
-  rtl::HMODULE module = 0;
-  std::size_t unitsInitialized = 0;  // how many units' initializations have run
 };
 
 struct RegisteredWizard {
@@ -57,7 +48,7 @@ struct Ide::Impl {
 
   // What a running wizard changed on disk, for the summary after it returns.
   bool collecting = false;
-  std::vector<std::string> changes;
+  std::vector<DiskChange> changes;
 
   std::shared_ptr<Project> SharedProject(const Project* project) const;
   // The open project a path names (X.dpr naming X.dproj), nullptr when none.
@@ -69,8 +60,8 @@ struct Ide::Impl {
   // Opens a project as a module of its own at the end of the list, or finds it open.
   std::shared_ptr<Project> OpenProject(Ide& ide, const AnsiString& fileName);
   std::shared_ptr<ProjectGroup> SharedGroup(const ProjectGroup* group) const;
-  void NoteChange(std::string line);
-  void Unload(Ide& ide, Package& package);
+  // Keeps a change while a wizard runs (once: a file saved twice is one change).
+  void NoteChange(DiskChange change);
 };
 
 // The running IDE; throws Error("no IDE is running") when there is none.

@@ -1,10 +1,12 @@
 // Design-time packages: load a library, check its package information, register its resources
-// as a module, run its units; on unload undo all of that in reverse.
+// as a module, run its units; on unload undo all of that in reverse. Each step moves a package
+// from one state to the next (Package.h); a failed step is undone by the one teardown.
 #include <dlfcn.h>
 
-#include <algorithm>
+#include <stdexcept>
 
 #include "IdeImpl.h"
+#include "Package.h"
 
 namespace ide {
 
@@ -19,6 +21,30 @@ constexpr std::uint8_t kEmptyRes[32] = {0, 0,    0,    0, 0x20, 0, 0, 0, 0xFF, 0
 std::string DlError() {
   const char* e = dlerror();
   return e ? e : "unknown error";
+}
+
+const char* StateName(Package::State state) {
+  switch (state) {
+    case Package::State::New:
+      return "new";
+    case Package::State::Read:
+      return "read";
+    case Package::State::Loaded:
+      return "loaded";
+    case Package::State::Registered:
+      return "registered";
+    case Package::State::Unloading:
+      return "unloading";
+    case Package::State::Unloaded:
+      return "unloaded";
+    case Package::State::Failed:
+      return "failed";
+  }
+  return "?";
+}
+
+const char* UnitName(const TPackageUnit& unit) {
+  return unit.name ? unit.name : "?";
 }
 
 // Drops the package's wizards. Returns false when one of them is still referenced elsewhere,
@@ -40,110 +66,163 @@ bool ReleaseWizards(std::vector<RegisteredWizard>& wizards, const Package* packa
   return allGone;
 }
 
-void RunFinalizations(Ide& ide, Package& package) {
-  const TPackageInfo& info = *package.info;
-  while (package.unitsInitialized > 0) {
-    const TPackageUnit& unit = info.units[--package.unitsInitialized];
+}  // namespace
+
+Package::Package(std::filesystem::path library) : path_(std::move(library)) {}
+
+Package::~Package() {
+  if (handle_ && state_ == State::Read) dlclose(handle_);
+}
+
+void Package::Expect(State wanted, const char* call) const {
+  if (state_ != wanted)
+    throw std::logic_error(std::string("Package::") + call + " on a package that is " +
+                           StateName(state_) + " (" + path_.string() + ")");
+}
+
+std::string Package::Description() const {
+  return info_ && info_->description ? info_->description : "";
+}
+
+void Package::Open() {
+  Expect(State::New, "Open");
+  const std::string file = path_.string();
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) throw Error(file + ": cannot be loaded (" + DlError() + ")");
+  // From here the handle is the package's, so whatever is refused below is closed by the
+  // teardown (or by the destructor) and nowhere else.
+  handle_ = handle;
+  auto* entry = reinterpret_cast<GetPackageInfoFunc*>(dlsym(handle, kPackageInfoEntry));
+  if (!entry) throw Error(file + ": not a package (no " + kPackageInfoEntry + ")");
+  const TPackageInfo* info = entry();
+  if (!info || info->version != kPackageInfoVersion)
+    throw Error(file + ": unsupported package information (version " +
+                (info ? std::to_string(info->version) : std::string("none")) + ")");
+  if (!(info->flags & pfDesignOnly)) throw Error(file + ": not a design-time package");
+  if (info->unitCount > 0 && !info->units)
+    throw Error(file + ": package information lists units but gives none");
+  info_ = info;
+  state_ = State::Read;
+}
+
+void Package::Initialize() {
+  Expect(State::Read, "Initialize");
+  const std::string file = path_.string();
+  try {
+    const std::span<const std::uint8_t> resources =
+        info_->resources && info_->resourcesSize ? std::span(info_->resources, info_->resourcesSize)
+                                                 : std::span<const std::uint8_t>(kEmptyRes);
+    module_ = rtl::RegisterModule(info_->name ? info_->name : path_.stem().string(), resources);
+  } catch (const std::exception& e) {
+    throw Error(file + ": its resources cannot be read (" + e.what() + ")");
+  }
+  if (info_->instance) *info_->instance = module_;
+  state_ = State::Loaded;
+  // Loaded from here on: a unit that fails leaves the ones before it initialized, and the
+  // teardown finalizes exactly those.
+  for (std::size_t i = 0; i < info_->unitCount; ++i) {
+    const TPackageUnit& unit = info_->units[i];
+    try {
+      if (unit.initialization) unit.initialization();
+    } catch (const std::exception& e) {
+      throw Error(file + ": initialization of unit " + UnitName(unit) + " failed: " + e.what());
+    } catch (...) {
+      throw Error(file + ": initialization of unit " + UnitName(unit) +
+                  " failed: unknown exception");
+    }
+    unitsInitialized_ = i + 1;
+  }
+}
+
+void Package::Register(Ide& ide) {
+  Expect(State::Loaded, "Register");
+  Ide::Impl& s = ide.State();
+  // Wizards registered meanwhile belong to this package, on every way out.
+  struct Registering {
+    Ide::Impl& s;
+    ~Registering() { s.loading = nullptr; }
+  } registering{s};
+  s.loading = this;
+  const std::string file = path_.string();
+  for (std::size_t i = 0; i < info_->unitCount; ++i) {
+    const TPackageUnit& unit = info_->units[i];
+    try {
+      if (unit.Register) unit.Register();
+    } catch (const std::exception& e) {
+      throw Error(file + ": Register of unit " + UnitName(unit) + " failed: " + e.what());
+    } catch (...) {
+      throw Error(file + ": Register of unit " + UnitName(unit) + " failed: unknown exception");
+    }
+  }
+  state_ = State::Registered;
+}
+
+void Package::Unload(Ide& ide) {
+  Expect(State::Registered, "Unload");
+  Teardown(ide);
+  state_ = State::Unloaded;
+}
+
+void Package::Abandon(Ide& ide) {
+  if (state_ == State::Unloaded || state_ == State::Failed) return;
+  if (state_ == State::Unloading) throw std::logic_error("Package::Abandon while it unloads");
+  Teardown(ide);
+  state_ = State::Failed;
+}
+
+void Package::Teardown(Ide& ide) {
+  const State from = state_;
+  state_ = State::Unloading;
+  Ide::Impl& s = ide.State();
+  const bool wizardsGone = ReleaseWizards(s.wizards, this);
+  while (unitsInitialized_ > 0) {
+    const TPackageUnit& unit = info_->units[--unitsInitialized_];
     if (!unit.finalization) continue;
     try {
       unit.finalization();
     } catch (const std::exception& e) {
-      ide.Log("Error: " + package.path.string() + ": finalization of unit " +
-              (unit.name ? unit.name : "?") + ": " + e.what());
+      ide.Log("Error: " + path_.string() + ": finalization of unit " + UnitName(unit) + ": " +
+              e.what());
+    } catch (...) {
+      ide.Log("Error: " + path_.string() + ": finalization of unit " + UnitName(unit) +
+              ": unknown exception");
     }
   }
-}
-
-}  // namespace
-
-void Ide::Impl::Unload(Ide& ide, Package& package) {
-  const bool wizardsGone = ReleaseWizards(wizards, &package);
-  RunFinalizations(ide, package);
-  rtl::UnregisterModule(package.module);
-  if (package.info->instance) *package.info->instance = 0;
+  if (from == State::Loaded || from == State::Registered) {
+    rtl::UnregisterModule(module_);
+    module_ = 0;
+    if (info_->instance) *info_->instance = 0;
+  }
+  if (!handle_) return;
   if (wizardsGone) {
-    dlclose(package.handle);
+    dlclose(handle_);
   } else {
     // Code of the package is still referenced: unmapping it would leave that reference
     // pointing at nothing.
-    ide.Log("Package " + package.path.string() +
+    ide.Log("Package " + path_.string() +
             ": a wizard is still referenced elsewhere; its library stays loaded");
   }
-  package.handle = nullptr;
+  handle_ = nullptr;
 }
 
 void Ide::LoadPackage(const std::filesystem::path& library) {
-  const std::string file = library.string();
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) throw Error(file + ": cannot be loaded (" + DlError() + ")");
-  for (const auto& loaded : impl_->packages) {
-    if (loaded->handle == handle) {
-      // The same library under another name: its units must not run twice.
-      dlclose(handle);
-      throw Error(file + ": already loaded as " + loaded->path.string());
-    }
-  }
-  auto* entry = reinterpret_cast<GetPackageInfoFunc*>(dlsym(handle, kPackageInfoEntry));
-  if (!entry) {
-    dlclose(handle);
-    throw Error(file + ": not a package (no " + kPackageInfoEntry + ")");
-  }
-  const TPackageInfo* info = entry();
-  if (!info || info->version != kPackageInfoVersion) {
-    dlclose(handle);
-    throw Error(file + ": unsupported package information (version " +
-                (info ? std::to_string(info->version) : std::string("none")) + ")");
-  }
-  if (!(info->flags & pfDesignOnly)) {
-    dlclose(handle);
-    throw Error(file + ": not a design-time package");
-  }
-  if (info->unitCount > 0 && !info->units) {
-    dlclose(handle);
-    throw Error(file + ": package information lists units but gives none");
-  }
-
-  auto package = std::make_unique<Package>();
-  package->path = library;
-  package->handle = handle;
-  package->info = info;
-  try {
-    const std::span<const std::uint8_t> resources =
-        info->resources && info->resourcesSize ? std::span(info->resources, info->resourcesSize)
-                                               : std::span<const std::uint8_t>(kEmptyRes);
-    package->module =
-        rtl::RegisterModule(info->name ? info->name : library.stem().string(), resources);
-  } catch (const std::exception& e) {
-    dlclose(handle);
-    throw Error(file + ": its resources cannot be read (" + e.what() + ")");
-  }
-  if (info->instance) *info->instance = package->module;
-
   Impl& s = *impl_;
-  const char* phase = "initialization";
-  const char* unitName = "?";
+  auto package = std::make_unique<Package>(library);
   try {
-    for (std::size_t i = 0; i < info->unitCount; ++i) {
-      unitName = info->units[i].name ? info->units[i].name : "?";
-      if (info->units[i].initialization) info->units[i].initialization();
-      package->unitsInitialized = i + 1;
+    package->Open();
+    for (const auto& loaded : s.packages) {
+      // The same library under another name: its units must not run twice.
+      if (loaded->Handle() == package->Handle())
+        throw Error(library.string() + ": already loaded as " + loaded->Path().string());
     }
-    phase = "Register";
-    s.loading = package.get();
-    for (std::size_t i = 0; i < info->unitCount; ++i) {
-      unitName = info->units[i].name ? info->units[i].name : "?";
-      if (info->units[i].Register) info->units[i].Register();
-    }
-    s.loading = nullptr;
-  } catch (const std::exception& e) {
-    s.loading = nullptr;
-    const std::string message = e.what();
-    s.Unload(*this, *package);
-    throw Error(file + ": " + phase + " of unit " + unitName + " failed: " + message);
+    package->Initialize();
+    package->Register(*this);
+  } catch (...) {
+    package->Abandon(*this);
+    throw;
   }
-  const std::string description = info->description ? info->description : "";
   s.packages.push_back(std::move(package));
-  Log("Loaded package " + file + ": " + description);
+  Log("Loaded package " + library.string() + ": " + s.packages.back()->Description());
 }
 
 void Ide::UnloadPackages() {
@@ -151,15 +230,14 @@ void Ide::UnloadPackages() {
   while (!s.packages.empty()) {
     std::unique_ptr<Package> package = std::move(s.packages.back());
     s.packages.pop_back();
-    s.Unload(*this, *package);
-    Log("Unloaded package " + package->path.string());
+    package->Unload(*this);
+    Log("Unloaded package " + package->Path().string());
   }
 }
 
 std::vector<std::string> Ide::PackageDescriptions() const {
   std::vector<std::string> out;
-  for (const auto& p : impl_->packages)
-    out.push_back(p->info->description ? p->info->description : "");
+  for (const auto& p : impl_->packages) out.push_back(p->Description());
   return out;
 }
 

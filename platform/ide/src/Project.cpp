@@ -228,7 +228,7 @@ struct Project::Impl {
   KnownFile mainSource;
   std::unique_ptr<Resources> resources;
   // Changes of the resource file not yet on disk, for the summary once they are.
-  std::vector<std::string> resourceChanges;
+  std::vector<DiskChange> resourceChanges;
   bool declineSaves = false;
   std::optional<AnsiString> moveTo;
   // Module files are asked for one index at a time, so the list is kept until it changes.
@@ -421,11 +421,11 @@ AnsiString Project::ResourceFileName() const {
 }
 
 bool Project::RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name,
-                             std::string change) {
+                             std::optional<DiskChange> change) {
   res::ResFile* file = Resource();
   if (!file || index >= file->size()) return false;
   if (!file->Rename(index, type, name)) return false;
-  if (!change.empty()) impl_->resourceChanges.push_back(std::move(change));
+  if (change) impl_->resourceChanges.push_back(std::move(*change));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The objects the tools interface hands out: small counted objects made per hand-out over the
 // IDE's model. They hold the model weakly, so a module closed meanwhile gives a clear error
 // instead of a dangling object.
+#include "EntryPoints.h"
 #include "IdeImpl.h"
 #include "rtl/CodePage.h"
 
@@ -94,11 +95,10 @@ class ResourceEntryObject : public ToolObject<IOTAResourceEntry> {
     const TOTAResourceId oldType = GetResourceType();
     const TOTAResourceId oldName = GetResourceName();
     // Listed among the changes on disk once a save has written it there.
-    std::string line = "  renamed resource in " + project->ResourceFileName() + ": type " +
-                       Describe(oldType) + ", name " + Describe(oldName) + " -> ";
-    line += newType == oldType ? Describe(newName)
-                               : "type " + Describe(newType) + ", name " + Describe(newName);
-    return project->RenameResource(index_, ToResId(newType), ToResId(newName), std::move(line));
+    return project->RenameResource(
+        index_, ToResId(newType), ToResId(newName),
+        DiskChange{DiskChange::Kind::ResourceRenamed, project->ResourceFileName(), oldType, oldName,
+                   newType, newName});
   }
 
  private:
@@ -267,17 +267,26 @@ IPtr<IOTAProjectGroup> MakeGroupObject(std::shared_ptr<ProjectGroup> group) {
 
 // ---- Entry points of the tools interface --------------------------------------------------
 
-void RegisterPackageWizard(const IPtr<IOTAWizard>& wizard) {
-  ide::RunningIde().AddWizard(wizard);
-}
+namespace {
 
-IPtr<IBorlandIDEServices> BorlandIDEServices() {
-  ide::RunningIde().CheckCall("BorlandIDEServices");
-  return ide::MakeServices();
-}
+const host::IdeEntryPoints kEntryPoints{
+    [](const IPtr<IOTAWizard>& wizard) { ide::RunningIde().AddWizard(wizard); },
+    []() -> IPtr<IBorlandIDEServices> {
+      ide::RunningIde().CheckCall("BorlandIDEServices");
+      return ide::MakeServices();
+    },
+    []() -> IPtr<IOTAProject> {
+      ide::Ide& ide = ide::RunningIde();
+      ide.CheckCall("GetActiveProject");
+      return ide::MakeProjectObject(ide.State().SharedProject(ide.ActiveProject()));
+    },
+};
 
-IPtr<IOTAProject> GetActiveProject() {
-  ide::Ide& ide = ide::RunningIde();
-  ide.CheckCall("GetActiveProject");
-  return ide::MakeProjectObject(ide.State().SharedProject(ide.ActiveProject()));
-}
+// The entry points answer from this library for as long as it is loaded; with no Ide object
+// alive they say so (ide::Error "no IDE is running").
+struct EntryPointsInstalled {
+  EntryPointsInstalled() { host::SetIdeEntryPoints(&kEntryPoints); }
+  ~EntryPointsInstalled() { host::SetIdeEntryPoints(nullptr); }
+} entryPointsInstalled;
+
+}  // namespace

@@ -293,7 +293,7 @@ void TCustomForm::Dispatch(const InputEvent& event) {
 int TCustomForm::ShowModal() {
   if (modal_) throw rtl::Exception("Cannot make a visible window modal");
   FrontEnd* frontEnd = Application->GetFrontEnd();
-  if (!frontEnd) throw EInputExhausted("there is no input for the window \"" + Caption() + "\"");
+  if (!frontEnd) throw EInputExhausted(Caption(), EInputExhausted::Reason::NoFrontEnd);
   modal_ = true;
   freeOnClose_ = false;
   ModalResult = mrNone;
@@ -321,9 +321,7 @@ int TCustomForm::ShowModal() {
     frontEnd->Invalidate();
     while (ModalResult == mrNone || !CloseModal()) {
       std::optional<InputEvent> event = frontEnd->NextEvent(*this);
-      if (!event)
-        throw EInputExhausted("the key script ran out while the window \"" + Caption() +
-                              "\" was waiting");
+      if (!event) throw EInputExhausted(Caption(), EInputExhausted::Reason::InputEnded);
       try {
         Dispatch(*event);
       } catch (const EInputExhausted&) {
@@ -340,12 +338,26 @@ int TCustomForm::ShowModal() {
   return result;
 }
 
+// What() keeps the words of the front end that runs unattended, the key script; the terminal's
+// program says its own.
+EInputExhausted::EInputExhausted(AnsiString windowCaption, Reason reason)
+    : EInputExhausted(
+          reason == Reason::NoFrontEnd
+              ? "there is no input for the window \"" + windowCaption + "\""
+              : "the key script ran out while the window \"" + windowCaption + "\" was waiting",
+          windowCaption, reason) {}
+
+EInputExhausted::EInputExhausted(const std::string& message, AnsiString windowCaption,
+                                 Reason reason)
+    : rtl::Exception(message), window_(std::move(windowCaption)), reason_(reason) {}
+
 EInterrupted::EInterrupted(int signal)
-    : EInputExhausted(std::string("ended by ") + (signal == SIGHUP   ? "SIGHUP"
-                                                  : signal == SIGINT ? "SIGINT"
-                                                  : signal == SIGTERM
-                                                      ? "SIGTERM"
-                                                      : "signal " + std::to_string(signal))),
+    : EInputExhausted(
+          std::string("ended by ") + (signal == SIGHUP    ? "SIGHUP"
+                                      : signal == SIGINT  ? "SIGINT"
+                                      : signal == SIGTERM ? "SIGTERM"
+                                                          : "signal " + std::to_string(signal)),
+          "", Reason::Interrupted),
       signal_(signal) {}
 
 // ---- The application --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 struct stat;

@@ -9,6 +9,7 @@
 
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
+#include "win/TestControls.h"
 #include "win/Windows.h"
 
 extern char** environ;

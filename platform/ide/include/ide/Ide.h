@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ToolsAPI.h"
+#include "ide/Changes.h"
 #include "ide/Project.h"
 #include "rtl/Exception.h"
 
@@ -84,8 +85,9 @@ class Ide {
 
   // ---- Packages and the repository ----
   // Loads a design-time package library, runs its unit initializations and Register. Throws
-  // Error for a library that cannot be loaded, has no package information, or is not flagged
-  // design-time.
+  // Error for a library that cannot be loaded, has no package information, is not flagged
+  // design-time, or whose unit initialization or Register raises; what had run is undone first
+  // (its wizards released, the units initialized finalized in reverse, the library closed).
   void LoadPackage(const std::filesystem::path& library);
   // Releases the wizards of every package, runs their finalizations in reverse, unloads them.
   void UnloadPackages();
@@ -99,6 +101,10 @@ class Ide {
   // vcl::EInputExhausted is not reported: it leaves RunWizard, so the program can say which
   // window waited.
   bool RunWizard(const std::string& nameOrId);
+  // What the last RunWizard changed on disk (the changes its summary lists): each change once,
+  // in the order first seen; empty when it found no item. Kept until the next RunWizard, also
+  // when Execute raised.
+  const std::vector<DiskChange>& LastChanges() const;
   // Called by RegisterPackageWizard.
   void AddWizard(const IPtr<IOTAWizard>& wizard);
 

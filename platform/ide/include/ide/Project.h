@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ide/Changes.h"
 #include "ide/OlderProjects.h"
 #include "ide/ProjectFile.h"
 #include "res/ResFile.h"
@@ -22,7 +23,7 @@ struct SaveResult {
   enum Kind { Saved, Declined, Failed } kind = Saved;
   std::string reason;  // for Failed: which file and why
   // The changes of the resource file this save put on disk, as given to RenameResource.
-  std::vector<std::string> resourceChanges;
+  std::vector<DiskChange> resourceChanges;
 };
 
 // What a project evaluates with: the IDE's variables (on drive C:, or on the first mapped drive
@@ -67,7 +68,7 @@ class Project {
   // Renames an entry of the open resource file; the next Save writes it and reports `change`
   // among the changes it put on disk.
   bool RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name,
-                      std::string change = {});
+                      std::optional<DiskChange> change = std::nullopt);
 
   // Adds a file: a unit (its .pas) when isUnitOrForm, otherwise a file kept as it is. Nothing
   // happens when the file already belongs to the project.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "rtl/Exception.h"
@@ -77,13 +79,32 @@ struct IInterface {
   ~IInterface() = default;
 };
 
+namespace detail {
+// An interface that forgets its identifier inherits its base's, and a query for it would answer
+// for the base.
 template <class T>
-concept Interface = std::derived_from<T, IInterface> && requires {
+constexpr bool HasOwnIdentifier() {
+  if constexpr (std::is_same_v<T, IInterface>) {
+    return true;
+  } else if constexpr (requires { typename T::Base; }) {
+    return !(T::IID == T::Base::IID);
+  } else {
+    return !(T::IID == IInterface::IID);
+  }
+}
+}  // namespace detail
+
+// An interface type: abstract, reached from IInterface along one path, with an identifier of
+// its own. Objects that implement interfaces are not interfaces: they are held through one of
+// theirs, so a query on a held pointer always starts from a table of the platform's layout.
+template <class T>
+concept Interface =
+    std::is_class_v<T> && std::is_abstract_v<T> && std::derived_from<T, IInterface> && requires {
   { T::IID } -> std::convertible_to<TGUID>;
-};
+} && detail::HasOwnIdentifier<T>();
 
 // Holds one reference to an interface and releases it on every path.
-template <class T>
+template <Interface T>
 class IPtr {
  public:
   IPtr() = default;
@@ -100,9 +121,9 @@ class IPtr {
   }
   IPtr(const IPtr& o) : IPtr(o.p_) {}
   IPtr(IPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  template <class U>
+  template <Interface U>
   requires std::derived_from<U, T> IPtr(const IPtr<U>& o) : IPtr(static_cast<T*>(o.get())) {}
-  template <class U>
+  template <Interface U>
   requires std::derived_from<U, T> IPtr(IPtr<U>&& o)
   noexcept : p_(o.release()) {}
   IPtr& operator=(IPtr o) noexcept {
@@ -128,24 +149,24 @@ class IPtr {
 };
 
 // Query that returns an empty pointer when the object lacks the interface.
-template <Interface U, class T>
+template <Interface U, Interface T>
 IPtr<U> Query(const IPtr<T>& from) {
   void* out = nullptr;
   if (!from || from->QueryInterface(U::IID, &out) != S_OK) return {};
   return IPtr<U>::Adopt(static_cast<U*>(out));
 }
-template <Interface U, class T>
+template <Interface U, Interface T>
 IPtr<U> Query(T* from) {
   return Query<U>(IPtr<T>(from));
 }
 
 // Query that reports success as a flag, like the platform's Supports.
-template <Interface U, class T>
+template <Interface U, Interface T>
 bool Supports(const IPtr<T>& from, IPtr<U>& out) {
   out = Query<U>(from);
   return static_cast<bool>(out);
 }
-template <Interface U, class T>
+template <Interface U, Interface T>
 bool Supports(const IPtr<T>& from) {
   return static_cast<bool>(Query<U>(from));
 }
@@ -155,7 +176,7 @@ class EIntfCastError : public Exception {
  public:
   using Exception::Exception;
 };
-template <Interface U, class T>
+template <Interface U, Interface T>
 IPtr<U> QueryOrThrow(const IPtr<T>& from) {
   IPtr<U> out = Query<U>(from);
   if (!out) throw EIntfCastError("Interface not supported");
@@ -211,6 +232,8 @@ std::int64_t& LiveInterfacedObjects();
 template <Interface... Chains>
 class TInterfacedObject : public Chains... {
  public:
+  // The interface MakeInterfaced hands the new object out as: the first chain's.
+  using FirstInterface = std::tuple_element_t<0, std::tuple<Chains...>>;
   TInterfacedObject() { ++detail::LiveInterfacedObjects(); }
   TInterfacedObject(const TInterfacedObject&) = delete;
   TInterfacedObject& operator=(const TInterfacedObject&) = delete;
@@ -236,10 +259,11 @@ class TInterfacedObject : public Chains... {
   std::int32_t refCount_ = 0;
 };
 
-// Makes a new object and takes its first reference.
+// Makes a new object and takes its first reference, held through its first chain.
 template <class Obj, class... Args>
-IPtr<Obj> MakeInterfaced(Args&&... args) {
-  return IPtr<Obj>(new Obj(std::forward<Args>(args)...));
+requires Interface<typename Obj::FirstInterface> IPtr<typename Obj::FirstInterface> MakeInterfaced(
+    Args&&... args) {
+  return IPtr<typename Obj::FirstInterface>(new Obj(std::forward<Args>(args)...));
 }
 
 }  // namespace rtl

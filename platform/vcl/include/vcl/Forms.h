@@ -1,5 +1,5 @@
 // Forms, the modal loop, the application (front end, error reporting, the log of windows
-// opened) and the screen (pixel density). Uses rtl/ and win/.
+// opened) and the screen (pixel density). Uses rtl/.
 #pragma once
 
 #include <functional>
@@ -156,10 +156,23 @@ class EFilerError : public rtl::Exception {
  public:
   using rtl::Exception::Exception;
 };
-// A modal window waits and the front end has no more input (a key script ran out).
+// A modal window waits and there is no more input for it: the front end's input ran out (a key
+// script ended, the terminal hung up), there was no front end at all, or the program was asked
+// to end (EInterrupted). Carries the window's caption, so whoever reports it can name the
+// window in its own words.
 class EInputExhausted : public rtl::Exception {
  public:
-  using rtl::Exception::Exception;
+  enum class Reason { InputEnded, NoFrontEnd, Interrupted };
+  EInputExhausted(AnsiString windowCaption, Reason reason);
+  const AnsiString& WindowCaption() const { return window_; }  // "" when not known
+  Reason GetReason() const { return reason_; }
+
+ protected:
+  EInputExhausted(const std::string& message, AnsiString windowCaption, Reason reason);
+
+ private:
+  AnsiString window_;
+  Reason reason_;
 };
 // The user or the system asked the program to end (SIGINT, SIGTERM, SIGHUP): the modal
 // windows close on the way out, like input that ended, so the program ends through its

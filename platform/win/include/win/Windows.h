@@ -1,7 +1,8 @@
 // The Windows stand-in: drive letters onto directories, Windows paths onto Linux paths, file
 // existence, deletion and the one writer of files the user keeps (temporary file in the same
-// folder, renamed into place), ShellExecute, and the controls tests use to make file
-// operations fail. Uses rtl/.
+// folder, renamed into place), observers of what changed on disk, and ShellExecute. The
+// controls tests use to make these fail or to catch ShellExecute are in win/TestControls.h.
+// Uses rtl/.
 #pragma once
 
 #include <cstdint>
@@ -147,21 +148,6 @@ using FailureObserver = std::function<void(const std::string& line)>;
 int AddFailureObserver(FailureObserver observer);
 void RemoveFailureObserver(int id);
 
-// ---- Controls for tests: make file operations fail ----------------------------------------
-
-enum class FileOp { Delete, CreateTemp, WriteTemp, RenameTemp };
-// CreateTemp fails making the temporary file, WriteTemp fails after the content was written to
-// it (as a full disk would), RenameTemp fails putting it in place; each leaves no temporary
-// file and the old file untouched. Faults apply in the order injected; a count of 0 adds none.
-struct Fault {
-  FileOp op;
-  std::string pathContains;  // the Windows path (case-insensitive) must contain this; "" = any
-  int count = -1;            // how many times it fails; -1 = until cleared
-  std::uint32_t error = ERROR_ACCESS_DENIED;
-};
-void InjectFault(Fault fault);
-void ClearFaults();
-
 // ---- Shell --------------------------------------------------------------------------------
 
 using HWND = std::uintptr_t;
@@ -178,13 +164,6 @@ inline constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
 inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 std::intptr_t ShellExecute(HWND owner, std::string_view verb, std::string_view file,
                            std::string_view parameters, std::string_view directory, int show);
-struct ShellCall {
-  AnsiString verb, file, parameters, directory;
-  int show = 0;
-};
-// A seam for tests and the IDE: while set, ShellExecute hands each call that passed the checks
-// above to it instead of starting anything, and returns what it returns. Pass nullptr to clear.
-void SetShellExecuteHook(std::function<std::intptr_t(const ShellCall&)> hook);
 // Where ShellExecute's own lines go (code-page text), such as the IDE's messages log; nullptr
 // for stderr.
 void SetShellLog(std::function<void(const AnsiString& line)> log);

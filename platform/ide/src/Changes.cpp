@@ -1,0 +1,28 @@
+// The log's words for a change on disk.
+#include "ide/Changes.h"
+
+#include "IdeImpl.h"
+
+namespace ide {
+
+std::string Describe(const DiskChange& change) {
+  switch (change.kind) {
+    case DiskChange::Kind::Written:
+      return "written " + change.file;
+    case DiskChange::Kind::Replaced:
+      return "replaced " + change.file;
+    case DiskChange::Kind::Deleted:
+      return "deleted " + change.file;
+    case DiskChange::Kind::ResourceRenamed: {
+      std::string line = "renamed resource in " + change.file + ": type " +
+                         Describe(change.oldType) + ", name " + Describe(change.oldName) + " -> ";
+      line += change.newType == change.oldType
+                  ? Describe(change.newName)
+                  : "type " + Describe(change.newType) + ", name " + Describe(change.newName);
+      return line;
+    }
+  }
+  return {};
+}
+
+}  // namespace ide

@@ -1,0 +1,39 @@
+// Controls for tests of the Windows layer and of what runs on it: make file operations fail as
+// a full disk or a denied right would, and catch ShellExecute calls instead of starting a
+// program. Not part of the Windows surface the add-in sees. Uses win/Windows.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "win/Windows.h"
+
+namespace win {
+
+// ---- File operations that fail --------------------------------------------------------------
+
+enum class FileOp { Delete, CreateTemp, WriteTemp, RenameTemp };
+// CreateTemp fails making the temporary file, WriteTemp fails after the content was written to
+// it (as a full disk would), RenameTemp fails putting it in place; each leaves no temporary
+// file and the old file untouched. Faults apply in the order injected; a count of 0 adds none.
+struct Fault {
+  FileOp op;
+  std::string pathContains;  // the Windows path (case-insensitive) must contain this; "" = any
+  int count = -1;            // how many times it fails; -1 = until cleared
+  std::uint32_t error = ERROR_ACCESS_DENIED;
+};
+void InjectFault(Fault fault);
+void ClearFaults();
+
+// ---- ShellExecute calls caught ------------------------------------------------------------
+
+struct ShellCall {
+  AnsiString verb, file, parameters, directory;
+  int show = 0;
+};
+// While set, ShellExecute hands each call that passed its own checks (verb, address) to the hook
+// instead of starting anything, and returns what the hook returns. Pass nullptr to clear.
+void SetShellExecuteHook(std::function<std::intptr_t(const ShellCall&)> hook);
+
+}  // namespace win
