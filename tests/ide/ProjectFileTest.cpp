@@ -45,6 +45,27 @@ TEST(MainSource, KindAndTargetExtension) {
       {"package X; {$LIBSUFFIX '100'}", ProjectKind::Package, ".bpl", "", "100"},
       {"library X; {$LIBPREFIX 'lib'} {$LIBSUFFIX '_d11'}", ProjectKind::Library, ".dll", "lib",
        "_d11"},
+      // conditional compilation as this IDE's compiler (18.5) sees it
+      {"package X;\r\n{$IFDEF VER150}{$LIBSUFFIX '70'}{$ENDIF}\r\n"
+       "{$IFDEF VER180}{$LIBSUFFIX '100'}{$ENDIF}\r\n{$IFDEF VER200}{$LIBSUFFIX '120'}{$ENDIF}",
+       ProjectKind::Package, ".bpl", "", "100"},
+      {"package X; {$IFNDEF VER185}{$LIBSUFFIX '90'}{$ELSE}{$LIBSUFFIX '100'}{$ENDIF}",
+       ProjectKind::Package, ".bpl", "", "100"},
+      {"package X; {$IF CompilerVersion >= 20.0}{$LIBSUFFIX '120'}"
+       "{$ELSEIF CompilerVersion >= 18.5}{$LIBSUFFIX '100'}{$ELSE}{$LIBSUFFIX '70'}{$IFEND}",
+       ProjectKind::Package, ".bpl", "", "100"},
+      {"package X; {$IF Defined(WIN32) and not Defined(WIN64) and (RTLVersion = 18)}"
+       "{$LIBSUFFIX 'w32'}{$IFEND}",
+       ProjectKind::Package, ".bpl", "", "w32"},
+      {"library X; {$DEFINE Small}{$UNDEF small}{$IFDEF SMALL}{$E sml}{$ENDIF}"
+       "(*$IFNDEF SMALL*){$IFDEF MSWINDOWS}{$E cpl}{$ENDIF}(*$ENDIF*)",
+       ProjectKind::Library, ".cpl", "", ""},
+      // nested branches inside one not taken; an expression that is not known here
+      {"library X; {$IFDEF LINUX}{$IFDEF VER180}{$E so}{$ELSE}{$E so2}{$ENDIF}{$DEFINE K}"
+       "{$ENDIF}{$IFDEF K}{$LIBSUFFIX 'k'}{$ENDIF}{$IF SizeOf(Pointer) = 4}{$E ocx}{$IFEND}",
+       ProjectKind::Library, ".dll", "", ""},
+      // a keyword the compiler does not see comes before the one it does
+      {"{$IFDEF CLR}library X;{$ELSE}program X;{$ENDIF}", ProjectKind::Program, ".exe", "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

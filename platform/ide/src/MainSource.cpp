@@ -1,7 +1,12 @@
 // The main source's first keyword and the directives that rename its target. A small scanner:
 // directives inside strings or line comments do not count, and comments are ended a
-// character at a time so a double-byte character's trail byte never closes one.
+// character at a time so a double-byte character's trail byte never closes one. Conditional
+// compilation is followed as this IDE's compiler sees it, since packages built for several
+// compiler versions pick their {$LIBSUFFIX} under {$IFDEF VERnnn}.
 #include <cctype>
+#include <cstdlib>
+#include <set>
+#include <vector>
 
 #include "ide/ProjectFile.h"
 #include "rtl/CodePage.h"
@@ -44,7 +49,166 @@ AnsiString Argument(std::string_view rest) {
   return AnsiString(rest.substr(0, end));
 }
 
-void Directive(std::string_view body, MainSourceInfo& info) {
+// What this IDE's compiler (version 18.5, for 32-bit Windows) defines before the first line.
+constexpr const char* kPredefined[] = {"VER180", "VER185", "MSWINDOWS",
+                                       "WIN32",  "CPU386", "CONDITIONALEXPRESSIONS"};
+constexpr double kCompilerVersion = 18.5;
+constexpr double kRtlVersion = 18.0;
+
+// The {$IF} expressions the compiler takes: Defined(X), CompilerVersion and RTLVersion
+// compared with numbers, not, and, or, parentheses. Anything else (a constant of the program,
+// Declared(X)) is not known here and counts as false, so its branch is passed over.
+class IfExpression {
+ public:
+  IfExpression(std::string_view text, const std::set<AnsiString>& defined)
+      : text_(text), defined_(defined) {}
+  bool Holds() {
+    const std::optional<double> value = Or();
+    Skip();
+    return value && pos_ == text_.size() && *value != 0;
+  }
+
+ private:
+  void Skip() {
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  }
+  AnsiString Word() {
+    Skip();
+    const std::size_t from = pos_;
+    while (pos_ < text_.size() && IdentChar(text_[pos_])) ++pos_;
+    return rtl::UpperCase(text_.substr(from, pos_ - from));
+  }
+  bool Eat(std::string_view token) {
+    Skip();
+    if (text_.compare(pos_, token.size(), token) != 0) return false;
+    pos_ += token.size();
+    return true;
+  }
+  bool EatWord(std::string_view word) {
+    const std::size_t at = pos_;
+    if (Word() == word) return true;
+    pos_ = at;
+    return false;
+  }
+  std::optional<double> Or() {
+    std::optional<double> left = And();
+    while (EatWord("OR")) {
+      const std::optional<double> right = And();
+      left = left && right ? std::optional<double>(*left != 0 || *right != 0) : std::nullopt;
+    }
+    return left;
+  }
+  std::optional<double> And() {
+    std::optional<double> left = Comparison();
+    while (EatWord("AND")) {
+      const std::optional<double> right = Comparison();
+      left = left && right ? std::optional<double>(*left != 0 && *right != 0) : std::nullopt;
+    }
+    return left;
+  }
+  std::optional<double> Comparison() {
+    const std::optional<double> left = Unary();
+    for (const char* op : {"<=", ">=", "<>", "=", "<", ">"}) {
+      if (!Eat(op)) continue;
+      const std::optional<double> right = Unary();
+      if (!left || !right) return std::nullopt;
+      const std::string_view o = op;
+      if (o == "<=") return *left <= *right;
+      if (o == ">=") return *left >= *right;
+      if (o == "<>") return *left != *right;
+      if (o == "=") return *left == *right;
+      if (o == "<") return *left < *right;
+      return *left > *right;
+    }
+    return left;
+  }
+  std::optional<double> Unary() {
+    if (EatWord("NOT")) {
+      const std::optional<double> value = Unary();
+      return value ? std::optional<double>(*value == 0) : std::nullopt;
+    }
+    if (Eat("(")) {
+      const std::optional<double> value = Or();
+      return Eat(")") ? value : std::nullopt;
+    }
+    Skip();
+    if (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
+      const std::size_t from = pos_;
+      while (pos_ < text_.size() &&
+             (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.'))
+        ++pos_;
+      return std::strtod(std::string(text_.substr(from, pos_ - from)).c_str(), nullptr);
+    }
+    const AnsiString word = Word();
+    if (word == "DEFINED") {
+      if (!Eat("(")) return std::nullopt;
+      const AnsiString name = Word();
+      if (name.empty() || !Eat(")")) return std::nullopt;
+      return defined_.count(name) ? 1.0 : 0.0;
+    }
+    if (word == "COMPILERVERSION") return kCompilerVersion;
+    if (word == "RTLVERSION") return kRtlVersion;
+    return std::nullopt;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  const std::set<AnsiString>& defined_;
+};
+
+// The state of {$IFDEF}/{$IF} ... {$ELSE} ... {$ENDIF} nesting and of the defined symbols.
+class Conditionals {
+ public:
+  Conditionals() : defined_(std::begin(kPredefined), std::end(kPredefined)) {}
+  bool Active() const { return frames_.empty() || frames_.back().active; }
+
+  // Follows a conditional directive; false when `name` is none.
+  bool Follow(const AnsiString& name, std::string_view rest) {
+    if (name == "IFDEF" || name == "IFNDEF") {
+      const bool defined = defined_.count(rtl::UpperCase(Argument(rest))) != 0;
+      Push(name == "IFDEF" ? defined : !defined);
+    } else if (name == "IF") {
+      Push(IfExpression(rest, defined_).Holds());
+    } else if (name == "IFOPT") {
+      Push(false);  // the state of a switch is not followed here
+    } else if (name == "ELSE" || name == "ELSEIF") {
+      if (frames_.empty()) return true;
+      Frame& f = frames_.back();
+      const bool holds = name == "ELSE" || IfExpression(rest, defined_).Holds();
+      f.active = f.outerActive && !f.taken && holds;
+      f.taken = f.taken || holds;
+    } else if (name == "ENDIF" || name == "IFEND") {
+      if (!frames_.empty()) frames_.pop_back();
+    } else if (name == "DEFINE" || name == "UNDEF") {
+      if (!Active()) return true;
+      const AnsiString symbol = rtl::UpperCase(Argument(rest));
+      if (name == "DEFINE") {
+        defined_.insert(symbol);
+      } else {
+        defined_.erase(symbol);
+      }
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool outerActive;
+    bool taken;  // a branch of this level has held
+    bool active;
+  };
+  void Push(bool holds) {
+    const bool outer = Active();
+    frames_.push_back({outer, holds, outer && holds});
+  }
+
+  std::set<AnsiString> defined_;
+  std::vector<Frame> frames_;
+};
+
+void Directive(std::string_view body, MainSourceInfo& info, Conditionals& conditionals) {
   std::size_t n = 0;
   while (n < body.size() && IdentChar(body[n])) ++n;
   if (n == 0) return;
@@ -52,6 +216,7 @@ void Directive(std::string_view body, MainSourceInfo& info) {
   const std::string_view rest = body.substr(n);
   // A switch such as {$E+} is not a directive with an argument.
   if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest.front()))) return;
+  if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
   if (name == "E" || name == "EXTENSION") {
     AnsiString ext = Argument(rest);
     while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
@@ -88,6 +253,7 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
     bom = 3;
   }
   MainSourceInfo info;
+  Conditionals conditionals;
   bool haveKeyword = false;
   bool haveName = false;
   std::size_t i = 0;
@@ -102,7 +268,7 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
       const std::size_t end = FindClose(text, start, close);
       const std::string_view body =
           text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
-      if (!body.empty() && body.front() == '$') Directive(body.substr(1), info);
+      if (!body.empty() && body.front() == '$') Directive(body.substr(1), info, conditionals);
       i = end == std::string_view::npos ? text.size() : end + close.size();
     } else if (c == '\'') {
       const std::size_t end = text.find('\'', i + 1);
@@ -110,7 +276,9 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
     } else if (IdentStart(c)) {
       std::size_t n = i;
       while (n < text.size() && IdentChar(text[n])) ++n;
-      if (!haveKeyword) {
+      if (!conditionals.Active()) {
+        // code the compiler does not see
+      } else if (!haveKeyword) {
         const AnsiString word = rtl::UpperCase(text.substr(i, n - i));
         if (word == "PROGRAM") {
           info.kind = ProjectKind::Program;
