@@ -208,8 +208,9 @@ int Ide::OpenProjectGroup(const std::vector<AnsiString>& files) {
     group = ProjectGroup::MakeDefault(loose.empty() ? AnsiString() : loose.front()->Folder());
     s.modules.front().group = group;
     for (const auto& project : loose) group->AddProject(project);
-    Log("Opened default project group " + group->Name() + " (" +
-        std::to_string(group->Projects().size()) + " projects; no group file until it is saved)");
+    const std::size_t count = group->Projects().size();
+    Log("Opened default project group " + group->Name() + " (" + std::to_string(count) +
+        (count == 1 ? " project" : " projects") + "; no group file until it is saved)");
   } else {
     for (const auto& project : loose) {
       if (group->Contains(project.get())) continue;
