@@ -144,8 +144,9 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
   }
   if (named) group->SetActiveProject(named);
   modules.push_back({nullptr, group});
-  ide.Log("Opened project group " + group->FileName() + " (" +
-          std::to_string(group->Projects().size()) + " projects)");
+  const std::size_t count = group->Projects().size();
+  ide.Log("Opened project group " + group->FileName() + " (" + std::to_string(count) +
+          (count == 1 ? " project)" : " projects)"));
   for (std::string& line : lines) ide.Log(line);
   for (auto& project : opened) modules.push_back({project, nullptr});
   return group;
