@@ -69,7 +69,7 @@ TEST_P(OlderProjectSave, PutsTheManifestBesideTheTargetAndWritesTheDproj) {
   const std::string project = Windows(c.project);
   for (const std::string& line : {
            "Opened project " + project + " (target " + c.target + ")",
-           std::string("Opened default project group ProjectGroup1 (1 projects; no group file "
+           std::string("Opened default project group ProjectGroup1 (1 project; no group file "
                        "until it is saved)"),
            "Wrote project file " + project + " (imported from " + Windows(c.from) + ")",
            "  written " + project,

@@ -55,7 +55,7 @@ TEST_P(ProjectSave, AnswersFalseAndKeepsEveryFileWhole) {
   const Tree before = TreeOf(road_.Disk().Root());
   {
     IPtr<IOTAProject> project = ChangedProject();
-    win::InjectFault({c.op, c.file, -1, win::ERROR_DISK_FULL});
+    win::InjectFault({c.op, c.file, -1, win::ERROR_DISK_FULL, true});
     EXPECT_FALSE(project->Save(false, true));
     const Tree midway = TreeOf(road_.Disk().Root());
     EXPECT_EQ(TemporaryFiles(road_.Disk().Root()), std::vector<std::string>{});
@@ -78,13 +78,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProjectFault{"CreateDproj", win::FileOp::CreateTemp, "Demo.dproj"},
                       ProjectFault{"WriteDproj", win::FileOp::WriteTemp, "Demo.dproj"},
                       ProjectFault{"RenameDproj", win::FileOp::RenameTemp, "Demo.dproj"},
-                      ProjectFault{"CreateDpr", win::FileOp::CreateTemp, "Demo.dpr"},
-                      ProjectFault{"WriteDpr", win::FileOp::WriteTemp, "Demo.dpr"},
-                      ProjectFault{"RenameDpr", win::FileOp::RenameTemp, "Demo.dpr"},
                       ProjectFault{"CreateRes", win::FileOp::CreateTemp, "Demo.res"},
                       ProjectFault{"WriteRes", win::FileOp::WriteTemp, "Demo.res"},
                       ProjectFault{"RenameRes", win::FileOp::RenameTemp, "Demo.res"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The main source is not changed by what the add-in does, so a forced save does not write it and
+// a fault on it changes nothing.
+TEST(ProjectSaveMainSource, AnUnchangedMainSourceIsNotWrittenSoItsFaultsDoNotMatter) {
+  Road road;
+  for (const win::FileOp op :
+       {win::FileOp::CreateTemp, win::FileOp::WriteTemp, win::FileOp::RenameTemp})
+    win::InjectFault({op, "Demo.dpr", -1, win::ERROR_DISK_FULL, true});
+  const Tree before = TreeOf(road.Disk().Root());
+  {
+    IPtr<IOTAProject> project = GetActiveProject();
+    project->AddFile("C:\\Work\\Demo\\Notes.txt", false);
+    EXPECT_TRUE(project->Save(false, true));
+  }
+  win::ClearFaults();
+  const Tree after = TreeOf(road.Disk().Root());
+  EXPECT_EQ(after.at("Work/Demo/Demo.dpr"), before.at("Work/Demo/Demo.dpr"));
+  EXPECT_NE(after.at("Work/Demo/Demo.dproj"), before.at("Work/Demo/Demo.dproj"));
+}
 
 // A save that moves the project (as Save As does) and fails on the way stays where it was.
 TEST(ProjectMove, AFailedMoveKeepsTheProjectInItsFolder) {

@@ -144,8 +144,9 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
   }
   if (named) group->SetActiveProject(named);
   modules.push_back({nullptr, group});
-  ide.Log("Opened project group " + group->FileName() + " (" +
-          std::to_string(group->Projects().size()) + " projects)");
+  const std::size_t count = group->Projects().size();
+  ide.Log("Opened project group " + group->FileName() + " (" + std::to_string(count) +
+          (count == 1 ? " project)" : " projects)"));
   for (std::string& line : lines) ide.Log(line);
   for (auto& project : opened) modules.push_back({project, nullptr});
   return group;
@@ -208,8 +209,9 @@ int Ide::OpenProjectGroup(const std::vector<AnsiString>& files) {
     group = ProjectGroup::MakeDefault(loose.empty() ? AnsiString() : loose.front()->Folder());
     s.modules.front().group = group;
     for (const auto& project : loose) group->AddProject(project);
-    Log("Opened default project group " + group->Name() + " (" +
-        std::to_string(group->Projects().size()) + " projects; no group file until it is saved)");
+    const std::size_t count = group->Projects().size();
+    Log("Opened default project group " + group->Name() + " (" + std::to_string(count) +
+        (count == 1 ? " project" : " projects") + "; no group file until it is saved)");
   } else {
     for (const auto& project : loose) {
       if (group->Contains(project.get())) continue;

@@ -194,10 +194,17 @@ class StringWriter : public pugi::xml_writer {
   }
 };
 
+// With CR LF line ends, as the IDE writes its project files.
 std::string Serialize(const pugi::xml_document& doc) {
   StringWriter writer;
   doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-  return writer.out;
+  std::string out;
+  out.reserve(writer.out.size() + writer.out.size() / 16);
+  for (const char c : writer.out) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
 }
 
 void AddText(pugi::xml_node parent, const char* name, const AnsiString& value,

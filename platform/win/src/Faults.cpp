@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Internal.h"
+#include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 
 namespace win {
@@ -33,13 +34,22 @@ void ClearFaults() {
   f.pending.clear();
 }
 
+namespace {
+
+bool Matches(const Fault& fault, std::string_view windowsPath) {
+  if (!fault.wholeName) return rtl::ContainsText(windowsPath, fault.pathContains);
+  return rtl::SameFileName(rtl::ExtractFileName(windowsPath), fault.pathContains);
+}
+
+}  // namespace
+
 namespace detail {
 
 std::optional<std::uint32_t> TakeFault(FileOp op, std::string_view windowsPath) {
   Faults& f = faults();
   std::lock_guard lock(f.mutex);
   for (auto it = f.pending.begin(); it != f.pending.end(); ++it) {
-    if (it->op != op || !rtl::ContainsText(windowsPath, it->pathContains)) continue;
+    if (it->op != op || !Matches(*it, windowsPath)) continue;
     const std::uint32_t error = it->error;
     if (it->count > 0 && --it->count == 0) f.pending.erase(it);
     return error;

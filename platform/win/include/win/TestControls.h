@@ -22,6 +22,8 @@ struct Fault {
   std::string pathContains;  // the Windows path (case-insensitive) must contain this; "" = any
   int count = -1;            // how many times it fails; -1 = until cleared
   std::uint32_t error = ERROR_ACCESS_DENIED;
+  // pathContains must then be the path's whole file name ("Demo.dpr" and not "Demo.dproj").
+  bool wholeName = false;
 };
 void InjectFault(Fault fault);
 void ClearFaults();
