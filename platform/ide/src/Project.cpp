@@ -379,9 +379,15 @@ const std::vector<UnitReference>& Project::Units() const {
 
 AnsiString Project::TargetName() const {
   const Impl& p = *impl_;
-  const AnsiString& output = p.main.kind == ProjectKind::Package && !p.info.bplOutput.empty()
-                                 ? p.info.bplOutput
-                                 : p.info.exeOutput;
+  const bool package = p.main.kind == ProjectKind::Package;
+  AnsiString output = package && !p.info.bplOutput.empty() ? p.info.bplOutput : p.info.exeOutput;
+  if (package && output.empty()) {
+    // A package that names no folder of its own goes to the IDE's package output folder, as
+    // the compiler is told by the IDE: $(BDSCOMMONDIR)\Bpl.
+    const auto common = p.info.properties.find("BDSCOMMONDIR");
+    if (common != p.info.properties.end() && !common->second.empty())
+      output = rtl::IncludeTrailingPathDelimiter(rtl::Utf8ToAnsi(common->second)) + "Bpl";
+  }
   const AnsiString folder =
       output.empty() ? rtl::NormalizePath(Folder()) : rtl::ResolvePath(Folder(), output);
   AnsiString name = BaseName(p.info.mainSource);
