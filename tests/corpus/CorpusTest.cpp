@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,8 +63,15 @@ TEST_P(Corpus, OpensWithTheExpectedTargets) {
   args.insert(args.end(), expected.options.begin(), expected.options.end());
   for (const std::string& open : expected.open)
     args.push_back((drive / "Projects" / entry / open).string());
-  const testsupport::RunResult run =
-      testsupport::RunProgram((fs::path(RANVIK_BINARY_DIR) / "bin" / "ranvik-ide").string(), args);
+  // The environment's variables are properties of every project, as in MSBuild: the program
+  // runs with none but the sanitizers' settings, so a stray Platform or Config of this machine
+  // cannot change a target. The IDE's own folders then take their defaults on C:.
+  testsupport::RunOptions options;
+  options.emptyEnvironment = true;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) options.env.emplace_back(name, value);
+  const testsupport::RunResult run = testsupport::RunProgram(
+      (fs::path(RANVIK_BINARY_DIR) / "bin" / "ranvik-ide").string(), args, options);
   ASSERT_FALSE(run.timedOut) << entry << ": the program did not end";
 
   const std::vector<std::string> faults = Compare(expected, run.status, run.ErrLines());

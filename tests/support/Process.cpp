@@ -69,6 +69,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                          static_cast<rlim_t>(*options.openFileLimit)};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
     }
+    if (options.emptyEnvironment) clearenv();
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (options.gid && setgid(*options.gid) != 0) _exit(126);
     if (options.uid && setuid(*options.uid) != 0) _exit(126);

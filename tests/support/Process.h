@@ -27,9 +27,10 @@ struct RunResult {
 struct RunOptions {
   std::string input;                                     // fed to stdin
   std::vector<std::pair<std::string, std::string>> env;  // set on top of the environment
-  std::optional<long> fileSizeLimit{};                   // bytes, as `ulimit -f` sets it
-  std::optional<long> openFileLimit{};                   // descriptors, as `ulimit -n` sets it
-  std::optional<uid_t> uid{};                            // run as this user
+  bool emptyEnvironment = false;  // start from no variables at all: `env` is then the whole of it
+  std::optional<long> fileSizeLimit{};  // bytes, as `ulimit -f` sets it
+  std::optional<long> openFileLimit{};  // descriptors, as `ulimit -n` sets it
+  std::optional<uid_t> uid{};           // run as this user
   std::optional<gid_t> gid{};
   std::chrono::seconds timeout{60};
 };
