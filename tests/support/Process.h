@@ -27,12 +27,13 @@ struct RunResult {
 struct RunOptions {
   std::string input;                                     // fed to stdin
   std::vector<std::pair<std::string, std::string>> env;  // set on top of the environment
-  bool emptyEnvironment = false;  // start from no variables at all: `env` is then the whole of it
-  std::optional<long> fileSizeLimit{};  // bytes, as `ulimit -f` sets it
-  std::optional<long> openFileLimit{};  // descriptors, as `ulimit -n` sets it
-  std::optional<uid_t> uid{};           // run as this user
+  std::optional<long> fileSizeLimit{};                   // bytes, as `ulimit -f` sets it
+  std::optional<long> openFileLimit{};                   // descriptors, as `ulimit -n` sets it
+  std::optional<uid_t> uid{};                            // run as this user
   std::optional<gid_t> gid{};
   std::chrono::seconds timeout{60};
+  // Start from no variables at all: `env` is then the whole of the environment.
+  bool emptyEnvironment = false;
 };
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
