@@ -17,13 +17,9 @@
 
 namespace ide {
 
-namespace {
+using rtl::TrimSpace;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
+namespace {
 
 // Calls f with each line, without its line break.
 template <class F>
@@ -72,7 +68,7 @@ bool EndsWithBackslash(std::string_view line) {
 }
 
 AnsiString FromUtf8(std::string_view utf8) {
-  return rtl::Utf8ToAnsi(Trim(utf8));
+  return rtl::Utf8ToAnsi(TrimSpace(utf8));
 }
 
 // The folder options share their names between .bdsproj and .dof.
@@ -256,7 +252,7 @@ ImportedOptions ParseDof(std::string_view ini) {
   ImportedOptions o;
   bool directories = false;
   ForEachLine(SkipBom(ini), [&](std::string_view line) {
-    line = Trim(line);
+    line = TrimSpace(line);
     if (line.empty() || line.front() == ';') return;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
@@ -266,7 +262,7 @@ ImportedOptions ParseDof(std::string_view ini) {
     }
     const std::size_t eq = line.find('=');
     if (!directories || eq == std::string_view::npos) return;
-    SetDirectory(o, Trim(line.substr(0, eq)), AnsiString(Trim(line.substr(eq + 1))));
+    SetDirectory(o, TrimSpace(line.substr(0, eq)), AnsiString(TrimSpace(line.substr(eq + 1))));
   });
   return o;
 }
@@ -332,7 +328,7 @@ std::vector<UnitReference> ParseUsesClause(std::string_view mainSource) {
       for (; i < tokens.size() && tokens[i].kind == Token::Comment; ++i) {
         const std::string_view body = tokens[i].text;
         if (!unit.form.empty() || body.starts_with('$')) continue;
-        unit.form = AnsiString(Trim(body.substr(0, body.find(':'))));
+        unit.form = AnsiString(TrimSpace(body.substr(0, body.find(':'))));
       }
       if (!unit.path.empty()) units.push_back(std::move(unit));
       while (i < tokens.size() && !isSymbol(i, ",") && !isSymbol(i, ";")) ++i;
@@ -456,7 +452,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
     const std::size_t eq = line.find('=');
     const std::size_t colon = line.find(':');
     if (eq != std::string::npos && (colon == std::string::npos || eq < colon)) {
-      if (!rtl::SameText(Trim(std::string_view(line).substr(0, eq)), "PROJECTS")) continue;
+      if (!rtl::SameText(TrimSpace(std::string_view(line).substr(0, eq)), "PROJECTS")) continue;
       haveProjects = true;
       names.clear();
       for (std::string& word : CfgWords(std::string_view(line).substr(eq + 1)))
@@ -465,7 +461,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
       const std::vector<std::string> prerequisites =
           CfgWords(std::string_view(line).substr(colon + 1));
       // The first rule for a target stands, as make takes it.
-      rules.emplace(rtl::LowerCase(Trim(std::string_view(line).substr(0, colon))),
+      rules.emplace(rtl::LowerCase(TrimSpace(std::string_view(line).substr(0, colon))),
                     prerequisites.empty() ? std::string() : prerequisites.front());
     }
   }
