@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 
+#include "ProjectXml.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
@@ -182,21 +183,13 @@ AnsiString Unquote(std::string_view s) {
 
 // ---- Writing the 2007 files --------------------------------------------------------------
 
-class StringWriter : public pugi::xml_writer {
- public:
-  std::string out;
-  void write(const void* data, std::size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
-
 // With CR LF line ends, as the IDE writes its project files.
 std::string Serialize(const pugi::xml_document& doc) {
-  StringWriter writer;
-  doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+  const std::string text =
+      SaveProjectXml(doc, "  ", pugi::format_indent | pugi::format_no_declaration);
   std::string out;
-  out.reserve(writer.out.size() + writer.out.size() / 16);
-  for (const char c : writer.out) {
+  out.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
     if (c == '\n') out += '\r';
     out += c;
   }
