@@ -106,6 +106,19 @@ TEST(IdentifierComparison, AsciiLettersOnly) {
   EXPECT_TRUE(rtl::ContainsText("App", ""));
 }
 
+TEST(TrimSpace, DropsWhiteSpaceAtBothEndsOnly) {
+  EXPECT_EQ(rtl::TrimSpace(" \t..\\bin\r\n\v\f"), "..\\bin");
+  EXPECT_EQ(rtl::TrimSpace(" a b "), "a b");
+  EXPECT_EQ(rtl::TrimSpace("\a"
+                           "bin"
+                           "\x1b "),
+            "\a"
+            "bin"
+            "\x1b");  // not white space
+  EXPECT_EQ(rtl::TrimSpace(" \r\n "), "");
+  EXPECT_EQ(rtl::TrimSpace("\x83\x41 "), "\x83\x41");  // a double-byte character stays whole
+}
+
 TEST(WideUpperCase, FoldsEachUnitWithTheUnicodeTables) {
   EXPECT_EQ(rtl::WideUpperCase(u"b\u00FCro \u0430\u0431"), u"B\u00DCRO \u0410\u0411");
   EXPECT_EQ(rtl::WideUpperCase(u"\u00DF\u30A2"), u"\u00DF\u30A2");  // nothing to fold

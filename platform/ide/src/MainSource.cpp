@@ -14,6 +14,8 @@
 
 namespace ide {
 
+using rtl::TrimSpace;
+
 namespace {
 
 bool IdentStart(char c) {
@@ -31,15 +33,9 @@ std::size_t FindClose(std::string_view text, std::size_t from, std::string_view 
   return std::string_view::npos;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 // The argument of a directive: a quoted string, or the first word.
 AnsiString Argument(std::string_view rest) {
-  rest = Trim(rest);
+  rest = TrimSpace(rest);
   if (!rest.empty() && rest.front() == '\'') {
     const std::size_t end = rest.find('\'', 1);
     return AnsiString(rest.substr(1, end == std::string_view::npos ? rest.size() - 1 : end - 1));
@@ -222,7 +218,7 @@ void Directive(std::string_view body, MainSourceInfo& info, Conditionals& condit
     while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
     if (!ext.empty()) {
       info.extension = "." + ext;
-    } else if (!Trim(rest).empty() && Trim(rest).front() == '\'') {
+    } else if (!TrimSpace(rest).empty() && TrimSpace(rest).front() == '\'') {
       info.extension = "";  // {$E ''}: a target without extension, said in so many words
     }
   } else if (name == "LIBSUFFIX") {

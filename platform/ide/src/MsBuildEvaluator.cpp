@@ -13,18 +13,13 @@
 
 namespace ide::msbuild {
 
+using rtl::TrimSpace;
+
 namespace {
 
 // A path as a key: normalised, and in one letter case as the platform compares file names.
 AnsiString PathKey(std::string_view path) {
   return rtl::AnsiUpperCaseFileName(rtl::NormalizePath(path));
-}
-
-std::string_view Trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // True when `path` lies in `folder` (both full Windows paths).
@@ -256,7 +251,7 @@ class Run {
   void Import(const File& file, const pugi::xml_node& element, int depth) {
     if (!Holds(file, element, true)) return;
     const std::string written = element.attribute("Project").value();
-    const std::string path(Trim(Unescape(Expand(file, written))));
+    const std::string path(TrimSpace(Unescape(Expand(file, written))));
     if (path.empty()) {
       throw Error(Where(file, element) + ": an Import names no project (Project=\"" +
                   rtl::Utf8ToAnsi(written) + "\")");
@@ -265,7 +260,7 @@ class Run {
     // The IDE's own targets and the build tools' files: known, and not read.
     for (const char* folder : {"BDS", "MSBuildBinPath", "MSBuildToolsPath"}) {
       const std::string* value = Lookup(file, folder);
-      if (value && !Trim(*value).empty() && IsInside(full, rtl::Utf8ToAnsi(*value))) return;
+      if (value && !TrimSpace(*value).empty() && IsInside(full, rtl::Utf8ToAnsi(*value))) return;
     }
     if (path.find_first_of("*?") != std::string::npos) {
       // MSBuild would import every match; the IDE has no use for such imports.
@@ -316,11 +311,11 @@ class Run {
     for (const pugi::xml_node& element : group.children()) {
       if (element.type() != pugi::node_element || !Holds(file, element)) continue;
       const std::string include = Expand(file, element.attribute("Include").value());
-      const std::string form(Trim(Unescape(Expand(file, ValueText(element.child("Form"))))));
+      const std::string form(TrimSpace(Unescape(Expand(file, ValueText(element.child("Form"))))));
       std::string_view rest = include;
       while (!rest.empty()) {
         const std::size_t semi = rest.find(';');
-        const std::string_view part = Trim(rest.substr(0, semi));
+        const std::string_view part = TrimSpace(rest.substr(0, semi));
         if (!part.empty()) items.push_back({element.name(), Unescape(part), form});
         if (semi == std::string_view::npos) break;
         rest.remove_prefix(semi + 1);

@@ -11,19 +11,16 @@
 #include <map>
 #include <random>
 
+#include "ProjectXml.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 
 namespace ide {
 
-namespace {
+using rtl::TrimSpace;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
+namespace {
 
 // Calls f with each line, without its line break.
 template <class F>
@@ -72,7 +69,7 @@ bool EndsWithBackslash(std::string_view line) {
 }
 
 AnsiString FromUtf8(std::string_view utf8) {
-  return rtl::Utf8ToAnsi(Trim(utf8));
+  return rtl::Utf8ToAnsi(TrimSpace(utf8));
 }
 
 // The folder options share their names between .bdsproj and .dof.
@@ -186,21 +183,13 @@ AnsiString Unquote(std::string_view s) {
 
 // ---- Writing the 2007 files --------------------------------------------------------------
 
-class StringWriter : public pugi::xml_writer {
- public:
-  std::string out;
-  void write(const void* data, std::size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
-
 // With CR LF line ends, as the IDE writes its project files.
 std::string Serialize(const pugi::xml_document& doc) {
-  StringWriter writer;
-  doc.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+  const std::string text =
+      SaveProjectXml(doc, "  ", pugi::format_indent | pugi::format_no_declaration);
   std::string out;
-  out.reserve(writer.out.size() + writer.out.size() / 16);
-  for (const char c : writer.out) {
+  out.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
     if (c == '\n') out += '\r';
     out += c;
   }
@@ -256,7 +245,7 @@ ImportedOptions ParseDof(std::string_view ini) {
   ImportedOptions o;
   bool directories = false;
   ForEachLine(SkipBom(ini), [&](std::string_view line) {
-    line = Trim(line);
+    line = TrimSpace(line);
     if (line.empty() || line.front() == ';') return;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
@@ -266,7 +255,7 @@ ImportedOptions ParseDof(std::string_view ini) {
     }
     const std::size_t eq = line.find('=');
     if (!directories || eq == std::string_view::npos) return;
-    SetDirectory(o, Trim(line.substr(0, eq)), AnsiString(Trim(line.substr(eq + 1))));
+    SetDirectory(o, TrimSpace(line.substr(0, eq)), AnsiString(TrimSpace(line.substr(eq + 1))));
   });
   return o;
 }
@@ -332,7 +321,7 @@ std::vector<UnitReference> ParseUsesClause(std::string_view mainSource) {
       for (; i < tokens.size() && tokens[i].kind == Token::Comment; ++i) {
         const std::string_view body = tokens[i].text;
         if (!unit.form.empty() || body.starts_with('$')) continue;
-        unit.form = AnsiString(Trim(body.substr(0, body.find(':'))));
+        unit.form = AnsiString(TrimSpace(body.substr(0, body.find(':'))));
       }
       if (!unit.path.empty()) units.push_back(std::move(unit));
       while (i < tokens.size() && !isSymbol(i, ",") && !isSymbol(i, ";")) ++i;
@@ -456,7 +445,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
     const std::size_t eq = line.find('=');
     const std::size_t colon = line.find(':');
     if (eq != std::string::npos && (colon == std::string::npos || eq < colon)) {
-      if (!rtl::SameText(Trim(std::string_view(line).substr(0, eq)), "PROJECTS")) continue;
+      if (!rtl::SameText(TrimSpace(std::string_view(line).substr(0, eq)), "PROJECTS")) continue;
       haveProjects = true;
       names.clear();
       for (std::string& word : CfgWords(std::string_view(line).substr(eq + 1)))
@@ -465,7 +454,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
       const std::vector<std::string> prerequisites =
           CfgWords(std::string_view(line).substr(colon + 1));
       // The first rule for a target stands, as make takes it.
-      rules.emplace(rtl::LowerCase(Trim(std::string_view(line).substr(0, colon))),
+      rules.emplace(rtl::LowerCase(TrimSpace(std::string_view(line).substr(0, colon))),
                     prerequisites.empty() ? std::string() : prerequisites.front());
     }
   }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "ProjectSource.h"
+#include "ProjectXml.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -51,42 +52,6 @@ bool InsideFolder(std::string_view relative) {
   const AnsiString normalized = rtl::NormalizePath(relative);
   return !normalized.empty() && !normalized.starts_with("..") && !normalized.starts_with('\\') &&
          !(normalized.size() > 1 && normalized[1] == ':');
-}
-
-class StringWriter : public pugi::xml_writer {
- public:
-  std::string out;
-  void write(const void* data, std::size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
-
-// The serializer ends empty elements with "/>"; the IDE writes " />". Comments, CDATA and
-// processing instructions are left as they are.
-std::string SpaceEmptyElementEnds(const std::string& xml) {
-  std::string out;
-  out.reserve(xml.size() + xml.size() / 32);
-  std::size_t i = 0;
-  while (i < xml.size()) {
-    const char* close = nullptr;
-    if (xml.compare(i, 4, "<!--") == 0) {
-      close = "-->";
-    } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
-      close = "]]>";
-    } else if (xml.compare(i, 2, "<?") == 0) {
-      close = "?>";
-    }
-    if (close) {
-      std::size_t end = xml.find(close, i);
-      end = end == std::string::npos ? xml.size() : end + std::string_view(close).size();
-      out.append(xml, i, end - i);
-      i = end;
-      continue;
-    }
-    if (xml.compare(i, 2, "/>") == 0 && i > 0 && xml[i - 1] != ' ') out += ' ';
-    out += xml[i++];
-  }
-  return out;
 }
 
 // An open .res: its entry data stays in the file until a save copies it across.
@@ -252,11 +217,9 @@ struct Project::Impl {
   }
 
   std::string SerializeDoc() {
-    StringWriter writer;
     unsigned flags = pugi::format_raw | pugi::format_no_declaration;
     if (dprojBom) flags |= pugi::format_write_bom;
-    Doc().save(writer, "", flags, pugi::encoding_utf8);
-    return SpaceEmptyElementEnds(writer.out);
+    return SaveProjectXml(Doc(), "", flags);
   }
 
   // Adds an item after the last one of the same kind (or at the end of the first item group),

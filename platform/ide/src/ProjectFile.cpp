@@ -14,13 +14,9 @@
 
 namespace ide {
 
-namespace {
+using rtl::TrimSpace;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
+namespace {
 
 // Project files are UTF-8; the IDE's strings are code-page text. Most names are ASCII, which
 // needs no conversion.
@@ -97,7 +93,7 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
     info.properties[name] = msbuild::Unescape(value);
   auto prop = [&](const char* name) {
     auto it = info.properties.find(name);
-    return it == info.properties.end() ? AnsiString() : FromUtf8(Trim(it->second));
+    return it == info.properties.end() ? AnsiString() : FromUtf8(TrimSpace(it->second));
   };
   info.mainSource = prop("MainSource");
   if (info.mainSource.empty()) info.mainSource = compileMainSource;

@@ -28,6 +28,10 @@ AnsiString LowerCase(std::string_view text);
 int CompareText(std::string_view a, std::string_view b);  // <0, 0 or >0
 bool SameText(std::string_view a, std::string_view b);
 bool ContainsText(std::string_view text, std::string_view part);
+// Without leading and trailing white space (blank, tab, line ends, vertical tab, form feed),
+// as MSBuild and the compiler trim what they read; other control characters stay. No byte of a
+// double-byte character is white space.
+std::string_view TrimSpace(std::string_view text);
 
 // File names and other text in the system code page, compared as the platform compares file
 // names: ASCII letters fold; in a single-byte code page its other letters fold too (é and É in
