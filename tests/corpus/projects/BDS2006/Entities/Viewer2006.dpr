@@ -1,0 +1,11 @@
+program Viewer2006;
+
+uses
+  Forms;
+
+{$R *.res}
+
+begin
+  Application.Initialize;
+  Application.Run;
+end.
