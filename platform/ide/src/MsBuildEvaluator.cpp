@@ -5,6 +5,7 @@
 #include <set>
 
 #include "MsBuildCondition.h"
+#include "ProjectSource.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -16,11 +17,6 @@ namespace ide::msbuild {
 using rtl::TrimSpace;
 
 namespace {
-
-// A path as a key: normalised, and in one letter case as the platform compares file names.
-AnsiString PathKey(std::string_view path) {
-  return rtl::AnsiUpperCaseFileName(rtl::NormalizePath(path));
-}
 
 // True when `path` lies in `folder` (both full Windows paths).
 bool IsInside(const AnsiString& path, const AnsiString& folder) {

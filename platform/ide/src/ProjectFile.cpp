@@ -2,11 +2,9 @@
 // output folders, units and other files.
 #include "ide/ProjectFile.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "MsBuildCondition.h"
 #include "MsBuildEvaluator.h"
+#include "ProjectSource.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -17,18 +15,6 @@ namespace ide {
 using rtl::TrimSpace;
 
 namespace {
-
-// Project files are UTF-8; the IDE's strings are code-page text. Most names are ASCII, which
-// needs no conversion.
-AnsiString FromUtf8(std::string_view utf8) {
-  for (char c : utf8)
-    if (static_cast<unsigned char>(c) >= 0x80) return rtl::Utf8ToAnsi(utf8);
-  return AnsiString(utf8);
-}
-
-bool HasExtension(std::string_view path, std::string_view ext) {
-  return rtl::SameFileName(rtl::ExtractFileExt(path), ext);
-}
 
 const ProjectEnvironment& DefaultEnvironment() {
   static const ProjectEnvironment environment = IdeVariables('C', "User");
@@ -42,8 +28,7 @@ bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
 }
 
 ProjectEnvironment IdeVariables(char drive, std::string_view user) {
-  const std::string root =
-      std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) + ":\\";
+  const std::string root = std::string(1, rtl::AsciiUpper(drive)) + ":\\";
   const std::string documents =
       root + "Documents and Settings\\" + std::string(user) + "\\My Documents\\RAD Studio\\";
   return {
@@ -76,14 +61,14 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
   ProjectFileInfo info;
   AnsiString compileMainSource;  // the DelphiCompile item, used when the property is missing
   for (const msbuild::Item& item : evaluation.items) {
-    const AnsiString path = FromUtf8(item.include);
+    const AnsiString path = rtl::Utf8ToAnsi(item.include);
     if (item.type == "DelphiCompile") {
       if (compileMainSource.empty()) compileMainSource = path;
     } else if (item.type == "DCCReference") {
       // Required packages (.dcp) and compiled units are references, not project files.
       if (HasExtension(path, ".dcp") || HasExtension(path, ".dcu") || HasExtension(path, ".bpl"))
         continue;
-      info.units.push_back({path, FromUtf8(item.form)});
+      info.units.push_back({path, rtl::Utf8ToAnsi(item.form)});
     } else if (item.type == "None") {
       info.otherFiles.push_back(path);
     }
@@ -93,7 +78,7 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
     info.properties[name] = msbuild::Unescape(value);
   auto prop = [&](const char* name) {
     auto it = info.properties.find(name);
-    return it == info.properties.end() ? AnsiString() : FromUtf8(TrimSpace(it->second));
+    return it == info.properties.end() ? AnsiString() : rtl::Utf8ToAnsi(TrimSpace(it->second));
   };
   info.mainSource = prop("MainSource");
   if (info.mainSource.empty()) info.mainSource = compileMainSource;
@@ -113,7 +98,7 @@ std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& f
   const msbuild::Evaluation evaluation =
       msbuild::Evaluate(xml, fileName, nullptr, DefaultEnvironment(), "project group");
   for (const msbuild::Item& item : evaluation.items)
-    if (item.type == "Projects") projects.push_back(FromUtf8(item.include));
+    if (item.type == "Projects") projects.push_back(rtl::Utf8ToAnsi(item.include));
   return projects;
 }
 
