@@ -64,7 +64,8 @@ TEST(OlderOptions, ReadFromEachFormat) {
 
 TEST(OlderOptions, BrokenBdsprojNamesTheFile) {
   const std::pair<const char*, const char*> rows[] = {
-      {"<BorlandProject><Delphi.Personality>", "C:\\X.bdsproj: XML error at offset "},
+      {"<BorlandProject><Delphi.Personality>",
+       "C:\\X.bdsproj:1:36: XML error: Start-end tags mismatch"},
       {"<Project/>",
        "C:\\X.bdsproj: not a BDS 2006 project (root element <Project> instead of "
        "<BorlandProject>)"},

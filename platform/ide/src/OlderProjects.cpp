@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 
+#include "MsBuildEvaluator.h"
 #include "ProjectXml.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
@@ -38,16 +39,6 @@ void ForEachLine(std::string_view text, F&& f) {
 std::string_view SkipBom(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return text;
-}
-
-pugi::xml_document ParseXml(std::string_view xml, const AnsiString& fileName) {
-  pugi::xml_document doc;
-  const pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
-  if (!result) {
-    throw Error(fileName + ": XML error at offset " + std::to_string(result.offset) + ": " +
-                result.description());
-  }
-  return doc;
 }
 
 pugi::xml_node BorlandRoot(const pugi::xml_document& doc, const AnsiString& fileName,
@@ -228,7 +219,7 @@ const char* ProjectType(ProjectKind kind) {
 }  // namespace
 
 ImportedOptions ParseBdsproj(std::string_view xml, const AnsiString& fileName) {
-  const pugi::xml_document doc = ParseXml(xml, fileName);
+  const pugi::xml_document doc = msbuild::LoadXml(xml, fileName);
   const pugi::xml_node root = BorlandRoot(doc, fileName, "BDS 2006 project");
   const pugi::xml_node delphi = root.child("Delphi.Personality");
   if (!delphi) throw Error(fileName + ": not a Delphi project (no <Delphi.Personality>)");
@@ -386,7 +377,7 @@ std::string WriteProjectFile(const AnsiString& mainSource, ProjectKind kind,
 }
 
 GroupListing ParseBdsgroup(std::string_view xml, const AnsiString& fileName) {
-  const pugi::xml_document doc = ParseXml(xml, fileName);
+  const pugi::xml_document doc = msbuild::LoadXml(xml, fileName);
   const pugi::xml_node root = BorlandRoot(doc, fileName, "BDS 2006 project group");
   GroupListing listing;
   // The list sits under the personality's node: <Default.Personality><Projects ...>.
