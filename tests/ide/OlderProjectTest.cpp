@@ -2,6 +2,8 @@
 // memory, and the projects opened from disk, upgraded by the first save.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Sandbox.h"
 #include "ide/Ide.h"
 #include "ide/OlderProjects.h"
@@ -411,6 +413,56 @@ TEST(OneGroup, LooseProjectsJoinTheGroupFileGiven) {
   EXPECT_EQ(group->Save().kind, SaveResult::Saved);
   EXPECT_EQ(ParseGroupFile(sandbox.Read("Work\\Group\\All.groupproj"), "G").back(),
             "..\\Applet\\Applet.dproj");
+}
+
+// The group file on disk is the truth: an unchanged one is not written again, and one the IDE
+// did not read, or that another program changed since, is refused and kept as it is.
+TEST(OneGroup, SavingNeverOverwritesAGroupFileItDidNotRead) {
+  {
+    Sandbox sandbox;
+    Ide ide;
+    ide.OpenFile("C:\\Work\\Group\\All.groupproj");
+    const std::string stamp = sandbox.Stamp("Work\\Group\\All.groupproj");
+    EXPECT_EQ(ide.GroupAt(0)->Save().kind, SaveResult::Saved);
+    EXPECT_EQ(sandbox.Stamp("Work\\Group\\All.groupproj"), stamp);
+  }
+  struct Row {
+    const char* what;
+    std::vector<AnsiString> open;
+    const char* file;  // the group file another program writes after the group was opened
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"a .groupproj changed in place",
+       {"C:\\Work\\Group\\All.groupproj", "C:\\Work\\Lib\\Tool.dproj"},
+       "Work\\Group\\All.groupproj",
+       "C:\\Work\\Group\\All.groupproj: The volume for a file has been externally altered"},
+      {"the default group's file",
+       {"C:\\Work\\App\\App.dproj"},
+       "Work\\App\\ProjectGroup1.groupproj",
+       "C:\\Work\\App\\ProjectGroup1.groupproj: a group file the IDE did not open is there "
+       "already; not overwritten"},
+      {"the .groupproj beside an older group",
+       {"C:\\Work\\Older\\Studio.bdsgroup"},
+       "Work\\Older\\Studio.groupproj",
+       "C:\\Work\\Older\\Studio.groupproj: a group file the IDE did not open is there already; "
+       "not overwritten"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Sandbox sandbox;
+    Ide ide;
+    ide.OpenProjectGroup(row.open);
+    const std::string theirs = "<Project>another program's group</Project>";
+    {
+      std::ofstream out(sandbox.At(row.file), std::ios::binary | std::ios::trunc);
+      out << theirs;
+    }
+    const SaveResult result = ide.TheProjectGroup()->Save();
+    EXPECT_EQ(result.kind, SaveResult::Failed);
+    EXPECT_EQ(result.reason.substr(0, std::string(row.reason).size()), row.reason) << result.reason;
+    EXPECT_EQ(sandbox.Read(row.file), theirs);
+  }
 }
 
 TEST(OneGroup, RefusalsAndSkippedMembers) {

@@ -597,11 +597,14 @@ std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
   CheckOpenable(group->fileName_);
   if (!IsGroupFile(group->fileName_))
     throw Error(group->fileName_ + ": a project, not a project group");
-  group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
   GroupListing listed;
   if (HasExtension(group->fileName_, ".groupproj")) {
+    KnownFile known = ReadKnownFile(group->fileName_, group->fileName_);
+    group->content_ = std::move(known.bytes);
+    group->identity_ = known.identity;
     listed.projects = ParseGroupFile(group->content_, group->fileName_);
   } else {
+    group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
     group->rewrite_ = true;  // saved as the 2007 IDE saves it, beside the older file
     listed = HasExtension(group->fileName_, ".bpg")
                  ? ParseBpg(group->content_, group->fileName_)
@@ -649,6 +652,14 @@ void ProjectGroup::SetActiveProject(Project* project) {
 }
 
 SaveResult ProjectGroup::Save() {
+  const AnsiString target = SaveFileName();
+  // Beside an older group file, or for the default group, the .groupproj was not there when the
+  // group was opened: one there now is another program's (or another group's).
+  if (!identity_ && win::FileExists(target)) {
+    return {SaveResult::Failed,
+            target + ": a group file the IDE did not open is there already; not overwritten",
+            {}};
+  }
   std::string content = content_;
   if (rewrite_) {
     const AnsiString folder = rtl::ExtractFilePath(fileName_);
@@ -657,8 +668,19 @@ SaveResult ProjectGroup::Save() {
     for (const auto& project : projects_) files.push_back(PathFrom(folder, project->FileName()));
     content = WriteGroupFile(files);
   }
-  if (win::WriteFileAtomic(SaveFileName(), std::string_view(content))) return {};
-  return {SaveResult::Failed, win::LastErrorMessage(), {}};
+  KnownFile known{std::move(content_), identity_};
+  const Written written = WriteKnownFile(target, content, known);
+  content_ = std::move(known.bytes);
+  identity_ = known.identity;
+  if (written == Written::Failed) {
+    const std::string why = win::LastErrorMessage();
+    return {SaveResult::Failed,
+            win::GetLastError() == win::ERROR_SUCCESS ? target + ": write failed" : why,
+            {}};
+  }
+  // From here the group is the .groupproj on disk; it is written anew when it gains projects.
+  rewrite_ = false;
+  return {};
 }
 
 }  // namespace ide

@@ -15,6 +15,7 @@
 #include "ide/ProjectFile.h"
 #include "res/ResFile.h"
 #include "rtl/System.h"
+#include "win/Windows.h"
 
 namespace ide {
 
@@ -122,12 +123,16 @@ class ProjectGroup {
   void SetActiveProject(Project* project);
   bool Contains(const Project* project) const { return members_.count(project) != 0; }
   // Writes the .groupproj as it was read; a default or older group, or one that gained
-  // projects since it was read, is written in the 2007 format from its projects.
+  // projects since it was read, is written in the 2007 format from its projects. Bytes the
+  // file already holds are not written again; a group file another program changed, or one
+  // the IDE did not read (a ProjectGroup1.groupproj already there), is refused.
   SaveResult Save();
 
  private:
   AnsiString fileName_;
-  std::string content_;
+  std::string content_;  // the group file as read, or the .groupproj as last written
+  // The identity of SaveFileName() as the IDE last read or wrote it; none before it has.
+  std::optional<win::FileIdentity> identity_;
   bool rewrite_ = false;
   std::vector<std::shared_ptr<Project>> projects_;
   std::unordered_set<const Project*> members_;
