@@ -316,11 +316,11 @@ bool Ide::RunWizard(const std::string& nameOrId) {
       break;
     }
   }
+  // LastChanges speaks of this pick from here, also when there is nothing to run.
   impl_->changes.clear();
   if (!chosen) return false;
 
   Impl& s = *impl_;
-  s.changes.clear();
   s.collecting = true;
   const int observer = win::AddFileObserver([&s](win::FileEvent event, const AnsiString& path) {
     const DiskChange::Kind kind = event == win::FileEvent::Written    ? DiskChange::Kind::Written
