@@ -249,6 +249,9 @@ TEST_F(SaveTest, MoveOnNextSaveWritesEverythingUnderTheNewName) {
   EXPECT_EQ(sandbox.Read("Work\\Else\\Sub\\uMain.dfm"), sandbox.Read("Work\\App\\uMain.dfm"));
   EXPECT_TRUE(sandbox.Exists("Work\\Else\\Sub\\uData.pas"));
   EXPECT_TRUE(sandbox.Exists("Work\\App\\App.dproj"));  // the old project stays where it was
+  // The IDE knows the project by its new name only.
+  EXPECT_EQ(ide.FindProject("C:\\Work\\Else\\Sub\\NewApp.dproj"), project);
+  EXPECT_EQ(ide.FindProject("C:\\Work\\App\\App.dproj"), nullptr);
 
   // The written project opens on its own and says the same.
   ide.CloseAll();
@@ -264,6 +267,8 @@ TEST_F(SaveTest, FailedMoveKeepsTheProjectWhereItWas) {
   EXPECT_NE(result.reason.find("NoSuchFolder"), std::string::npos) << result.reason;
   EXPECT_EQ(project->FileName(), "C:\\Work\\App\\App.dproj");
   EXPECT_EQ(project->TargetName(), "C:\\Work\\Bin\\Debug\\App.exe");
+  EXPECT_EQ(ide.FindProject("C:\\Work\\App\\App.dproj"), project);
+  EXPECT_EQ(ide.FindProject("C:\\Work\\NoSuchFolder\\NewApp.dproj"), nullptr);
 }
 
 TEST_F(SaveTest, AFailedWriteLeavesThatFileAsItWas) {

@@ -32,13 +32,14 @@ std::shared_ptr<Project> Ide::Impl::SharedProject(const Project* project) const 
 std::shared_ptr<Project> Ide::Impl::Find(const AnsiString& windowsPath) const {
   for (const AnsiString& key : {PathKey(windowsPath), ProjectKey(windowsPath)}) {
     const auto it = byPath.find(key);
-    if (it != byPath.end()) return it->second;
+    // A project that moved (Save As) is kept under both names; only its current one finds it.
+    if (it != byPath.end() && PathKey(it->second->FileName()) == key) return it->second;
   }
   return nullptr;
 }
 
 void Ide::Impl::Index(const std::shared_ptr<Project>& project) {
-  byPath.emplace(PathKey(project->FileName()), project);
+  byPath.insert_or_assign(PathKey(project->FileName()), project);
   byAddress.emplace(project.get(), project);
 }
 
@@ -386,7 +387,11 @@ void Ide::DeclineSaves(Project* project, bool decline) {
 }
 
 void Ide::MoveOnNextSave(Project* project, const AnsiString& newProjectFile) {
-  if (project) project->MoveOnNextSave(newProjectFile);
+  if (!project) return;
+  project->MoveOnNextSave(newProjectFile);
+  // Found under the new name once the save has moved it there (Find checks which name holds).
+  if (std::shared_ptr<Project> shared = impl_->SharedProject(project))
+    impl_->byPath.try_emplace(PathKey(newProjectFile), std::move(shared));
 }
 
 void Ide::FailCall(CallFault fault) {
