@@ -12,13 +12,8 @@
 namespace ide {
 namespace {
 
+using idetest::HasLine;
 using idetest::Sandbox;
-
-bool HasLine(const Ide& ide, const std::string& line) {
-  for (const std::string& l : ide.LogLines())
-    if (l == line) return true;
-  return false;
-}
 
 std::string Describe(const ImportedOptions& o) {
   return "exe=" + o.exeOutput + " dcu=" + o.unitOutput + " bpl=" + o.bplOutput +

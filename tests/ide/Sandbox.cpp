@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace idetest {
 
 Sandbox::Sandbox() {
@@ -14,6 +16,11 @@ std::string Sandbox::Stamp(const std::string& windowsRelative) const {
   struct stat st {};
   if (::stat(At(windowsRelative).c_str(), &st) != 0) return "missing";
   return std::to_string(st.st_ino) + "/" + std::to_string(st.st_size);
+}
+
+bool HasLine(const ide::Ide& ide, const std::string& line) {
+  const std::vector<std::string>& lines = ide.LogLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 }  // namespace idetest

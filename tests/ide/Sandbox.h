@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ide/Changes.h"
+#include "ide/Ide.h"
 #include "support/Disk.h"
 
 namespace idetest {
@@ -18,6 +19,9 @@ class Sandbox : public testsupport::DriveC {
   // Inode and size: the file writer replaces files, so a new stamp means the file was written.
   std::string Stamp(const std::string& windowsRelative) const;
 };
+
+// True when the IDE's messages log holds exactly this line.
+bool HasLine(const ide::Ide& ide, const std::string& line);
 
 }  // namespace idetest
 
