@@ -235,7 +235,6 @@ TEST(CodePage932, NamesThatDifferInATrailByteAreTwoProjects) {
   EXPECT_NE(r.out.find("\u30A2.dproj"), std::string::npos) << r.out;
 }
 
-}  // namespace
 // A file saved by one IDE version and edited by another: Base is set only through the "or"
 // groups of the configurations, and its output folder, two levels up, is where the manifest
 // goes (not the project folder).
@@ -258,4 +257,5 @@ TEST(MixedProjectFile, ManifestGoesBesideTheTargetInTheBaseOutputFolder) {
   EXPECT_FALSE(fs::exists(folder / "Mixed.exe.manifest"));
 }
 
+}  // namespace
 }  // namespace apptest
