@@ -221,7 +221,8 @@ TEST(OneGroup, NoMemberIsDroppedSilentlyWhenDescriptorsRunShort) {
   if (named) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.LastErrLine(), "ranvik-ide: " + std::to_string(named) +
-                                   " projects of the group could not be opened (named in the log)");
+                                   (named == 1 ? " project" : " projects") +
+                                   " of the group could not be opened (named in the log)");
   } else {
     EXPECT_EQ(r.status, 0) << r.err;
   }
