@@ -244,6 +244,31 @@ TEST(OpenOlderProject, FirstSaveWritesTheDprojThatLaterOpensUse) {
     EXPECT_TRUE(tool->Save(false, true));
     EXPECT_EQ(ide.LogLines().size(), lines + 1);  // only "Saved project ...": no second import
   }
+  // A first save that writes the .dproj but fails on another file (the main source changed by
+  // another program meanwhile) leaves a project that is no longer imported: the next save
+  // takes the .dproj there for its own and refuses only the main source again.
+  {
+    Sandbox again;
+    Ide ide;
+    ide.OpenFile("C:\\Work\\Older\\Seven\\Seven.dpr");
+    Project* project = ide.ProjectAt(0);
+    const IPtr<IOTAProject> tool = GetActiveProject();
+    ASSERT_TRUE(tool);
+    {
+      std::ofstream out(again.At("Work\\Older\\Seven\\Seven.dpr"), std::ios::trunc);
+      out << "program Seven; { edited elsewhere } begin end.";
+    }
+    EXPECT_FALSE(tool->Save(false, true));
+    EXPECT_TRUE(again.Exists("Work\\Older\\Seven\\Seven.dproj"));
+    EXPECT_TRUE(HasLine(ide,
+                        "Wrote project file C:\\Work\\Older\\Seven\\Seven.dproj (imported from "
+                        "C:\\Work\\Older\\Seven\\Seven.dof)"));
+    EXPECT_EQ(project->ImportedFrom(), "");
+    const SaveResult second = project->Save(true);
+    EXPECT_EQ(second.kind, SaveResult::Failed);
+    EXPECT_EQ(second.reason.find("Seven.dproj"), std::string::npos) << second.reason;
+    EXPECT_NE(second.reason.find("Seven.dpr: "), std::string::npos) << second.reason;
+  }
   EXPECT_EQ(sandbox.Read("Work\\Older\\Seven\\Seven.dof"), dof);  // the old file stays
   const std::string written = sandbox.Read("Work\\Older\\Seven\\Seven.dproj");
   const ProjectFileInfo info = ParseProjectFile(written, "Seven.dproj");

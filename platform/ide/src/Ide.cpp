@@ -422,11 +422,11 @@ bool SaveProject(Ide& ide, Project& project, bool forceSave) {
   const AnsiString importedFrom = project.ImportedFrom();
   const SaveResult result = project.Save(forceSave);
   for (const DiskChange& change : result.resourceChanges) ide.State().NoteChange(change);
+  // Said once, when the .dproj reached the disk, whatever else of the save failed.
+  if (!importedFrom.empty() && project.ImportedFrom().empty())
+    ide.Log("Wrote project file " + project.FileName() + " (imported from " + importedFrom + ")");
   switch (result.kind) {
     case SaveResult::Saved:
-      if (!importedFrom.empty())
-        ide.Log("Wrote project file " + project.FileName() + " (imported from " + importedFrom +
-                ")");
       ide.Log("Saved project " + project.FileName());
       return true;
     case SaveResult::Declined:

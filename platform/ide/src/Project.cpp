@@ -200,7 +200,7 @@ struct Project::Impl {
   mutable std::vector<AnsiString> moduleFiles;
   mutable bool moduleFilesValid = false;
   int saveCount = 0;
-  AnsiString importedFrom;  // until the first save writes the .dproj
+  AnsiString importedFrom;  // until a save has written the .dproj
 
   AnsiString Folder() const { return rtl::ExtractFilePath(fileName); }
   AnsiString MainSourcePath() const { return rtl::ResolvePath(Folder(), info.mainSource); }
@@ -468,9 +468,9 @@ SaveResult Project::Save(bool forceSave) {
     if (moving) p.RebaseItems(newFolder, newMainSource);
     const std::string content =
         moving || p.dprojModified ? p.SerializeDoc() : std::string(p.dproj.bytes);
-    // An imported project's .dproj was not on disk when the project was opened: one there now
-    // is another program's, and is not overwritten.
-    if (!moving && !p.importedFrom.empty() && win::FileExists(newFile))
+    // An imported project's .dproj was not on disk when the project was opened: until the IDE
+    // has written it, one there is another program's, and is not overwritten.
+    if (!moving && !p.dproj.identity && win::FileExists(newFile))
       failures.push_back(newFile +
                          ": created by another program since the project was imported; not "
                          "overwritten");
@@ -578,7 +578,8 @@ SaveResult Project::Save(bool forceSave) {
     p.moduleFilesValid = false;
   }
 
-  if (failures.empty()) p.importedFrom.clear();
+  // Imported until its .dproj is on disk, also when another file of this save failed.
+  if (p.dproj.identity) p.importedFrom.clear();
   if (!failures.empty()) {
     std::string reason = failures.front();
     for (std::size_t i = 1; i < failures.size(); ++i) reason += "; " + failures[i];
