@@ -107,6 +107,29 @@ TEST(UsesClause, NamesTheProjectsUnitsAndForms) {
   EXPECT_EQ(pkg[0].path, "uK.pas");
 }
 
+// The .dproj written for an older project reads back as the older files said, also where a
+// folder's name holds "%" or a unit's path ";".
+TEST(OlderOptions, TheWrittenDprojReadsBackAsWritten) {
+  ImportedOptions options;
+  options.exeOutput = "..\\Bin%41";
+  options.bplOutput = "$(BDSCOMMONDIR)\\Bpl";
+  options.searchPath = "Src;Lib 100%";
+  const std::vector<UnitReference> units{{"Src\\u%41.pas", "frm%41"}, {"a;b.pas", ""}};
+  const ProjectFileInfo info = ParseProjectFile(
+      WriteProjectFile("P%41.dpr", ProjectKind::Package, options, units), "C:\\W\\P%41.dproj");
+  EXPECT_EQ(info.mainSource, "P%41.dpr");
+  EXPECT_EQ(info.exeOutput, "..\\Bin%41");
+  EXPECT_EQ(info.bplOutput,
+            "C:\\Documents and Settings\\All Users\\Documents\\RAD Studio\\5.0\\Bpl");
+  EXPECT_EQ(info.properties.at("DCC_UnitSearchPath"), "Src;Lib 100%");
+  ASSERT_EQ(info.units.size(), 2u);
+  EXPECT_EQ(info.units[0].path, "Src\\u%41.pas");
+  EXPECT_EQ(info.units[0].form, "frm%41");
+  EXPECT_EQ(info.units[1].path, "a;b.pas");
+  EXPECT_EQ(ParseGroupFile(WriteGroupFile({"A%41\\A.dproj", "x;y.dproj"}), "G.groupproj"),
+            (std::vector<AnsiString>{"A%41\\A.dproj", "x;y.dproj"}));
+}
+
 TEST(OlderGroups, BpgMembersInOrderWithContinuationsAndComments) {
   const GroupListing g = ParseBpg(
       "# PROJECTS = Commented.exe\r\n"

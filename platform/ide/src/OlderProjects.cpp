@@ -187,11 +187,28 @@ std::string Serialize(const pugi::xml_document& doc) {
   return out;
 }
 
+// A value as a project file holds it: UTF-8, and "%" (in an item's name also ";", its list
+// separator) escaped, since the evaluation reads %XX as the character XX. "$(Name)" stays a
+// property reference, as the older IDEs took it.
+std::string Escaped(const AnsiString& value, bool itemName = false) {
+  std::string out;
+  for (const char c : rtl::AnsiToUtf8(value)) {
+    if (c == '%') {
+      out += "%25";
+    } else if (c == ';' && itemName) {
+      out += "%3B";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void AddText(pugi::xml_node parent, const char* name, const AnsiString& value,
              const char* condition = nullptr) {
   pugi::xml_node node = parent.append_child(name);
   if (condition) node.append_attribute("Condition") = condition;
-  node.text() = rtl::AnsiToUtf8(value).c_str();
+  node.text() = Escaped(value).c_str();
 }
 
 std::string NewGuid() {
@@ -366,11 +383,11 @@ std::string WriteProjectFile(const AnsiString& mainSource, ProjectKind kind,
       "$(MSBuildBinPath)\\Borland.Delphi.Targets";
   pugi::xml_node items = project.append_child("ItemGroup");
   pugi::xml_node compile = items.append_child("DelphiCompile");
-  compile.append_attribute("Include") = rtl::AnsiToUtf8(mainSource).c_str();
+  compile.append_attribute("Include") = Escaped(mainSource, true).c_str();
   AddText(compile, "MainSource", "MainSource");
   for (const UnitReference& unit : units) {
     pugi::xml_node ref = items.append_child("DCCReference");
-    ref.append_attribute("Include") = rtl::AnsiToUtf8(unit.path).c_str();
+    ref.append_attribute("Include") = Escaped(unit.path, true).c_str();
     if (!unit.form.empty()) AddText(ref, "Form", unit.form);
   }
   return Serialize(doc);
@@ -472,7 +489,7 @@ std::string WriteGroupFile(const std::vector<AnsiString>& projects) {
   guid.text() = NewGuid().c_str();
   pugi::xml_node items = root.append_child("ItemGroup");
   for (const AnsiString& project : projects)
-    items.append_child("Projects").append_attribute("Include") = rtl::AnsiToUtf8(project).c_str();
+    items.append_child("Projects").append_attribute("Include") = Escaped(project, true).c_str();
   pugi::xml_node extensions = root.append_child("ProjectExtensions");
   AddText(extensions, "Borland.Personality", "Default.Personality");
   AddText(extensions, "Borland.ProjectType", "");
