@@ -217,7 +217,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
       Fail(ERROR_ACCESS_DENIED, windowsPath, "the file is read-only");
       return false;
     }
-    if (options.replaceOnly && detail::IdentityOf(st) != *options.replaceOnly) {
+    if (options.replaceOnly && res::StampOf(st) != *options.replaceOnly) {
       Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
       return false;
     }
@@ -291,7 +291,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
   // Checked again just before the file is replaced, so a change made while this one was
   // written is not lost either.
   if (options.replaceOnly && ::stat(target->c_str(), &st) == 0 &&
-      detail::IdentityOf(st) != *options.replaceOnly) {
+      res::StampOf(st) != *options.replaceOnly) {
     Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
     return false;
   }
@@ -300,7 +300,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     return false;
   }
   SyncFolder(folderPath);
-  if (options.written) *options.written = detail::IdentityOf(written);
+  if (options.written) *options.written = res::StampOf(written);
   SetLastError(ERROR_SUCCESS);
   detail::Notify(replacing ? FileEvent::Replaced : FileEvent::Written, windowsPath);
   return true;
