@@ -90,13 +90,14 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath);
 // Writes a file the user keeps: a temporary file in the same folder is written in full, synced
 // and renamed onto the name, so a failure leaves neither a truncated file nor the temporary
 // file. The temporary file has no name while it is written where the file system allows it,
-// so a killed process leaves nothing; otherwise it is named ".<name>.tmp-<pid>-XXXXXX", and a
-// later write into that folder removes those whose process is gone. A read-only file of that
-// name is not replaced, nor anything but a regular file. Through a symbolic link the file it
-// points to is replaced and the link kept. The new file gets the permission bits of the file it
-// replaces (0644 when there was none) and, where the process may set them, its owner and group.
-// False (reason kept) on any failure. `fill` writes the content to the open descriptor and
-// throws on failure.
+// so a process killed then leaves nothing; it is named ".<name>.tmp-<pid>-XXXXXX" where the file
+// system does not allow that, and, when it replaces a file, for the moment between taking a
+// name and the rename. A later write into that folder removes those whose process is gone,
+// so one a killed save left does not stay. A read-only file of that name is not replaced, nor
+// anything but a regular file. Through a symbolic link the file it points to is replaced and the
+// link kept. The new file gets the permission bits of the file it replaces (0644 when there was
+// none) and, where the process may set them, its owner and group. False (reason kept) on any
+// failure. `fill` writes the content to the open descriptor and throws on failure.
 struct WriteOptions {
   // Replace only this state of the file: when the file on disk has another identity (another
   // program changed it since it was read) the write is refused with ERROR_FILE_INVALID.
