@@ -20,12 +20,6 @@ namespace {
 
 constexpr double kGoal = 1.5;  // the whole save against the durable copy of the folder
 
-std::string Figure(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,8 +75,8 @@ int main(int argc, char** argv) {
     std::printf("    package load (--list):          %6.2f ms\n", loadMs - startMs);
     std::printf("    open the project (--list PROJ): %6.2f ms\n", openMs - loadMs);
     std::printf("    save (the rest):                %6.2f ms\n", wholeMs - openMs);
-    bench::PrintGoal("ratio to the durable copy", Figure("%.2fx", wholeMs / copyMs), "<= 1.5x",
-                     wholeMs <= kGoal * copyMs);
+    bench::PrintGoal("ratio to the durable copy", bench::Figure("%.2fx", wholeMs / copyMs),
+                     "<= 1.5x", wholeMs <= kGoal * copyMs);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;

@@ -4,7 +4,6 @@
 // package's units, measured against the bare walk over the same modules; opening is measured
 // at two sizes to show it grows linearly. Each prints its yardstick, the ratio and its goal.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "RanvikD2007.h"
+#include "Run.h"
 #include "ide/Ide.h"
 #include "uProjectResource.h"
 #include "win/Windows.h"
@@ -26,24 +26,17 @@ namespace fs = std::filesystem;
 
 class Scratch {
  public:
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "ide-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = tmpl;
-    win::MapDrive('C', root_);
+  Scratch() { win::MapDrive('C', dir_.path()); }
+  ~Scratch() { win::ResetDrives(); }
+  void MakeFolder(const std::string& relative) const {
+    fs::create_directories(dir_.path() / relative);
   }
-  ~Scratch() {
-    win::ResetDrives();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  void MakeFolder(const std::string& relative) const { fs::create_directories(root_ / relative); }
   void Write(const std::string& relative, const std::string& text) const {
-    std::ofstream(root_ / relative, std::ios::binary) << text;
+    std::ofstream(dir_.path() / relative, std::ios::binary) << text;
   }
 
  private:
-  fs::path root_;
+  bench::Scratch dir_{"ide-bench"};
 };
 
 std::string Dproj(const std::string& mainSource, int units) {
@@ -151,7 +144,7 @@ class Collector : public benchmark::ConsoleReporter {
 };
 
 void Goal(const char* what, double ratio, const char* goal, bool met) {
-  std::printf("  %-52s %6.2fx  goal %-12s %s\n", what, ratio, goal, met ? "met" : "MISSED");
+  bench::PrintGoal(what, bench::Figure("%.2fx", ratio), goal, met);
 }
 
 // Opening a group of that many projects as the program does (each project compared with the

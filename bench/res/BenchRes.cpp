@@ -230,9 +230,7 @@ void LibraryFigure(const fs::path& dir, std::uint64_t sizeMb, int runs) {
               static_cast<unsigned long long>(sizeMb));
   std::printf("  yardstick cp: %.1f ms; open, rename, save: %.1f ms, own peak %s KB\n", c.ms, s.ms,
               s.out.empty() ? "?" : std::to_string(std::atol(s.out.c_str())).c_str());
-  char figure[64];
-  std::snprintf(figure, sizeof figure, "%.2fx", ratio);
-  bench::PrintGoal("ratio to cp", figure, "<= 1.25x", ratio <= 1.25);
+  bench::PrintGoal("ratio to cp", bench::Figure("%.2fx", ratio), "<= 1.25x", ratio <= 1.25);
   fs::remove(source);
   fs::remove(copied);
   fs::remove(saved);
@@ -309,11 +307,9 @@ long RoadFigure(const fs::path& dir, std::uint64_t sizeMb, int runs) {
       "  yardstick durable copy over the old copy (cp + sync): %.1f ms; ranvik-ide whole save: "
       "%.1f ms\n",
       c.ms, r.ms);
-  char figure[64];
-  std::snprintf(figure, sizeof figure, "%.2fx", ratio);
-  bench::PrintGoal("ratio to the durable copy", figure, "<= 1.25x", ratio <= kRoadGoal);
-  std::snprintf(figure, sizeof figure, "%ld KB", r.maxRssKb);
-  bench::PrintGoal("peak memory of ranvik-ide", figure, "<= 16 MB",
+  bench::PrintGoal("ratio to the durable copy", bench::Figure("%.2fx", ratio), "<= 1.25x",
+                   ratio <= kRoadGoal);
+  bench::PrintGoal("peak memory of ranvik-ide", bench::Figure("%ld KB", r.maxRssKb), "<= 16 MB",
                    r.maxRssKb <= kRoadMemoryGoalKb);
   fs::remove_all(root);
   fs::remove_all(copies);
@@ -352,20 +348,16 @@ void SmallEntriesFigure(const fs::path& dir, int runs) {
       const double ratio =
           static_cast<double>(r.maxRssKb) * 1024 / static_cast<double>(fs::file_size(file));
       std::printf("  ranvik-ide whole save: %.1f ms, peak %ld KB\n", r.ms, r.maxRssKb);
-      char figure[64];
-      std::snprintf(figure, sizeof figure, "%.1fx", ratio);
-      bench::PrintGoal("peak memory against the file's size", figure, "<= 10x",
-                       ratio <= kSmallMemoryGoal);
+      bench::PrintGoal("peak memory against the file's size", bench::Figure("%.1fx", ratio),
+                       "<= 10x", ratio <= kSmallMemoryGoal);
       fs::remove_all(root);
     }
     fs::remove(file);
     fs::remove(saved);
   }
   const double growth = perEntry[1] / perEntry[0];
-  char figure[64];
-  std::snprintf(figure, sizeof figure, "%.2fx", growth);
-  bench::PrintGoal("time per entry, 200,000 against 100,000", figure, "<= 1.25x (linear)",
-                   growth <= kLinearGoal);
+  bench::PrintGoal("time per entry, 200,000 against 100,000", bench::Figure("%.2fx", growth),
+                   "<= 1.25x (linear)", growth <= kLinearGoal);
 }
 
 std::vector<std::uint64_t> ParseSizes(const std::string& text) {
@@ -411,10 +403,8 @@ int main(int argc, char** argv) {
     }
     if (peaks.size() > 1) {
       const long growth = *std::max_element(peaks.begin(), peaks.end()) - peaks.front();
-      char figure[64];
-      std::snprintf(figure, sizeof figure, "%+ld KB", growth);
-      bench::PrintGoal("peak memory, smallest to largest size", figure, "flat (<= +1 MB)",
-                       growth <= kFlatGoalKb);
+      bench::PrintGoal("peak memory, smallest to largest size", bench::Figure("%+ld KB", growth),
+                       "flat (<= +1 MB)", growth <= kFlatGoalKb);
     }
     SmallEntriesFigure(scratch.path(), runs > 0 ? runs : 5);
     std::printf("launcher's own peak: %ld KB (the floor of every ru_maxrss above)\n",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -104,6 +105,15 @@ Scratch::Scratch(const std::string& prefix) {
 Scratch::~Scratch() {
   std::error_code ec;
   fs::remove_all(path_, ec);
+}
+
+std::string Figure(const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
 }
 
 void PrintGoal(const std::string& what, const std::string& figure, const std::string& goal,

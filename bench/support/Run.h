@@ -50,6 +50,9 @@ class Scratch {
   fs::path path_;
 };
 
+// One figure as printf writes it: Figure("%.2fx", 1.234) is "1.23x".
+[[gnu::format(printf, 1, 2)]] std::string Figure(const char* format, ...);
+
 // Prints one line of a goal: what, the figure, the goal's text and whether it is met.
 void PrintGoal(const std::string& what, const std::string& figure, const std::string& goal,
                bool met);

@@ -338,10 +338,7 @@ TEST(ResFileWrite, ReadsFromTheFileItWrote) {
   ::close(fd);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  const res::FileStamp stamp{static_cast<std::uint64_t>(st.st_dev),
-                             static_cast<std::uint64_t>(st.st_ino),
-                             static_cast<std::uint64_t>(st.st_size),
-                             st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec};
+  const res::FileStamp stamp = res::StampOf(st);
   file.ReadFromWritten(path, stamp, layout);
 
   EXPECT_FALSE(file.Modified());

@@ -4,23 +4,15 @@
 
 #include <random>
 
+#include "TestSupport.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/KeyScript.h"
 #include "vcl/StdCtrls.h"
 
 using namespace vcl;
+using vcltest::Apply;
 
 namespace {
-
-void Apply(TMemo& memo, std::string_view script) {
-  for (const ScriptStep& step : ParseKeyScript(script).steps) {
-    const InputEvent& e = std::get<InputEvent>(step);
-    if (auto* k = std::get_if<KeyInput>(&e))
-      memo.KeyDown(k->key, k->shift);
-    else if (auto* c = std::get_if<CharInput>(&e))
-      memo.KeyPress(c->ch);
-  }
-}
 
 TEST(EditControl, KeysForWordsClipboardAndUndo) {
   struct Row {

@@ -4,26 +4,16 @@
 
 #include <random>
 
+#include "TestSupport.h"
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
 #include "vcl/KeyScript.h"
 #include "vcl/StdCtrls.h"
 
 using namespace vcl;
+using vcltest::Apply;
 
 namespace {
-
-void Apply(TMemo& memo, std::string_view script) {
-  for (const ScriptStep& step : ParseKeyScript(script).steps) {
-    const InputEvent& e = std::get<InputEvent>(step);
-    if (auto* k = std::get_if<KeyInput>(&e))
-      memo.KeyDown(k->key, k->shift);
-    else if (auto* c = std::get_if<CharInput>(&e))
-      memo.KeyPress(c->ch);
-    else if (auto* p = std::get_if<PasteInput>(&e))
-      memo.PasteText(p->text);
-  }
-}
 
 struct EditRow {
   int codePage;

@@ -1,6 +1,6 @@
 // Helpers of the component library's tests: a front end fed from a list of events (with checks
 // run in between, while the window waits), a log capture, and the module holding the test
-// form's description. Uses vcl/ and rtl/.
+// form's description; a memo fed straight from a key script. Uses vcl/ and rtl/.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 
 #include "rtl/Resources.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 namespace vcltest {
 
@@ -40,6 +41,9 @@ class Session {
 
 vcl::InputEvent Key(vcl::TVirtualKey key, vcl::TShiftState shift = {});
 vcl::InputEvent Char(std::string ch);
+
+// Feeds a key script's keys, characters and pastes straight to a memo, without a modal loop.
+void Apply(vcl::TMemo& memo, std::string_view script);
 
 // The module with the test form's description (registered once).
 rtl::HMODULE TestModule();

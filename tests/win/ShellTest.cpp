@@ -171,7 +171,7 @@ TEST(ShellStartTest, WithoutAViewerTheAddressGoesToTheShellLog) {
   EXPECT_EQ(lines, std::vector<std::string>{"ShellExecute: would open http://example.com/caf\xE9"});
 }
 
-TEST(ShellStartTest, WithoutAViewerTheAddressIsLogged) {
+TEST(ShellStartTest, WithoutAViewerOrAShellLogTheAddressGoesToStderr) {
   testsupport::TempDir dir;  // an empty folder as the only place to look for programs
   PathGuard path(dir.path().string());
   const testsupport::CodePageGuard codePage(1252);

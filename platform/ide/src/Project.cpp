@@ -108,16 +108,6 @@ class WindowsFiles : public ProjectFileAccess {
   }
 };
 
-// The identity the Windows layer reports for a state of a file, as the resource file keeps it.
-std::optional<win::FileIdentity> IdentityOf(const std::optional<res::FileStamp>& stamp) {
-  if (!stamp) return std::nullopt;
-  return win::FileIdentity{stamp->device, stamp->inode, stamp->size, stamp->mtimeNs};
-}
-
-res::FileStamp StampOf(const win::FileIdentity& id) {
-  return {id.device, id.inode, id.size, id.mtimeNs};
-}
-
 // A project file as the IDE last saw it on disk: its bytes and its identity then.
 struct KnownFile {
   std::string bytes;
@@ -494,7 +484,7 @@ SaveResult Project::Save(bool forceSave) {
   win::FileIdentity resWritten;
   if (p.resources && (moving || forceSave || p.resources->file.Modified())) {
     const res::ResFile& file = p.resources->file;
-    const std::optional<win::FileIdentity> known = IdentityOf(file.Stamp());
+    const std::optional<win::FileIdentity> known = file.Stamp();
     const std::optional<win::FileIdentity> onDisk =
         known ? win::GetFileIdentity(p.resources->fileName) : std::nullopt;
     const bool unchanged = !moving && !file.Modified() && known && onDisk == known;
@@ -570,7 +560,7 @@ SaveResult Project::Save(bool forceSave) {
   // one now, without parsing it again. After a failed move the old file is still there.
   if (resLayout && (!moving || failures.empty())) {
     if (const auto linuxPath = win::ToLinuxPath(newResPath)) {
-      p.resources->file.ReadFromWritten(*linuxPath, StampOf(resWritten), std::move(*resLayout));
+      p.resources->file.ReadFromWritten(*linuxPath, resWritten, std::move(*resLayout));
       p.resources->fileName = newResPath;
     }
     result.resourceChanges = std::move(p.resourceChanges);

@@ -22,12 +22,6 @@ std::string ErrnoText(int err) {
   return std::strerror(err);
 }
 
-FileStamp StampOf(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint64_t>(st.st_size),
-          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
 // Opens a file for reading without blocking on a pipe; -1 with errno set on failure.
 int OpenForReading(const std::filesystem::path& path, struct stat& st) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

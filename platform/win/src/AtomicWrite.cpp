@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Internal.h"
@@ -167,7 +168,7 @@ class TempFile {
 };
 
 thread_local int batchDepth = 0;
-thread_local std::vector<fs::path>* batchFolders = nullptr;
+thread_local std::vector<fs::path> batchFolders;  // while batchDepth > 0
 
 void SyncFolderNow(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -177,9 +178,9 @@ void SyncFolderNow(const fs::path& folder) {
 }
 
 void SyncFolder(const fs::path& folder) {
-  if (!batchFolders) return SyncFolderNow(folder);
-  if (std::find(batchFolders->begin(), batchFolders->end(), folder) == batchFolders->end())
-    batchFolders->push_back(folder);
+  if (batchDepth == 0) return SyncFolderNow(folder);
+  if (std::find(batchFolders.begin(), batchFolders.end(), folder) == batchFolders.end())
+    batchFolders.push_back(folder);
 }
 
 // The error number a fill function's exception carries, EIO when it carries none.
@@ -217,7 +218,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
       Fail(ERROR_ACCESS_DENIED, windowsPath, "the file is read-only");
       return false;
     }
-    if (options.replaceOnly && detail::IdentityOf(st) != *options.replaceOnly) {
+    if (options.replaceOnly && res::StampOf(st) != *options.replaceOnly) {
       Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
       return false;
     }
@@ -291,7 +292,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
   // Checked again just before the file is replaced, so a change made while this one was
   // written is not lost either.
   if (options.replaceOnly && ::stat(target->c_str(), &st) == 0 &&
-      detail::IdentityOf(st) != *options.replaceOnly) {
+      res::StampOf(st) != *options.replaceOnly) {
     Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
     return false;
   }
@@ -300,7 +301,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     return false;
   }
   SyncFolder(folderPath);
-  if (options.written) *options.written = detail::IdentityOf(written);
+  if (options.written) *options.written = res::StampOf(written);
   SetLastError(ERROR_SUCCESS);
   detail::Notify(replacing ? FileEvent::Replaced : FileEvent::Written, windowsPath);
   return true;
@@ -309,15 +310,12 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
 }  // namespace
 
 FolderSyncBatch::FolderSyncBatch() {
-  if (batchDepth++ == 0) batchFolders = new std::vector<fs::path>();
+  ++batchDepth;
 }
 
 FolderSyncBatch::~FolderSyncBatch() {
   if (--batchDepth > 0) return;
-  std::vector<fs::path>* folders = batchFolders;
-  batchFolders = nullptr;
-  for (const fs::path& folder : *folders) SyncFolderNow(folder);
-  delete folders;
+  for (const fs::path& folder : std::exchange(batchFolders, {})) SyncFolderNow(folder);
 }
 
 void WriteAll(int fd, std::span<const std::uint8_t> bytes) {

@@ -69,7 +69,7 @@ std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath) {
     return std::nullopt;
   }
   SetLastError(ERROR_SUCCESS);
-  return detail::IdentityOf(st);
+  return res::StampOf(st);
 }
 
 bool FileExists(std::string_view windowsPath) {
@@ -223,14 +223,4 @@ std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath)
 }
 
 }  // namespace
-
-namespace detail {
-
-FileIdentity IdentityOf(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint64_t>(st.st_size),
-          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
-}  // namespace detail
 }  // namespace win

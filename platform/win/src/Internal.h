@@ -11,8 +11,6 @@
 #include "win/TestControls.h"
 #include "win/Windows.h"
 
-struct stat;
-
 namespace win::detail {
 
 // Records a failure: its code, the Windows path it concerned and what went wrong in words.
@@ -40,7 +38,5 @@ void Notify(FileEvent event, std::string_view windowsPath);
 // Tells the failure observers that `operation` ("Read", "Write", "Delete") failed, with the
 // reason the last error holds.
 void NotifyFailure(std::string_view operation);
-
-FileIdentity IdentityOf(const struct stat& st);
 
 }  // namespace win::detail

@@ -75,13 +75,13 @@ std::intptr_t Open(const AnsiString& file) {
   // nobody here has to wait for it: no zombie, no thread. The intermediate's exit status says
   // whether the viewer could be started.
   const pid_t middle = ::fork();
-  if (middle < 0) return SE_ERR_ACCESSDENIED;
   if (middle == 0) {
     pid_t viewer = 0;
     const int rc = ::posix_spawnp(&viewer, program, &actions, nullptr, argv, environ);
     ::_exit(rc == 0 ? 0 : rc == ENOENT ? kNoViewer : 1);
   }
   ::posix_spawn_file_actions_destroy(&actions);
+  if (middle < 0) return SE_ERR_ACCESSDENIED;
   int status = 0;
   while (::waitpid(middle, &status, 0) < 0) {
     if (errno != EINTR) return SE_ERR_ACCESSDENIED;

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "res/FileStamp.h"
+
 namespace res {
 
 // A resource type or name: an ordinal (0xFFFF + WORD on disk) or a UTF-16 name.
@@ -64,15 +66,6 @@ class IoError : public std::runtime_error {
 
  private:
   int error_;
-};
-
-// What a file was when it was read: a file replaced or rewritten since has another stamp.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t mtimeNs = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 // Where a write put each entry, so that once the written file is in place the entries can be

@@ -2,7 +2,7 @@
 // existence, deletion and the one writer of files the user keeps (temporary file in the same
 // folder, renamed into place), observers of what changed on disk, and ShellExecute. The
 // controls tests use to make these fail or to catch ShellExecute are in win/TestControls.h.
-// Uses rtl/.
+// Uses rtl/ (and res/FileStamp.h for the identity of a file).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "res/FileStamp.h"
 #include "rtl/System.h"
 
 namespace win {
@@ -62,14 +63,9 @@ void SetLastError(std::uint32_t error);
 std::string LastErrorMessage();
 
 // What tells one state of a file on disk from another without reading it: a file replaced,
-// rewritten or touched by another program has another identity.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t mtimeNs = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
+// rewritten or touched by another program has another identity. The same value the resource
+// file keeps for its source, so the two compare directly.
+using FileIdentity = res::FileStamp;
 // The identity of a regular file (links followed); std::nullopt (reason kept) when there is
 // none: missing, a folder, a device or a pipe.
 std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath);
@@ -94,13 +90,14 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath);
 // Writes a file the user keeps: a temporary file in the same folder is written in full, synced
 // and renamed onto the name, so a failure leaves neither a truncated file nor the temporary
 // file. The temporary file has no name while it is written where the file system allows it,
-// so a killed process leaves nothing; otherwise it is named ".<name>.tmp-<pid>-XXXXXX", and a
-// later write into that folder removes those whose process is gone. A read-only file of that
-// name is not replaced, nor anything but a regular file. Through a symbolic link the file it
-// points to is replaced and the link kept. The new file gets the permission bits of the file it
-// replaces (0644 when there was none) and, where the process may set them, its owner and group.
-// False (reason kept) on any failure. `fill` writes the content to the open descriptor and
-// throws on failure.
+// so a process killed then leaves nothing; it is named ".<name>.tmp-<pid>-XXXXXX" where the file
+// system does not allow that, and, when it replaces a file, for the moment between taking a
+// name and the rename. A later write into that folder removes those whose process is gone,
+// so one a killed save left does not stay. A read-only file of that name is not replaced, nor
+// anything but a regular file. Through a symbolic link the file it points to is replaced and the
+// link kept. The new file gets the permission bits of the file it replaces (0644 when there was
+// none) and, where the process may set them, its owner and group. False (reason kept) on any
+// failure. `fill` writes the content to the open descriptor and throws on failure.
 struct WriteOptions {
   // Replace only this state of the file: when the file on disk has another identity (another
   // program changed it since it was read) the write is refused with ERROR_FILE_INVALID.
