@@ -200,7 +200,22 @@ struct IOTAModuleServices : IInterface {
   ~IOTAModuleServices() = default;
 };
 
-// The IDE's service provider; query it for the services (IOTAModuleServices).
+// The IDE's messages: lines of its own, and messages of a tool about a place in a file, which
+// the IDE lists as it lists the compiler's.
+struct IOTAMessageServices : IInterface {
+  using Base = IInterface;
+  static constexpr TGUID IID = TGUID::Parse("{423629F2-B365-4F5D-998D-336DC6BA7462}");
+  virtual void AddTitleMessage(const AnsiString& messageStr) = 0;
+  // prefixStr names the tool and the kind ("Manifest Warning"); line and column count from 1.
+  virtual void AddToolMessage(const AnsiString& fileName, const AnsiString& messageStr,
+                              const AnsiString& prefixStr, int lineNumber, int columnNumber) = 0;
+
+ protected:
+  ~IOTAMessageServices() = default;
+};
+
+// The IDE's service provider; query it for the services (IOTAModuleServices,
+// IOTAMessageServices).
 struct IBorlandIDEServices : IInterface {
   using Base = IInterface;
   static constexpr TGUID IID = TGUID::Parse("{5BCB577C-A7EF-4DDC-A27C-071618E3FBC1}");

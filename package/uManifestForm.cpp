@@ -7,6 +7,7 @@
 #include "RanvikD2007.h"
 #include "rtl/Resources.h"
 #include "rtl/SysUtils.h"
+#include "uManifestCheck.h"
 #include "uProjectResource.h"
 #include "win/Windows.h"
 
@@ -69,6 +70,9 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
     ShowMessageBox(LoadMessage(MSGMANIFESTEMPTY), vcl::mtInformation);
     return;
   }
+  // A manifest Windows would refuse stops the program from starting: asked before anything
+  // is saved or written.
+  if (!ConfirmManifest(*this)) return;
   const IPtr<IOTAProject> project = GetCurrentProject();
   if (!project) {
     ShowMessageBox(LoadMessage(MSGNOACTIVEPROJECT), vcl::mtInformation);

@@ -20,6 +20,7 @@ inline constexpr std::uint32_t MSGNOACTIVEPROJECT = IDS_MSGNOACTIVEPROJECT;
 inline constexpr std::uint32_t MSGPROJECTTYPENOTSUPORTED = IDS_MSGPROJECTTYPENOTSUPORTED;
 inline constexpr std::uint32_t MSGWARNING = IDS_MSGWARNING;
 inline constexpr std::uint32_t MSGMANIFESTNOTRENAMED = IDS_MSGMANIFESTNOTRENAMED;
+inline constexpr std::uint32_t MSGMANIFESTREFUSED = IDS_MSGMANIFESTREFUSED;
 
 // The text of one of the messages, from the package's own resources.
 AnsiString LoadMessage(std::uint32_t message);

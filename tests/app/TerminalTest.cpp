@@ -94,6 +94,10 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
   tmux.Keys("'<!-- typed in tmux -->'", true);
   ASSERT_TRUE(tmux.WaitFor("<!-- typed in tmux -->")) << tmux.Screen();
   tmux.Keys("Tab Tab Enter");
+  // A comment before the XML declaration: Windows would refuse the manifest, so Save asks first
+  // (Yes has the focus).
+  ASSERT_TRUE(tmux.WaitFor("Save it anyway?")) << tmux.Screen();
+  tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitFor("written C:\\Work\\Demo\\Demo.exe.manifest")) << tmux.Screen();
   tmux.Keys("q");
   ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();

@@ -55,7 +55,8 @@ TEST_P(HostileText, NeverReachesTheScreenRawAndIsSavedAsHeld) {
              held = Editor(front).Text();
              picture = Screen();
            }) +
-           Keys("%s"));
+           // None of these is a manifest Windows takes: Save asks, and Yes saves it as held.
+           Keys("%s%y"));
   EXPECT_EQ(held, c.holds);
   EXPECT_EQ(RawControl(picture), "");
   EXPECT_EQ(ReadBytes(road.Disk().Root() / kManifest), held);

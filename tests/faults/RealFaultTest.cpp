@@ -205,7 +205,8 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   while (big.size() < 8000) big += "<!-- a line of the manifest that is long enough -->\n";
   RunOptions limited;
   limited.fileSizeLimit = 4096;  // above the project's files, below the manifest
-  const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s", limited);
+  // Comments alone are no manifest Windows takes: Save asks, and Yes goes on.
+  const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s%y", limited);
   ExpectDialogWaited(r);
   EXPECT_TRUE(r.ErrContains("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
   // The old manifest is there as it was: the new one was never put in its place.

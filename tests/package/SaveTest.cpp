@@ -124,10 +124,12 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 
 class SaveText : public Save, public ::testing::WithParamInterface<TextCase> {};
 
-// The editor's text goes out exactly as the user left it.
+// The editor's text goes out exactly as the user left it. None of these is a manifest Windows
+// takes, so Save asks first, and Yes writes it.
 TEST_P(SaveText, IsWrittenAsItStands) {
   OpenDemo();
-  s_.Run(std::string("^a{DEL}") + GetParam().keys + "%s");
+  s_.Run(std::string("^a{DEL}") + GetParam().keys + "%s%y");
+  EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Warning"}));
   EXPECT_EQ(s_.Disk().Read(kManifest), GetParam().written);
   ExpectNothingLeft();
 }

@@ -79,6 +79,10 @@ std::int64_t& LiveToolObjects();
 // Resource identifiers between the tools interface (code-page text) and the .res (UTF-16).
 res::ResId ToResId(const TOTAResourceId& id);
 TOTAResourceId FromResId(const res::ResId& id);
+// A tool's message as the messages log shows it: "[Prefix] File(Line,Column): Message", the
+// parts without a value left out.
+std::string ToolMessageLine(const AnsiString& fileName, const AnsiString& message,
+                            const AnsiString& prefix, int line, int column);
 // 24, or "NAME" in double quotes, for the messages log.
 std::string Describe(const TOTAResourceId& id);
 

@@ -22,6 +22,21 @@ TOTAResourceId FromResId(const res::ResId& id) {
                         : TOTAResourceId::FromName(rtl::Utf16ToAnsi(id.name()));
 }
 
+std::string ToolMessageLine(const AnsiString& fileName, const AnsiString& message,
+                            const AnsiString& prefix, int line, int column) {
+  std::string text = prefix.empty() ? "" : "[" + prefix + "] ";
+  if (!fileName.empty()) {
+    text += fileName;
+    if (line > 0) {
+      text += "(" + std::to_string(line);
+      if (column > 0) text += "," + std::to_string(column);
+      text += ")";
+    }
+    text += ": ";
+  }
+  return text + message;
+}
+
 std::string Describe(const TOTAResourceId& id) {
   return id.IsInt() ? std::to_string(id.AsInt()) : "\"" + id.AsName() + "\"";
 }
@@ -234,8 +249,16 @@ class ProjectGroupObject : public ToolObject<IOTAProjectGroup> {
   AnsiString fileName_;
 };
 
-class ServicesObject : public ToolObject<IBorlandIDEServices, IOTAModuleServices> {
+class ServicesObject
+    : public ToolObject<IBorlandIDEServices, IOTAModuleServices, IOTAMessageServices> {
  public:
+  // Messages land in the messages log, as the IDE's own lines do.
+  void AddTitleMessage(const AnsiString& messageStr) override { RunningIde().Log(messageStr); }
+  void AddToolMessage(const AnsiString& fileName, const AnsiString& messageStr,
+                      const AnsiString& prefixStr, int lineNumber, int columnNumber) override {
+    RunningIde().Log(ToolMessageLine(fileName, messageStr, prefixStr, lineNumber, columnNumber));
+  }
+
   int GetModuleCount() override { return RunningIde().ModuleCount(); }
   IPtr<IOTAModule> GetModule(int index) override {
     Check("GetModule");

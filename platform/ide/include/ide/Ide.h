@@ -110,7 +110,8 @@ class Ide {
 
   // ---- Messages log ----
   // Every line the IDE logs (packages loaded, projects opened with file and target name, saves,
-  // files written, replaced and deleted, resource entries renamed, boxes shown, errors).
+  // files written, replaced and deleted, resource entries renamed, boxes shown, errors, and the
+  // messages packages add through IOTAMessageServices).
   void Log(const std::string& line);
   std::function<void(const std::string& line)> OnLog;
   const std::vector<std::string>& LogLines() const;

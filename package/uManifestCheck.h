@@ -1,0 +1,23 @@
+// Save's question before it writes a manifest Windows would refuse: the check of the dialog's
+// text, the warning box that lists the faults and asks Yes or No, and the settings Windows
+// ignores sent to the IDE's messages. Uses the manifest checker, vcl/, rtl/ and host/.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "manifestcheck/ManifestCheck.h"
+#include "rtl/System.h"
+
+class TfrmManifestForm;
+
+// At most this many faults are listed in the box; the rest are counted.
+inline constexpr std::size_t kListedFaults = 5;
+
+// The box's list: "line L, column C: what", one a line, then "and N more".
+rtl::AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings);
+
+// Checks the dialog's text. True when Save may go on: Windows takes the text, or the user
+// answered Yes. On No (or Esc) the editor has the focus, its text untouched and the caret at
+// the first fault.
+bool ConfirmManifest(TfrmManifestForm& form);

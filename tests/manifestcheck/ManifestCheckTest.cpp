@@ -1,0 +1,350 @@
+// The checker's table: every kind of manifest Windows refuses, each beside a near miss it takes,
+// the settings it ignores, the places the faults name, and the texts it leaves unchecked.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "manifestcheck/ManifestCheck.h"
+#include "support/ManifestTemplate.h"
+
+namespace {
+
+using manifestcheck::CheckManifest;
+using manifestcheck::Verdict;
+
+// A manifest around `body`, the application's identity and the root given.
+std::string Manifest(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+         "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n" +
+         body + "\r\n</assembly>\r\n";
+}
+std::string Identity(const std::string& attributes) {
+  return "<assemblyIdentity " + attributes + "/>";
+}
+std::string Dependency(const std::string& attributes) {
+  return "<dependency><dependentAssembly>" + Identity(attributes) +
+         "</dependentAssembly></dependency>";
+}
+std::string Level(const std::string& attributes, const std::string& ns = "asm.v3") {
+  return "<trustInfo xmlns=\"urn:schemas-microsoft-com:" + ns +
+         "\"><security><requestedPrivileges><requestedExecutionLevel " + attributes +
+         "/></requestedPrivileges></security></trustInfo>";
+}
+const std::string kControls =
+    "type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" language=\"*\" "
+    "processorArchitecture=\"*\" ";
+
+struct Row {
+  const char* name;
+  std::string text;
+  std::string fault;  // part of the first refusal's text; empty: Windows takes it
+};
+void PrintTo(const Row& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class Table : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Table, RefusesWhatWindowsRefusesAndTakesTheNearMiss) {
+  const Row& row = GetParam();
+  const manifestcheck::Report report = CheckManifest(row.text);
+  EXPECT_EQ(report.notChecked, "");
+  const manifestcheck::Finding* first = report.FirstRefusal();
+  if (row.fault.empty()) {
+    EXPECT_EQ(first, nullptr) << first->line << ":" << first->column << ": " << first->what;
+  } else {
+    ASSERT_NE(first, nullptr) << row.text;
+    EXPECT_NE(first->what.find(row.fault), std::string::npos) << first->what;
+  }
+}
+
+const std::string kOk = Identity("type=\"win32\" name=\"App\" version=\"1.0.0.0\"");
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Table,
+    ::testing::Values(
+        // Well-formedness.
+        Row{"UnclosedElement", Manifest("<dependency>"), "</assembly> does not match <dependency>"},
+        Row{"UnclosedRoot", Manifest(kOk).substr(0, Manifest(kOk).rfind("</assembly>")),
+            "<assembly> is never closed"},
+        Row{"ClosedElement", Manifest("<dependency></dependency>"), ""},
+        Row{"CrossedElements", Manifest("<a><b></a></b>"), "</a> does not match <b>"},
+        Row{"NestedElements", Manifest("<a><b></b></a>"), ""},
+        Row{"DuplicateAttribute", Manifest("<a x=\"1\" x=\"2\"/>"), "x appears twice"},
+        Row{"TwoAttributes", Manifest("<a x=\"1\" y=\"2\"/>"), ""},
+        Row{"TextAfterTheRoot", Manifest(kOk) + "trailing", "text after the root element"},
+        Row{"CommentAfterTheRoot", Manifest(kOk) + "<!-- trailing -->\r\n", ""},
+        Row{"SecondElement", Manifest(kOk) + "<assembly/>", "a second element after the root"},
+        Row{"UndeclaredPrefix", Manifest("<v3:trustInfo/>"), "prefix v3 of <v3:trustInfo>"},
+        Row{"DeclaredPrefix",
+            Manifest("<v3:trustInfo xmlns:v3=\"urn:schemas-microsoft-com:asm.v3\"/>"), ""},
+        Row{"UndeclaredAttributePrefix", Manifest("<a p:x=\"1\"/>"), "prefix p of the attribute"},
+        Row{"BareAmpersand", Manifest("<a x=\"this & that\"/>"), "\"&\" that starts no"},
+        Row{"EscapedAmpersand", Manifest("<a x=\"this &amp; that &#233; &#xE9;\"/>"), ""},
+        Row{"LessThanInAValue", Manifest("<a x=\"1<2\"/>"), "\"<\" in the value of x"},
+        Row{"ControlCharacter", Manifest("<a>\x01</a>"), "U+0001 is not allowed"},
+        Row{"DeclarationNotFirst", "\r\n" + Manifest(kOk), "must stand at the very start"},
+        Row{"NoDeclaration",
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>", ""},
+        Row{"UnclosedComment", Manifest("<!-- never closed"), "comment that is never closed"},
+        Row{"NotXmlAtAll", "x", "text before the root element"},
+        // Encoding.
+        Row{"Latin1BytesDeclaredUtf8", Manifest("<!-- caf\xe9 -->"),
+            "byte 0xE9: the text is not UTF-8"},
+        Row{"Utf8BytesDeclaredUtf8", Manifest("<!-- caf\xc3\xa9 -->"), ""},
+        Row{"Latin1BytesUndeclared",
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+            "<!-- caf\xe9 --></assembly>",
+            "without an encoding"},
+        Row{"Latin1BytesDeclaredLatin1",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+            "<!-- caf\xe9 --></assembly>",
+            ""},
+        Row{"ShiftJisBrokenPair",
+            "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>"
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+            "<!-- \x83\x0a --></assembly>",
+            "is not a character of Shift_JIS"},
+        Row{"ShiftJisPair",
+            "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>"
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+            "<!-- \x83\x41 --></assembly>",
+            ""},
+        Row{"Utf16Declared",
+            "<?xml version=\"1.0\" encoding=\"UTF-16\"?><assembly "
+            "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>",
+            "but the text is 8-bit"},
+        Row{"Utf8BomDeclaredUtf8", "\xEF\xBB\xBF" + Manifest(kOk), ""},
+        Row{"Utf8BomDeclaredLatin1",
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><assembly "
+            "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>",
+            "UTF-8 byte-order mark"},
+        // The root.
+        Row{"RootInNoNamespace", "<assembly manifestVersion=\"1.0\"/>",
+            "Windows takes only <assembly>"},
+        Row{"RootOfAnotherName",
+            "<assemblies xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>",
+            "the root element is <assemblies>"},
+        Row{"RootThroughAPrefix",
+            "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
+            "manifestVersion=\"1.0\"/>",
+            ""},
+        Row{"ManifestVersion2",
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"2.0\"/>",
+            "manifestVersion \"2.0\" is not 1.0"},
+        Row{"NoManifestVersion", "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\"/>",
+            "has no manifestVersion"},
+        // The application's identity and a dependency's.
+        Row{"IdentityWithoutName", Manifest(Identity("type=\"win32\" version=\"1.0.0.0\"")),
+            "has no name"},
+        Row{"ThreePartVersion", Manifest(Identity("type=\"win32\" name=\"App\" version=\"1.0.0\"")),
+            "\"1.0.0\" is not four numbers"},
+        Row{"VersionPartTooLarge",
+            Manifest(Identity("type=\"win32\" name=\"App\" version=\"1.0.0.65536\"")),
+            "is not four numbers"},
+        Row{"LargestVersion",
+            Manifest(Identity("type=\"win32\" name=\"App\" version=\"65535.65535.0.0\"")), ""},
+        Row{"NoVersion", Manifest(Identity("type=\"win32\" name=\"App\"")), "has no version"},
+        Row{"TypeWin64", Manifest(Identity("type=\"win64\" name=\"App\" version=\"1.0.0.0\"")),
+            "type \"win64\" is not win32"},
+        Row{"UnknownArchitecture",
+            Manifest(Identity("name=\"App\" version=\"1.0.0.0\" processorArchitecture=\"x64\"")),
+            "processorArchitecture \"x64\""},
+        Row{"ArchitectureInAnyCase",
+            Manifest(Identity("name=\"App\" version=\"1.0.0.0\" processorArchitecture=\"AMD64\"") +
+                     Dependency(kControls +
+                                "version=\"6.0.0.0\" publicKeyToken=\"6595B64144CCF1DF\"")),
+            ""},
+        Row{"ShortPublicKeyToken",
+            Manifest(
+                Identity("name=\"App\" version=\"1.0.0.0\" publicKeyToken=\"6595b64144ccf1d\"")),
+            "is not 16 hexadecimal digits"},
+        Row{"UnknownAttribute",
+            Manifest(Identity("name=\"App\" version=\"1.0.0.0\" description=\"x\"")),
+            "does not know the attribute description"},
+        Row{"DependencyWithoutName", Manifest(Dependency("type=\"win32\" version=\"1.0.0.0\"")),
+            "has no name"},
+        // Elevation.
+        Row{"MisspeltLevel", Manifest(Level("level=\"requireAdministator\"")),
+            "level \"requireAdministator\""},
+        Row{"AsInvoker", Manifest(Level("level=\"asInvoker\" uiAccess=\"false\"")), ""},
+        Row{"UiAccessYes", Manifest(Level("level=\"asInvoker\" uiAccess=\"yes\"")),
+            "uiAccess \"yes\" is not true or false"},
+        Row{"UiAccessTrue",
+            Manifest(Level("level=\"highestAvailable\" uiAccess=\"true\"", "asm.v2")), ""},
+        Row{"NoLevel", Manifest(Level("uiAccess=\"false\"")), "has no level"},
+        Row{"TwoLevels",
+            Manifest("<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security>"
+                     "<requestedPrivileges><requestedExecutionLevel level=\"asInvoker\"/>"
+                     "<requestedExecutionLevel level=\"requireAdministrator\"/>"
+                     "</requestedPrivileges></security></trustInfo>"),
+            "a second <requestedExecutionLevel>"},
+        Row{"OneLevelAndOneInAComment",
+            Manifest(Level("level=\"requireAdministrator\"") +
+                     "<!-- <requestedExecutionLevel level=\"asInvoker\"/> -->"),
+            ""},
+        // The common controls.
+        Row{"CommonControls5",
+            Manifest(Dependency(kControls +
+                                "version=\"5.82.0.0\" publicKeyToken=\"6595b64144ccf1df\"")),
+            "only in version 6.0.0.0"},
+        Row{"CommonControlsOtherToken",
+            Manifest(Dependency(kControls +
+                                "version=\"6.0.0.0\" publicKeyToken=\"1fc8b3b9a1e18e3b\"")),
+            "is not the common controls'"},
+        Row{"CommonControlsNoToken", Manifest(Dependency(kControls + "version=\"6.0.0.0\"")),
+            "has no publicKeyToken"},
+        Row{"OtherLibraryVersion5",
+            Manifest(Dependency("type=\"win32\" name=\"Contoso.Widgets\" version=\"5.82.0.0\" "
+                                "publicKeyToken=\"1fc8b3b9a1e18e3b\"")),
+            ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Check, TheDefaultTemplateHasNothingToSay) {
+  const manifestcheck::Report report = CheckManifest(testsupport::ManifestTemplate());
+  EXPECT_EQ(report.notChecked, "");
+  EXPECT_TRUE(report.findings.empty());
+}
+
+// Line and column of the fault, counted as an editor counts them, and its byte offset.
+TEST(Check, AFaultNamesItsLineColumnAndOffset) {
+  std::string text = testsupport::ManifestTemplate();
+  const std::string typo = "requireAdministrator\" uiAccess=\"false\"/>";
+  const std::size_t at = text.rfind(typo);
+  text.replace(at, typo.size(), "requireAdministator\" uiAccess=\"false\"/>");
+  const manifestcheck::Report report = CheckManifest(text);
+  ASSERT_EQ(report.findings.size(), 1u);
+  const manifestcheck::Finding& f = report.findings[0];
+  EXPECT_EQ(f.verdict, Verdict::Refused);
+  EXPECT_EQ(f.line, 36);
+  // Two tabs, then <requestedExecutionLevel level=" (32 characters): the value starts at 35.
+  EXPECT_EQ(f.column, 35);
+  EXPECT_EQ(f.offset, at);
+}
+
+TEST(Check, ColumnsCountCharactersAndEveryKindOfLineBreak) {
+  // "é" is two bytes of UTF-8 and one column; CR, LF and CR LF each end a line.
+  const std::string text =
+      "<?xml version=\"1.0\"?>\r<assembly xmlns=\"urn:schemas-microsoft-com:asm."
+      "v1\" manifestVersion=\"1.0\">\n<!-- \xc3\xa9 --><x y=\"1\" y=\"2\"/>\r\n</assembly>";
+  const manifestcheck::Report report = CheckManifest(text);
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_EQ(report.findings[0].line, 3);
+  EXPECT_EQ(report.findings[0].column, 20);
+  EXPECT_EQ(report.findings[0].offset, text.rfind("y="));
+}
+
+TEST(Check, ABadByteIsPlacedInTheTextAsTyped) {
+  const std::string text = Manifest("<!-- \x83\x0a -->");
+  const manifestcheck::Report latin = CheckManifest(
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<assembly xmlns=\"urn:schemas-"
+      "microsoft-com:asm.v1\" manifestVersion=\"1.0\">\xe9" +
+      Identity("name=\"\xe9\" version=\"1\"") + "</assembly>");
+  ASSERT_EQ(latin.findings.size(), 1u);
+  // Decoded from windows-1252, the place still counts the bytes and characters as typed.
+  EXPECT_EQ(latin.findings[0].line, 2);
+  EXPECT_EQ(latin.findings[0].column, 111);
+  const manifestcheck::Report utf8 = CheckManifest(text);
+  ASSERT_EQ(utf8.findings.size(), 1u);
+  EXPECT_EQ(utf8.findings[0].offset, text.find('\x83'));
+}
+
+TEST(Check, AnIdentityCarriesEveryFaultItHas) {
+  const manifestcheck::Report report = CheckManifest(
+      Manifest(Identity("type=\"Win64\" version=\"1.0\" processorArchitecture=\"x64\"")));
+  ASSERT_EQ(report.findings.size(), 4u);
+  for (const auto& f : report.findings) EXPECT_EQ(f.verdict, Verdict::Refused) << f.what;
+  // In the order of the text.
+  for (std::size_t i = 1; i < report.findings.size(); ++i)
+    EXPECT_LE(report.findings[i - 1].offset, report.findings[i].offset);
+}
+
+// ---- What Windows ignores: warnings, never a refusal -------------------------------------------
+
+struct Ignored {
+  const char* name;
+  std::string body;
+  int warnings;
+};
+void PrintTo(const Ignored& r, std::ostream* os) {
+  *os << r.name;
+}
+class IgnoredSettings : public ::testing::TestWithParam<Ignored> {};
+
+std::string Settings(int year, const std::string& element) {
+  return "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings "
+         "xmlns:ws=\"http://schemas.microsoft.com/SMI/" +
+         std::to_string(year) + "/WindowsSettings\">" + element +
+         "</windowsSettings></application>";
+}
+std::string SupportedOs(const std::string& id) {
+  return "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>"
+         "<supportedOS Id=\"" +
+         id + "\"/></application></compatibility>";
+}
+
+TEST_P(IgnoredSettings, AreWarningsWithTheirPlace) {
+  const manifestcheck::Report report = CheckManifest(Manifest(GetParam().body));
+  EXPECT_FALSE(report.Refused());
+  int warnings = 0;
+  for (const auto& f : report.findings) {
+    EXPECT_EQ(f.verdict, Verdict::Ignored);
+    EXPECT_EQ(f.line, 3);
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, GetParam().warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, IgnoredSettings,
+    ::testing::Values(
+        Ignored{"UnknownSupportedOs", SupportedOs("{00000000-0000-0000-0000-000000000000}"), 1},
+        Ignored{"Windows10SupportedOsInUpperCase",
+                SupportedOs("{8E0F7A12-BFB3-4FE8-B9A5-48FD50A15A9A}"), 0},
+        Ignored{"DpiAwareYes", Settings(2005, "<ws:dpiAware>yes</ws:dpiAware>"), 1},
+        Ignored{"DpiAwarePerMonitor", Settings(2005, "<ws:dpiAware>true/PM</ws:dpiAware>"), 0},
+        Ignored{"DpiAwarenessWithOneUnknown",
+                Settings(2016, "<ws:dpiAwareness>PerMonitorV3, PerMonitor</ws:dpiAwareness>"), 1},
+        Ignored{"DpiAwarenessList",
+                Settings(2016, "<ws:dpiAwareness>PerMonitorV2, PerMonitor</ws:dpiAwareness>"), 0},
+        Ignored{"DpiAwarenessInThe2005Namespace",
+                Settings(2005, "<ws:dpiAwareness>PerMonitorV2</ws:dpiAwareness>"), 1},
+        Ignored{"LongPathAwareOn", Settings(2016, "<ws:longPathAware>on</ws:longPathAware>"), 1},
+        Ignored{"LongPathAwareTrue", Settings(2016, "<ws:longPathAware>true</ws:longPathAware>"),
+                0},
+        Ignored{"ActiveCodePageInLowerCase",
+                Settings(2019, "<ws:activeCodePage>utf-8</ws:activeCodePage>"), 1},
+        Ignored{"ActiveCodePageLocale",
+                Settings(2019, "<ws:activeCodePage>ja-JP</ws:activeCodePage>"), 0},
+        Ignored{"HeapTypeLowFragmentation",
+                Settings(2020, "<ws:heapType>LowFragmentationHeap</ws:heapType>"), 1},
+        Ignored{"HeapTypeSegment", Settings(2020, "<ws:heapType>SegmentHeap</ws:heapType>"), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Texts the check leaves alone --------------------------------------------------------------
+
+TEST(Check, LeavesATextTooLargeOrTooDeepOrInAnEncodingItCannotReadUnchecked) {
+  std::string big = Manifest("<!--" + std::string(manifestcheck::kMaxBytes, ' ') + "-->");
+  // The root and kMaxDepth + 1 more levels; then the root and kMaxDepth - 1, the most it checks.
+  auto levels = [](int n) {
+    std::string open;
+    for (int i = 0; i < n; ++i) open += "<a>";
+    return open;
+  };
+  const std::string deep = levels(manifestcheck::kMaxDepth + 1);
+  const std::string unknown = "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><assembly/>";
+  for (const std::string& text : {big, Manifest(deep), unknown, std::string("\xFF\xFE<\0a\0", 6)}) {
+    const manifestcheck::Report report = CheckManifest(text);
+    EXPECT_NE(report.notChecked, "");
+    EXPECT_TRUE(report.findings.empty());
+  }
+  // One level short of the bound is checked: the elements left open are its fault.
+  const manifestcheck::Report deepest =
+      CheckManifest(Manifest(levels(manifestcheck::kMaxDepth - 1)));
+  EXPECT_EQ(deepest.notChecked, "");
+  EXPECT_TRUE(deepest.Refused());
+}
+
+}  // namespace

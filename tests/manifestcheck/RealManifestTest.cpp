@@ -1,0 +1,47 @@
+// Manifests of the kinds users write (data/, and the demo's own): Windows takes each of them as
+// it stands, so the check has nothing to say about any; one typo in each is still caught.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "manifestcheck/ManifestCheck.h"
+#include "support/Disk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> RealManifests() {
+  std::vector<fs::path> files{fs::path(RANVIK_SOURCE_DIR) / "examples/Demo/Demo.manifest"};
+  for (const auto& e :
+       fs::directory_iterator(fs::path(RANVIK_SOURCE_DIR) / "tests/manifestcheck/data"))
+    if (e.path().extension() == ".manifest") files.push_back(e.path());
+  return files;
+}
+
+TEST(RealManifests, AreTakenWithoutAWord) {
+  const std::vector<fs::path> files = RealManifests();
+  ASSERT_GE(files.size(), 7u);
+  for (const fs::path& file : files) {
+    const manifestcheck::Report report = manifestcheck::CheckManifest(testsupport::ReadBytes(file));
+    EXPECT_EQ(report.notChecked, "") << file;
+    for (const auto& f : report.findings)
+      ADD_FAILURE() << file.filename() << ":" << f.line << ":" << f.column << ": " << f.what;
+  }
+}
+
+TEST(RealManifests, OneTypoInEachIsRefused) {
+  for (const fs::path& file : RealManifests()) {
+    std::string text = testsupport::ReadBytes(file);
+    const std::size_t close = text.rfind("</assembly>");
+    ASSERT_NE(close, std::string::npos) << file;
+    text.erase(close + 2, 1);  // </asembly>
+    const manifestcheck::Report report = manifestcheck::CheckManifest(text);
+    const manifestcheck::Finding* first = report.FirstRefusal();
+    ASSERT_NE(first, nullptr) << file;
+    EXPECT_EQ(first->offset, close) << file << ": " << first->what;
+  }
+}
+
+}  // namespace
