@@ -26,9 +26,12 @@ class Sandbox : public testsupport::DriveC {
   void AddRenamedManifest(const std::string& windowsRelative) const;
 };
 
+using testsupport::Do;
+using testsupport::Keys;
 using testsupport::PackageLibrary;
 using testsupport::Seen;
 using testsupport::StepFrontEnd;
+using testsupport::operator+;
 
 namespace detail {
 // Built before the road and gone after it, so the IDE never outlives its drive.

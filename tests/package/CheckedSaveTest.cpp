@@ -1,0 +1,165 @@
+// Save before a manifest Windows would refuse: the warning box with the faults, No back to the
+// editor with nothing written and the caret at the first fault, Yes on as before; no box for a
+// manifest Windows takes; settings Windows ignores in the IDE's messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "support/Disk.h"
+#include "vcl/Classes.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+
+namespace pkgtest {
+namespace {
+
+const char* const kManifest = "Work\\Demo\\Demo.exe.manifest";
+// Line 36 of the template, from its first character to "requireAdminist": the next key deletes
+// the "r" after it, leaving the level "requireAdministator".
+const char* const kTypo = "^{END}{UP 5}{HOME}{RIGHT 49}{DEL}";
+
+class CheckedSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s_.Disk().CopyData("Demo", "Work\\Demo");
+    s_.Disk().CopyRes("WithManifest", "Work\\Demo\\Demo.res");
+    s_.Open("C:\\Work\\Demo\\Demo.dproj");
+    project_ = s_.Ide().ProjectAt(0);
+  }
+  std::vector<std::string> Fronts() {
+    std::vector<std::string> names;
+    for (const Seen& w : s_.LastRun().Windows())
+      names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
+    return names;
+  }
+  std::string Typo() const {
+    std::string text = DefaultManifest();
+    const std::size_t at = text.rfind("requireAdministrator");
+    return text.replace(at, 20, "requireAdministator");
+  }
+  Session s_;
+  ide::Project* project_ = nullptr;
+};
+
+// Text typed as it stands: the key script's special characters in braces.
+std::string Literal(const std::string& text) {
+  std::string keys;
+  for (char c : text) {
+    if (std::string_view("{}+^%~()").find(c) != std::string_view::npos)
+      keys += std::string("{") + c + "}";
+    else
+      keys += c;
+  }
+  return keys;
+}
+
+const vcl::TMemo& Editor(vcl::TCustomForm& form) {
+  return dynamic_cast<const vcl::TMemo&>(*form.FindComponent("txtManifest"));
+}
+
+TEST_F(CheckedSave, ATypoAnsweredNoChangesNothingAndPutsTheCaretOnIt) {
+  const testsupport::Tree before = testsupport::TreeOf(s_.Disk().Root());
+  std::string held, box;
+  std::size_t caret = 0;
+  bool editorFocused = false;
+  int savesAtBox = -1;
+  s_.Run(Keys(std::string(kTypo) + "%s") + Do([&](vcl::TCustomForm& front) {
+           savesAtBox = s_.Ide().SaveCount(project_);
+           box = front.Caption();
+         }) +
+         Keys("%n") + Do([&](vcl::TCustomForm& front) {
+           held = Editor(front).Text();
+           caret = Editor(front).SelStart();
+           editorFocused = front.ActiveControl() == front.FindComponent("txtManifest");
+         }) +
+         Keys("%c"));
+  EXPECT_EQ(box, "Warning");
+  EXPECT_EQ(savesAtBox, 0);
+  EXPECT_TRUE(s_.RunLogHas(
+      "Box shown: Warning: Windows would refuse this manifest, and the program would not start: "
+      "/  / line 36, column 35: level \"requireAdministator\" is not asInvoker, highestAvailable "
+      "or requireAdministrator /  / Save it anyway?"));
+  EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Warning", "dialog"}));
+  // Nothing saved, written or deleted; the text as typed, the caret at the fault.
+  EXPECT_EQ(s_.Ide().SaveCount(project_), 0);
+  EXPECT_EQ(testsupport::TreeOf(s_.Disk().Root()), before);
+  EXPECT_EQ(held, Typo());
+  EXPECT_EQ(caret, Typo().find("requireAdministator"));
+  EXPECT_TRUE(editorFocused);
+}
+
+TEST_F(CheckedSave, NoThenYesSavesTheTextByteForByte) {
+  s_.Run(std::string(kTypo) + "%s{ESC}%s%y");
+  EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Warning", "dialog", "Warning"}));
+  EXPECT_EQ(s_.Disk().Read(kManifest), Typo());
+  // Yes goes on as a save without the box does: three saves and the rename.
+  EXPECT_EQ(s_.Ide().SaveCount(project_), 3);
+  EXPECT_TRUE(s_.RunLogHas("  written C:\\Work\\Demo\\Demo.exe.manifest"));
+  EXPECT_EQ(s_.LastRun().Remaining(), 0u);
+}
+
+TEST_F(CheckedSave, ManyFaultsListAFewAndCountTheRest) {
+  std::string keys =
+      "^a{DEL}<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+      "manifestVersion=\"1.0\">";
+  for (int i = 0; i < 7; ++i) keys += "<assemblyIdentity version=\"1\"/>";
+  keys += "</assembly>%s{ESC}%c";
+  s_.Run(keys);
+  const std::vector<std::string> shown = s_.WindowsShown();
+  std::string box;
+  for (const std::string& line : shown)
+    if (line.starts_with("Box shown: Warning: ")) box = line;
+  // Fourteen faults (no name, a one-part version, on each of seven): five listed.
+  EXPECT_NE(box.find("/ line 1, column 74: <assemblyIdentity> has no name /"), std::string::npos)
+      << box;
+  EXPECT_NE(box.find("/ and 9 more /"), std::string::npos) << box;
+  EXPECT_FALSE(s_.Disk().Exists(kManifest));
+}
+
+// What Windows takes gets no box: the template with elements it knows added, and comments
+// wherever XML allows them.
+TEST_F(CheckedSave, AManifestWindowsTakesIsSavedWithoutABox) {
+  const std::string added =
+      "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>"
+      "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/></application></compatibility>"
+      "<!-- a comment inside -->";
+  s_.Run("^{END}{UP}" + Literal(added) + "^{END}<!-- and one after the root -->%s");
+  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
+  std::string expected = DefaultManifest();
+  expected.insert(expected.rfind("</assembly>"), added);
+  expected += "<!-- and one after the root -->";
+  EXPECT_EQ(s_.Disk().Read(kManifest), expected);
+  EXPECT_EQ(s_.Ide().SaveCount(project_), 3);
+}
+
+// A setting Windows ignores is no reason for the box: it goes to the IDE's messages with its
+// place in the manifest about to be written.
+TEST_F(CheckedSave, IgnoredSettingsGoToTheMessagesAsWarnings) {
+  s_.Run("^{END}{UP}" +
+         Literal("<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">"
+                 "<application><supportedOS Id=\"{00000000-0000-0000-0000-000000000000}\"/>"
+                 "</application></compatibility>") +
+         "%s");
+  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
+  EXPECT_TRUE(s_.RunLogHas(
+      "[Manifest Warning] C:\\Work\\Demo\\Demo.exe.manifest(40,97): Windows does not know the "
+      "supportedOS Id \"{00000000-0000-0000-0000-000000000000}\" and ignores it"))
+      << testing::PrintToString(s_.RunLog());
+  EXPECT_TRUE(s_.Disk().Exists(kManifest));
+}
+
+TEST_F(CheckedSave, AnUncheckedTextIsSavedWithoutABoxAndSaysSo) {
+  std::string keys = "^a{DEL}<assembly>";
+  for (int i = 0; i < 70; ++i) keys += "<a>";
+  s_.Run(keys + "%s");
+  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
+  EXPECT_TRUE(
+      s_.RunLogHas("The manifest was not checked before it was saved: its elements are "
+                   "nested more than 64 deep."));
+  EXPECT_TRUE(s_.Disk().Exists(kManifest));
+}
+
+}  // namespace
+}  // namespace pkgtest
