@@ -129,7 +129,7 @@ bool Decode(std::string_view raw, Decoded& out, std::vector<Finding>& faults,
           decl.encoding.empty()
               ? "the text is not UTF-8, which a manifest without an encoding "
                 "in its declaration must be"
-              : "the text is not " + decl.encoding + ", the encoding its declaration names";
+              : "the text is not " + Shown(decl.encoding) + ", the encoding its declaration names";
       return fault(bad, "byte " + Hex(static_cast<unsigned char>(raw[bad])) + ": " + why);
     }
     out.utf8 = std::string(raw);
@@ -139,14 +139,14 @@ bool Decode(std::string_view raw, Decoded& out, std::vector<Finding>& faults,
     return fault(decl.encodingOffset,
                  "the text starts with a UTF-8 byte-order mark, but its "
                  "declaration names the encoding \"" +
-                     decl.encoding + "\"");
+                     Shown(decl.encoding) + "\"");
   if (NamesWideEncoding(lower))
-    return fault(decl.encodingOffset, "the declaration names the encoding \"" + decl.encoding +
-                                          "\", but the text is 8-bit");
+    return fault(decl.encodingOffset, "the declaration names the encoding \"" +
+                                          Shown(decl.encoding) + "\", but the text is 8-bit");
 
   iconv_t opened = iconv_open("UTF-8", decl.encoding.c_str());
   if (opened == reinterpret_cast<iconv_t>(-1)) {
-    notChecked = "its declaration names the encoding \"" + decl.encoding +
+    notChecked = "its declaration names the encoding \"" + Shown(decl.encoding) +
                  "\", which this check does not read";
     return false;
   }
@@ -174,7 +174,7 @@ bool Decode(std::string_view raw, Decoded& out, std::vector<Finding>& faults,
       iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
       if (errno != EINVAL || len >= 4 || pos + len >= raw.size())
         return fault(pos, "byte " + Hex(static_cast<unsigned char>(raw[pos])) +
-                              " is not a character of " + decl.encoding +
+                              " is not a character of " + Shown(decl.encoding) +
                               ", the encoding the declaration names");
     }
   }

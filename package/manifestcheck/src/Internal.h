@@ -81,6 +81,10 @@ bool DecodeReferences(std::string_view value, std::string& out, std::size_t& bad
 // parsed from).
 void CheckRules(std::string_view utf8, Sink& sink);
 
+// Text of the manifest as a finding shows it: in ASCII (a character beyond it becomes "?", as
+// the finding is shown in the system's code page) and cut after 60 characters ("..."), so that
+// a long or odd value cannot swamp the box it is shown in.
+std::string Shown(std::string_view s);
 // Lower-case ASCII copy.
 std::string Lower(std::string_view s);
 bool IsSpace(char c);

@@ -73,6 +73,8 @@ class Lexer {
         ok = Doctype(at);
       } else if (Next("<?")) {
         ok = Instruction(at, start);
+      } else if (s_.substr(pos_).starts_with("<!")) {
+        return Fail(at, "markup \"<!\" that starts no comment, CDATA section or document type");
       } else if (Next("</")) {
         ok = EndTag(at);
       } else {
@@ -83,7 +85,7 @@ class Lexer {
     }
     if (!stack_.empty())
       return Fail(stack_.back().offset,
-                  "element <" + std::string(stack_.back().name) + "> is never closed");
+                  "element <" + Shown(stack_.back().name) + "> is never closed");
     if (!rootSeen_) return Fail(s_.size(), "the text holds no element");
     return true;
   }
@@ -170,13 +172,12 @@ class Lexer {
     const std::string_view name = Name();
     SkipSpace();
     if (pos_ >= s_.size() || s_[pos_] != '>')
-      return Fail(at, "the end tag </" + std::string(name) + "> is not closed by \">\"");
+      return Fail(at, "the end tag </" + Shown(name) + "> is not closed by \">\"");
     ++pos_;
-    if (stack_.empty())
-      return Fail(at, "the end tag </" + std::string(name) + "> closes no element");
+    if (stack_.empty()) return Fail(at, "the end tag </" + Shown(name) + "> closes no element");
     if (stack_.back().name != name)
-      return Fail(at, "the end tag </" + std::string(name) + "> does not match <" +
-                          std::string(stack_.back().name) + ">, which is still open");
+      return Fail(at, "the end tag </" + Shown(name) + "> does not match <" +
+                          Shown(stack_.back().name) + ">, which is still open");
     stack_.pop_back();
     return true;
   }
@@ -191,7 +192,7 @@ class Lexer {
     std::vector<std::string_view> seen;
     for (;;) {
       SkipSpace();
-      if (pos_ >= s_.size()) return Fail(at, "the tag <" + std::string(name) + "> is not closed");
+      if (pos_ >= s_.size()) return Fail(at, "the tag <" + Shown(name) + "> is not closed");
       if (Next("/>")) return true;
       if (s_[pos_] == '>') {
         ++pos_;
@@ -205,26 +206,26 @@ class Lexer {
       const std::size_t attrAt = pos_;
       const std::string_view attr = Name();
       if (attr.empty())
-        return Fail(attrAt, "unexpected \"" + std::string(1, s_[pos_]) + "\" in the tag <" +
-                                std::string(name) + ">");
+        return Fail(attrAt, "unexpected \"" + Shown(s_.substr(pos_, 1)) + "\" in the tag <" +
+                                Shown(name) + ">");
       for (std::string_view other : seen)
         if (other == attr)
-          return Fail(attrAt, "the attribute " + std::string(attr) + " appears twice on <" +
-                                  std::string(name) + ">");
+          return Fail(attrAt,
+                      "the attribute " + Shown(attr) + " appears twice on <" + Shown(name) + ">");
       seen.push_back(attr);
       SkipSpace();
-      if (!Next("=")) return Fail(attrAt, "the attribute " + std::string(attr) + " has no value");
+      if (!Next("=")) return Fail(attrAt, "the attribute " + Shown(attr) + " has no value");
       SkipSpace();
       if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\''))
-        return Fail(attrAt, "the value of " + std::string(attr) + " is not in quotes");
+        return Fail(attrAt, "the value of " + Shown(attr) + " is not in quotes");
       const char quote = s_[pos_++];
       const std::size_t valueAt = pos_;
       const std::size_t close = s_.find(quote, pos_);
       if (close == std::string_view::npos)
-        return Fail(attrAt, "the value of " + std::string(attr) + " is never closed");
+        return Fail(attrAt, "the value of " + Shown(attr) + " is never closed");
       const std::string_view value = s_.substr(valueAt, close - valueAt);
       if (const std::size_t lt = value.find('<'); lt != std::string_view::npos)
-        return Fail(valueAt + lt, "\"<\" in the value of " + std::string(attr));
+        return Fail(valueAt + lt, "\"<\" in the value of " + Shown(attr));
       if (!References(value, valueAt)) return false;
       pos_ = close + 1;
     }

@@ -35,6 +35,19 @@ void Sink::Add(Verdict verdict, std::size_t offset, std::string what) {
   findings_.push_back(std::move(f));
 }
 
+std::string Shown(std::string_view s) {
+  constexpr std::size_t kLongest = 60;
+  std::string out;
+  std::size_t chars = 0;
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) == 0x80) continue;
+    if (++chars > kLongest) return out + "...";
+    out += b < 0x80 ? c : '?';
+  }
+  return out;
+}
+
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)

@@ -35,7 +35,7 @@ bool IsAsm(std::string_view ns) {
 }
 
 std::string Quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  return "\"" + Shown(s) + "\"";
 }
 
 struct Binding {
@@ -90,8 +90,8 @@ class Walker {
     std::optional<Element> e = Resolve(root, scope, nullptr);
     if (!e) return;
     if (e->local != "assembly" || e->ns != kAsmV1) {
-      sink_.Refuse(At(root), "the root element is <" + std::string(root.name()) +
-                                 "> in the namespace " + Quoted(e->ns) +
+      sink_.Refuse(At(root), "the root element is <" + Shown(root.name()) + "> in the namespace " +
+                                 Quoted(e->ns) +
                                  "; Windows takes only <assembly> in the namespace " +
                                  std::string(kAsmV1));
       return;
@@ -154,8 +154,8 @@ class Walker {
     const std::string_view prefix = colon == std::string_view::npos ? "" : qname.substr(0, colon);
     const std::optional<std::string> ns = uriOf(prefix);
     if (!ns) {
-      sink_.Refuse(At(node), "not well-formed XML: the prefix " + std::string(prefix) + " of <" +
-                                 std::string(qname) + "> is not declared");
+      sink_.Refuse(At(node), "not well-formed XML: the prefix " + Shown(prefix) + " of <" +
+                                 Shown(qname) + "> is not declared");
       return std::nullopt;
     }
     for (pugi::xml_attribute a : node.attributes()) {
@@ -163,8 +163,8 @@ class Walker {
       const std::size_t c = name.find(':');
       if (c == std::string_view::npos || name.starts_with("xmlns:")) continue;
       if (!uriOf(name.substr(0, c))) {
-        sink_.Refuse(At(a), "not well-formed XML: the prefix " + std::string(name.substr(0, c)) +
-                                " of the attribute " + std::string(name) + " is not declared");
+        sink_.Refuse(At(a), "not well-formed XML: the prefix " + Shown(name.substr(0, c)) +
+                                " of the attribute " + Shown(name) + " is not declared");
         return std::nullopt;
       }
     }
@@ -257,8 +257,8 @@ class Walker {
       bool known = false;
       for (std::string_view k : kKnown) known = known || k == name;
       if (!known)
-        sink_.Refuse(At(a), "Windows does not know the attribute " + std::string(name) +
-                                " on <assemblyIdentity>");
+        sink_.Refuse(
+            At(a), "Windows does not know the attribute " + Shown(name) + " on <assemblyIdentity>");
     }
     const pugi::xml_attribute name = node.attribute("name");
     if (!name || Trim(Value(name)).empty())

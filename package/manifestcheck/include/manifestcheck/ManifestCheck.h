@@ -21,7 +21,7 @@ struct Finding {
   std::size_t offset = 0;  // byte offset in the text checked
   int line = 1;            // from 1; CR LF, CR and LF each end a line
   int column = 1;          // from 1, in characters of the text's encoding
-  std::string what;        // one sentence, ASCII apart from quoted text
+  std::string what;        // one sentence in ASCII (the text's own characters beyond it as "?")
 };
 
 struct Report {
