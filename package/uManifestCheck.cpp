@@ -61,6 +61,8 @@ AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings) {
 }
 
 bool ConfirmManifest(TfrmManifestForm& form) {
+  // The bytes checked are the bytes Save writes (the editor's, as they stand), so a fault's
+  // offset is also the caret's place in the editor.
   const manifestcheck::Report report = manifestcheck::CheckManifest(form.txtManifest->Text());
   SendMessages(report);
   const manifestcheck::Finding* first = report.FirstRefusal();

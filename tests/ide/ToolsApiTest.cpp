@@ -42,6 +42,29 @@ TEST(ToolsApi, NoIdeRunning) {
   EXPECT_EQ(Ide::Current(), &ide);
 }
 
+// Messages a package adds land in the messages log: a tool's with its prefix and place, the
+// parts it leaves empty left out; the same services object answers for the module services.
+TEST(ToolsApi, MessageServicesWriteTheMessagesLog) {
+  Ide ide;
+  const std::int64_t live = ide.LiveObjects();
+  {
+    IPtr<IOTAMessageServices> messages = rtl::Query<IOTAMessageServices>(BorlandIDEServices());
+    ASSERT_TRUE(messages);
+    EXPECT_TRUE(rtl::Supports<IOTAModuleServices>(messages));
+    messages->AddTitleMessage("Checked");
+    messages->AddToolMessage("C:\\Out\\App.exe.manifest", "unknown Id", "Manifest Warning", 12, 5);
+    messages->AddToolMessage("C:\\Out\\App.exe.manifest", "whole file", "Tool", 0, 0);
+    messages->AddToolMessage("", "no file", "", 3, 4);
+  }
+  EXPECT_EQ(ide.LiveObjects(), live);
+  const std::vector<std::string>& log = ide.LogLines();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+            (std::vector<std::string>{
+                "Checked", "[Manifest Warning] C:\\Out\\App.exe.manifest(12,5): unknown Id",
+                "[Tool] C:\\Out\\App.exe.manifest: whole file", "no file"}));
+}
+
 TEST(ToolsApi, ModuleScanAndLiveCounts) {
   Sandbox sandbox;
   Ide ide;

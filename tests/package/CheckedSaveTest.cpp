@@ -90,9 +90,11 @@ TEST_F(CheckedSave, ATypoAnsweredNoChangesNothingAndPutsTheCaretOnIt) {
   EXPECT_TRUE(editorFocused);
 }
 
+// Esc and the box's close box answer No as the No button does; Yes then saves.
 TEST_F(CheckedSave, NoThenYesSavesTheTextByteForByte) {
-  s_.Run(std::string(kTypo) + "%s{ESC}%s%y");
-  EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Warning", "dialog", "Warning"}));
+  s_.Run(std::string(kTypo) + "%s{ESC}%s{CLOSE}%s%y");
+  EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Warning", "dialog", "Warning", "dialog",
+                                                "Warning"}));
   EXPECT_EQ(s_.Disk().Read(kManifest), Typo());
   // Yes goes on as a save without the box does: three saves and the rename.
   EXPECT_EQ(s_.Ide().SaveCount(project_), 3);
