@@ -39,9 +39,16 @@ void SendMessages(const manifestcheck::Report& report) {
     return;
   }
   const AnsiString file = ManifestFileName();
-  for (const manifestcheck::Finding& f : report.findings)
-    if (f.verdict == manifestcheck::Verdict::Ignored)
-      messages->AddToolMessage(file, f.what, kWarningPrefix, f.line, f.column);
+  std::size_t sent = 0, ignored = 0;
+  for (const manifestcheck::Finding& f : report.findings) {
+    if (f.verdict != manifestcheck::Verdict::Ignored) continue;
+    if (++ignored > kListedWarnings) continue;
+    messages->AddToolMessage(file, f.what, kWarningPrefix, f.line, f.column);
+    ++sent;
+  }
+  if (ignored > sent)
+    messages->AddTitleMessage("And " + std::to_string(ignored - sent) +
+                              " more settings of the manifest that Windows ignores.");
 }
 
 }  // namespace

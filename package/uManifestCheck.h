@@ -11,8 +11,10 @@
 
 class TfrmManifestForm;
 
-// At most this many faults are listed in the box; the rest are counted.
+// At most this many faults are listed in the box, and this many ignored settings sent to the
+// IDE's messages; the rest are counted.
 inline constexpr std::size_t kListedFaults = 5;
+inline constexpr std::size_t kListedWarnings = 20;
 
 // The box's list: "line L, column C: what", one a line, then "and N more".
 rtl::AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings);

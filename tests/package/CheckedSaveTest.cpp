@@ -152,6 +152,22 @@ TEST_F(CheckedSave, IgnoredSettingsGoToTheMessagesAsWarnings) {
   EXPECT_TRUE(s_.Disk().Exists(kManifest));
 }
 
+TEST_F(CheckedSave, ManyIgnoredSettingsSendAFewAndCountTheRest) {
+  std::string settings;
+  for (int i = 0; i < 25; ++i) settings += "<supportedOS Id=\"{" + std::to_string(i) + "}\"/>";
+  s_.Run("^{END}{UP}" +
+         Literal("<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">"
+                 "<application>" +
+                 settings + "</application></compatibility>") +
+         "%s");
+  int warnings = 0;
+  for (const std::string& line : s_.RunLog())
+    if (line.starts_with("[Manifest Warning] ")) ++warnings;
+  EXPECT_EQ(warnings, 20);
+  EXPECT_TRUE(s_.RunLogHas("And 5 more settings of the manifest that Windows ignores."));
+  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
+}
+
 TEST_F(CheckedSave, AnUncheckedTextIsSavedWithoutABoxAndSaysSo) {
   std::string keys = "^a{DEL}<assembly>";
   for (int i = 0; i < 70; ++i) keys += "<a>";

@@ -29,12 +29,16 @@ class Places {
   explicit Places(std::string_view utf8);
   // Line and column (both from 1) of an offset into the text given.
   void Locate(std::size_t offset, int& line, int& column) const;
+  // The same for findings sorted by offset, in one pass over the text however many there are.
+  void LocateSorted(std::vector<Finding>& findings) const;
 
  private:
   std::string_view text_;
   std::vector<std::size_t> lineStarts_;
 };
 
+// Collects findings with their offsets in the decoded text; Finish sorts them, places them
+// and turns the offsets into offsets of the text checked.
 class Sink {
  public:
   Sink(const Decoded& decoded, const Places& places, std::vector<Finding>& findings)
@@ -46,6 +50,7 @@ class Sink {
   void Ignore(std::size_t offset, std::string what) {
     Add(Verdict::Ignored, offset, std::move(what));
   }
+  void Finish();
 
  private:
   void Add(Verdict verdict, std::size_t offset, std::string what);

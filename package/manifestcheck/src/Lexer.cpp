@@ -4,6 +4,7 @@
 // fault as Windows' parser does.
 #include <cstdint>
 #include <cstdio>
+#include <unordered_set>
 
 #include "Internal.h"
 
@@ -189,7 +190,7 @@ class Lexer {
       if (rootSeen_) return Fail(at, "a second element after the root element");
       rootSeen_ = true;
     }
-    std::vector<std::string_view> seen;
+    std::unordered_set<std::string_view> seen;
     for (;;) {
       SkipSpace();
       if (pos_ >= s_.size()) return Fail(at, "the tag <" + Shown(name) + "> is not closed");
@@ -208,11 +209,9 @@ class Lexer {
       if (attr.empty())
         return Fail(attrAt, "unexpected \"" + Shown(s_.substr(pos_, 1)) + "\" in the tag <" +
                                 Shown(name) + ">");
-      for (std::string_view other : seen)
-        if (other == attr)
-          return Fail(attrAt,
-                      "the attribute " + Shown(attr) + " appears twice on <" + Shown(name) + ">");
-      seen.push_back(attr);
+      if (!seen.insert(attr).second)
+        return Fail(attrAt,
+                    "the attribute " + Shown(attr) + " appears twice on <" + Shown(name) + ">");
       SkipSpace();
       if (!Next("=")) return Fail(attrAt, "the attribute " + Shown(attr) + " has no value");
       SkipSpace();

@@ -1,7 +1,5 @@
 // The check in order: size, encoding, well-formedness, then the loader's rules. Each stage
 // runs only on a text the one before it passed, as Windows stops at the first of them too.
-#include <algorithm>
-
 #include "Internal.h"
 
 namespace manifestcheck {
@@ -36,8 +34,7 @@ Report CheckManifest(std::string_view text) {
     report.findings.clear();
     report.notChecked = "its elements are nested more than " + std::to_string(kMaxDepth) + " deep";
   }
-  std::stable_sort(report.findings.begin(), report.findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+  sink.Finish();
   return report;
 }
 

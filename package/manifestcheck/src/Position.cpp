@@ -26,13 +26,39 @@ void Places::Locate(std::size_t offset, int& line, int& column) const {
     if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
 }
 
+void Places::LocateSorted(std::vector<Finding>& findings) const {
+  std::size_t line = 0, pos = 0;
+  int column = 1;
+  for (Finding& f : findings) {
+    const std::size_t offset = std::min(f.offset, text_.size());
+    if (line + 1 < lineStarts_.size() && lineStarts_[line + 1] <= offset) {
+      line = static_cast<std::size_t>(
+          std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin() -
+          1);
+      pos = lineStarts_[line];
+      column = 1;
+    }
+    if (line == 0 && pos == 0 && text_.starts_with("\xEF\xBB\xBF") && offset >= 3) pos = 3;
+    for (; pos < offset; ++pos)
+      if ((static_cast<unsigned char>(text_[pos]) & 0xC0) != 0x80) ++column;
+    f.line = static_cast<int>(line) + 1;
+    f.column = column;
+  }
+}
+
 void Sink::Add(Verdict verdict, std::size_t offset, std::string what) {
   Finding f;
   f.verdict = verdict;
-  f.offset = decoded_.OriginOf(offset);
-  places_.Locate(offset, f.line, f.column);
+  f.offset = offset;
   f.what = std::move(what);
   findings_.push_back(std::move(f));
+}
+
+void Sink::Finish() {
+  std::stable_sort(findings_.begin(), findings_.end(),
+                   [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+  places_.LocateSorted(findings_);
+  for (Finding& f : findings_) f.offset = decoded_.OriginOf(f.offset);
 }
 
 std::string Shown(std::string_view s) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 #include "Internal.h"
 
@@ -38,14 +39,10 @@ std::string Quoted(std::string_view s) {
   return "\"" + Shown(s) + "\"";
 }
 
-struct Binding {
-  std::string_view prefix;
-  std::string uri;
-};
-
+// The namespaces an element declares; a lookup walks out through the enclosing elements.
 struct Scope {
   const Scope* parent = nullptr;
-  std::vector<Binding> bindings;
+  std::unordered_map<std::string_view, std::string> bindings;
   std::optional<std::string> defaultNs;
 
   const std::string* Find(std::string_view prefix) const {
@@ -54,8 +51,7 @@ struct Scope {
         if (s->defaultNs) return &*s->defaultNs;
         continue;
       }
-      for (const Binding& b : s->bindings)
-        if (b.prefix == prefix) return &b.uri;
+      if (const auto it = s->bindings.find(prefix); it != s->bindings.end()) return &it->second;
     }
     return nullptr;
   }
@@ -141,7 +137,7 @@ class Walker {
       if (name == "xmlns")
         scope.defaultNs = Decoded(a.value());
       else if (name.starts_with("xmlns:"))
-        scope.bindings.push_back({name.substr(6), Decoded(a.value())});
+        scope.bindings.emplace(name.substr(6), Decoded(a.value()));
     }
     auto uriOf = [&](std::string_view prefix) -> std::optional<std::string> {
       if (prefix == "xml") return std::string(kXmlNs);
