@@ -1,6 +1,6 @@
 // The manifest dialog: the form class bound to its description (resource TFRMMANIFESTFORM), the
 // global holding the one live dialog, the package's messages, and the Save that writes the
-// manifest beside the executable. Uses vcl/, win/, rtl/ and the project helpers.
+// manifest beside the executable. Uses vcl/, win/, rtl/, the project helpers and Save's check.
 #pragma once
 
 #include <cstdint>
