@@ -19,6 +19,10 @@ namespace {
 
 const char* const kDialog = "Form shown: Application Manifest";
 const char* const kOldManifest = "<old manifest/>\r\n";
+const std::string kStillApplies =
+    "Box shown: Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still applies: the file "
+    "could not be saved with its manifest entry renamed. Save the project again once the file "
+    "can be written.";
 
 // Points the demo's output at a subfolder of the project folder.
 void BuildIntoBin(const fs::path& demo) {
@@ -38,7 +42,9 @@ void SetWriteBits(const fs::path& path, bool on) {
 
 // ---- In the IDE's own process ---------------------------------------------------------------
 
-TEST(VanishingFolder, NoManifestNoMessageAndTheDialogWaits) {
+// The box names the manifest and why; the folder is not made, and ApplicationManifest.rc stays
+// until a save writes the manifest.
+TEST(VanishingFolder, NoManifestABoxAndTheDialogWaits) {
   Road road(false);
   BuildIntoBin(road.Disk().Demo());
   WriteBytes(road.Disk().Demo() / "ApplicationManifest.rc", "1 24 \"x\"\r\n");
@@ -47,19 +53,25 @@ TEST(VanishingFolder, NoManifestNoMessageAndTheDialogWaits) {
   const fs::path bin = road.Disk().Demo() / "bin";
 
   bool waited = false;
-  road.Run(Do([&](vcl::TCustomForm&) { fs::remove(bin); }) + Keys("%s") +
+  road.Run(Do([&](vcl::TCustomForm&) { fs::remove(bin); }) + Keys("%s{ENTER}") +
            Do([&](vcl::TCustomForm& front) {
              waited = front.ClassName() == "TfrmManifestForm";
              EXPECT_FALSE(fs::exists(bin));
-             EXPECT_FALSE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
+             EXPECT_TRUE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
              EXPECT_EQ(road.Ide().SaveCount(project), 1);
              EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
              fs::create_directory(bin);
            }) +
            Keys("%s"));
   EXPECT_TRUE(waited);
-  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(),
+            (std::vector<std::string>{
+                kDialog,
+                "Box shown: Error: The manifest C:\\Work\\Demo\\bin\\Demo.exe.manifest could not "
+                "be saved: The system cannot find the path specified (no such folder). Your text "
+                "is still in the editor: put that right and press Save again."}));
   EXPECT_EQ(ReadBytes(bin / "Demo.exe.manifest"), Template());
+  EXPECT_FALSE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
 }
@@ -87,8 +99,9 @@ TEST(ReadOnlyFolder, TheSuperuserStillSavesAndTheBitsStay) {
 
 // A project file whose write bits are all off: the .dproj and .dpr hold what the disk holds
 // and are not written, so they stop nothing; the .res, written by the save after the rename,
-// is refused, and the IDE says so in its own box (for that save and the final one). Once the
-// bits are back the next pick writes it.
+// is refused: the IDE says so in its own box, once though the final save is refused too, and
+// the add-in says that the embedded manifest still applies. Once the bits are back the next
+// pick writes it.
 class ReadOnlyProjectFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
@@ -101,7 +114,8 @@ TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
   const std::size_t unused = road.Run(Keys(isRes ? "%s{ENTER 2}" : "%s")).Remaining();
   EXPECT_EQ(unused, 0u);
   const std::vector<std::string> windows =
-      isRes ? std::vector<std::string>{kDialog, box, box} : std::vector<std::string>{kDialog};
+      isRes ? std::vector<std::string>{kDialog, box, kStillApplies}
+            : std::vector<std::string>{kDialog};
   EXPECT_EQ(road.WindowsShown(), windows);
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
   EXPECT_EQ(ReadBytes(file), ReadBytes(DemoSource() / GetParam()));
@@ -164,18 +178,31 @@ void ExpectDialogWaited(const RunResult& r) {
   EXPECT_TRUE(r.ErrContains("Application Manifest")) << r.err;
 }
 
+// Each box of a run, in order.
+std::vector<std::string> Boxes(const RunResult& r) {
+  std::vector<std::string> boxes;
+  for (const std::string& line : r.ErrLines())
+    if (line.starts_with("Box shown: ")) boxes.push_back(line);
+  return boxes;
+}
+
 // `ulimit -f` as a shell sets it, the signal left at its default: the program must not be
-// killed by it. Below the manifest, the first write fails; between the manifest and the .res,
-// the .res write fails and the IDE shows it.
+// killed by it. Below the manifest, the first write fails: a box says so, and the
+// ApplicationManifest.rc in the project folder is still there. Between the manifest and the
+// .res, the .res write fails: the IDE shows it once and the add-in says the embedded manifest
+// still applies.
 TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
+  WriteBytes(Demo() / "ApplicationManifest.rc", "1 24 \"Demo.exe.manifest\"\r\n");
   const Tree before = TreeOf(disk_.path());
   RunOptions limited;
   limited.fileSizeLimit = 1000;  // below the manifest and the .res
-  const RunResult r = Run("%s", limited);
+  const RunResult r = Run("%s{ENTER}", limited);
   ExpectDialogWaited(r);
-  EXPECT_TRUE(
-      r.ErrHas("Write failed: C:\\Work\\Demo\\Demo.exe.manifest: There is not enough "
-               "space on the disk (cannot write: File too large)."))
+  EXPECT_EQ(Boxes(r),
+            std::vector<std::string>{
+                "Box shown: Error: The manifest C:\\Work\\Demo\\Demo.exe.manifest could not be "
+                "saved: There is not enough space on the disk (cannot write: File too large). "
+                "Your text is still in the editor: put that right and press Save again."})
       << r.err;
   EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
@@ -187,9 +214,11 @@ TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
       "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (cannot write: File too "
       "large).";
   EXPECT_TRUE(res.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << res.err;
-  EXPECT_TRUE(res.ErrHas("Box shown: Error: " + why)) << res.err;
+  EXPECT_EQ(Boxes(res), (std::vector<std::string>{"Box shown: Error: " + why, kStillApplies}))
+      << res.err;
   EXPECT_FALSE(res.ErrContains("renamed resource")) << res.err;
   EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_FALSE(fs::exists(Demo() / "ApplicationManifest.rc"));
   EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), before.at("Work/Demo/Demo.res"));
   ExpectNoTemporaryFiles();
 
@@ -205,9 +234,13 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   while (big.size() < 8000) big += "<!-- a line of the manifest that is long enough -->\n";
   RunOptions limited;
   limited.fileSizeLimit = 4096;  // above the project's files, below the manifest
-  const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s", limited);
+  const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s{ENTER}", limited);
   ExpectDialogWaited(r);
   EXPECT_TRUE(r.ErrContains("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
+  EXPECT_TRUE(
+      r.ErrContains("Box shown: Error: The manifest C:\\Work\\Demo\\Demo.exe.manifest "
+                    "could not be saved: There is not enough space on the disk"))
+      << r.err;
   // The old manifest is there as it was: the new one was never put in its place.
   EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
