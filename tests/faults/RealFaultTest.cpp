@@ -1,17 +1,25 @@
 // Faults made for real rather than by the Windows layer's controls: writes cut short by a
 // file-size limit, folders without write bits (for the superuser, whom the system lets through,
-// and for an ordinary user, whom it stops), and an output folder that vanishes while the dialog
-// is open. Each leaves every file whole, no temporary file, and lets a later Save succeed.
+// and for an ordinary user, whom it stops), an output folder that vanishes while the dialog is
+// open, an immutable or linked old manifest, a .res with a second embedded manifest, and typed
+// accents. Each leaves every file whole, no temporary file, tells on the screen what Save could
+// not do, and lets a later Save succeed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Process.h"
 #include "Road.h"
+#include "res/ResFile.h"
 #include "win/Windows.h"
 
 namespace faults {
@@ -151,11 +159,12 @@ class Program : public ::testing::Test {
     const fs::path script = scripts_.path() / ("keys" + std::to_string(runs_++));
     WriteBytes(script, keys);
     fs::permissions(scripts_.path(), fs::perms::all, fs::perm_options::add);
-    return testsupport::RunProgram(
-        program_.string(),
-        {"--drive", "C:=" + disk_.path().string(), "--run", "Application Manifest", "--keys",
-         script.string(), (Demo() / "Demo.dproj").string()},
-        options);
+    std::vector<std::string> args{"--drive", "C:=" + disk_.path().string(),
+                                  "--run",   "Application Manifest",
+                                  "--keys",  script.string()};
+    args.insert(args.end(), extra_.begin(), extra_.end());
+    args.push_back((Demo() / "Demo.dproj").string());
+    return testsupport::RunProgram(program_.string(), args, options);
   }
   void ExpectNoTemporaryFiles() {
     EXPECT_EQ(TemporaryFiles(disk_.path()), std::vector<std::string>{});
@@ -168,6 +177,7 @@ class Program : public ::testing::Test {
 
   TempDir disk_, scripts_;
   fs::path program_ = ProgramPath();
+  std::vector<std::string> extra_;  // options before the project
   int runs_ = 0;
 };
 
@@ -248,6 +258,153 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   const RunResult again = Run("%s");
   EXPECT_EQ(again.status, 0) << again.err;
   ExpectSavedOnce();
+}
+
+// ---- What Save could not do, told on the screen ---------------------------------------------
+
+// Sets the file's immutable flag for as long as it lives, as `chattr +i` does; clears it on
+// every way out, so the temporary folder can go. Ok() is false where the process may not set it
+// (no superuser) or the file system has no such flag.
+class Immutable {
+ public:
+  explicit Immutable(const fs::path& file) : file_(file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      why_ = std::strerror(errno);
+      return;
+    }
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+      why_ = std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
+    } else {
+      flags |= FS_IMMUTABLE_FL;
+      if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)
+        set_ = true;
+      else
+        why_ = std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
+    }
+    ::close(fd);
+  }
+  ~Immutable() {
+    if (!set_) return;
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool Ok() const { return set_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  fs::path file_;
+  bool set_ = false;
+  std::string why_;
+};
+
+std::string NotWritten(const std::string& manifest, const std::string& why) {
+  return "Box shown: Error: The manifest " + manifest + " could not be saved: " + why +
+         " Your text is still in the editor: put that right and press Save again.";
+}
+
+// An old manifest that may be deleted but not replaced: the replace itself is refused, and the
+// box says so; the old file stays as it was.
+TEST_F(Program, AnImmutableOldManifestIsToldAndKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a file immutable";
+  WriteBytes(Demo() / "Demo.exe.manifest", kOldManifest);
+  WriteBytes(Demo() / "ApplicationManifest.rc", "1 24 \"Demo.exe.manifest\"\r\n");
+  const Tree before = TreeOf(disk_.path());
+  {
+    const Immutable locked(Demo() / "Demo.exe.manifest");
+    if (!locked.Ok())
+      GTEST_SKIP() << "this file system does not take the immutable flag: " << locked.Why();
+    const RunResult r = Run("%s{ENTER}");
+    ExpectDialogWaited(r);
+    EXPECT_EQ(Boxes(r), std::vector<std::string>{NotWritten(
+                            "C:\\Work\\Demo\\Demo.exe.manifest",
+                            "Access is denied (cannot put the new file in place: Operation not "
+                            "permitted).")})
+        << r.err;
+    EXPECT_EQ(TreeOf(disk_.path()), before);
+    ExpectNoTemporaryFiles();
+  }
+  const RunResult again = Run("%s");
+  EXPECT_EQ(again.status, 0) << again.err;
+  ExpectSavedOnce();
+  EXPECT_FALSE(fs::exists(Demo() / "ApplicationManifest.rc"));
+}
+
+// An old manifest that is a link gives way to the new file, as deleting it and creating the
+// file would; what it pointed to, outside the project, is untouched. A .res that is a link is
+// still written through it.
+TEST_F(Program, ALinkedOldManifestGivesWayAndTheResStillWritesThroughItsLink) {
+  const fs::path shared = disk_.path() / "Shared";
+  fs::create_directories(shared);
+  WriteBytes(shared / "Theirs.manifest", kOldManifest);
+  fs::rename(Demo() / "Demo.res", shared / "Demo.res");
+  fs::create_symlink("../../Shared/Theirs.manifest", Demo() / "Demo.exe.manifest");
+  fs::create_symlink("../../Shared/Demo.res", Demo() / "Demo.res");
+
+  const RunResult r = Run("%s");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Boxes(r), std::vector<std::string>{}) << r.err;
+  EXPECT_FALSE(fs::is_symlink(Demo() / "Demo.exe.manifest"));
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(shared / "Theirs.manifest"), kOldManifest);
+  EXPECT_TRUE(fs::is_symlink(Demo() / "Demo.res"));
+  EXPECT_EQ(ReadBytes(shared / "Demo.res"), RenamedDemoRes());
+  ExpectNoTemporaryFiles();
+}
+
+// The one rename leaves a second manifest named 1, for another language: it still applies,
+// and a box says so once the manifest is written.
+TEST_F(Program, ASecondEmbeddedManifestInAnotherLanguageIsTold) {
+  {
+    res::ResFile file = res::ResFile::Open(Demo() / "Demo.res");
+    const auto manifest = file.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+    ASSERT_TRUE(manifest);
+    res::Entry german = file.entry(*manifest);
+    german.languageId = 0x0407;
+    const std::string text = "<german/>";
+    ASSERT_TRUE(file.Add(german, std::vector<std::uint8_t>(text.begin(), text.end())));
+    const std::vector<std::uint8_t> bytes = file.ToBytes();
+    WriteBytes(Demo() / "Demo.res", std::string(bytes.begin(), bytes.end()));
+  }
+  const RunResult r = Run("%s{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Boxes(r),
+            std::vector<std::string>{
+                "Box shown: Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still "
+                "applies: it holds a second manifest entry named 1, for language 1031, which is "
+                "not renamed."})
+      << r.err;
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  const res::ResFile after = res::ResFile::Open(Demo() / "Demo.res");
+  const auto left = after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(after.entry(*left).languageId, 0x0407);
+  EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::Name(u"2")));
+  ExpectNoTemporaryFiles();
+}
+
+// A typed "é" is saved as UTF-8, which the template's declaration names; under code page 932 a
+// typed "表" too.
+TEST_F(Program, TypedAccentsAreSavedInTheEncodingTheManifestDeclares) {
+  const RunResult r = Run("^{END}<!-- caf\xc3\xa9 -->%s");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template() + "<!-- caf\xc3\xa9 -->");
+
+  // Code page 932 opens the same project from the same key script; the file is UTF-8 again.
+  extra_ = {"--codepage", "932"};
+  const RunResult jp = Run("^{END}<!-- \xe8\xa1\xa8 -->%s");
+  EXPECT_EQ(jp.status, 0) << jp.err;
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template() + "<!-- \xe8\xa1\xa8 -->");
+  ExpectNoTemporaryFiles();
 }
 
 // The first folder on the way down to `path` that users other than its owner cannot pass

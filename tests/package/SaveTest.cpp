@@ -116,6 +116,39 @@ TEST_F(Save, AnOlderManifestIsReplaced) {
   ExpectNothingLeft();
 }
 
+// A link of the manifest's name gives way to the new file, as deleting it and creating the file
+// would, even when what it points to is read-only; that file is untouched.
+TEST_F(Save, AnOlderManifestThatIsALinkGivesWay) {
+  OpenDemo();
+  const fs::path theirs =
+      s_.Disk().Write("Elsewhere\\Theirs.manifest", "<theirs/>", fs::perms::owner_read);
+  fs::create_symlink(theirs, s_.Disk().At(kManifest));
+  s_.Run("%s");
+  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
+  EXPECT_FALSE(fs::is_symlink(s_.Disk().At(kManifest)));
+  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read("Elsewhere\\Theirs.manifest"), "<theirs/>");
+  ExpectNothingLeft();
+}
+
+// The IDE shows a refused save once in a press of Save, and again in the next press.
+TEST_F(Save, ARefusedProjectSaveIsShownAgainOnTheNextPress) {
+  OpenDemo();
+  s_.Disk().MakeReadOnly("Work\\Demo\\Demo.res");
+  const std::string refused =
+      "Box shown: Error: C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).";
+  s_.Run("%s{ENTER 2}");
+  const std::vector<std::string> first = s_.WindowsShown();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[1], refused);
+  // The rename waits in the open resource file: the next pick's first save meets it.
+  s_.Run("%s{ENTER}%c");
+  EXPECT_EQ(s_.WindowsShown(),
+            (std::vector<std::string>{"Form shown: Application Manifest", refused}));
+  EXPECT_EQ(Saves(), 4);
+  ExpectNothingLeft();
+}
+
 struct TextCase {
   const char* what;
   const char* keys;  // typed over the whole template
