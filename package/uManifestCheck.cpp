@@ -2,9 +2,12 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
+#include "ManifestEncoding.h"
 #include "RanvikD2007.h"
 #include "ToolsAPI.h"
+#include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 #include "uManifestForm.h"
 #include "uProjectResource.h"
@@ -51,6 +54,19 @@ void SendMessages(const manifestcheck::Report& report) {
                               " more settings of the manifest that Windows ignores.");
 }
 
+// The place of a fault in the editor's code-page text, from its line and column: the written
+// bytes differ from the editor's once a character takes more than one byte in the encoding.
+std::size_t EditorOffset(std::string_view text, const manifestcheck::Finding& at) {
+  std::size_t i = 0;
+  for (int line = 1; line < at.line && i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      ++line;
+  }
+  for (int column = 1; column < at.column && i < text.size(); ++column)
+    i += rtl::CharLength(text, i);
+  return i;
+}
+
 }  // namespace
 
 AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings) {
@@ -68,16 +84,20 @@ AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings) {
 }
 
 bool ConfirmManifest(TfrmManifestForm& form) {
-  // The bytes checked are the bytes Save writes (the editor's, as they stand), so a fault's
-  // offset is also the caret's place in the editor.
-  const manifestcheck::Report report = manifestcheck::CheckManifest(form.txtManifest->Text());
+  // What is checked is what Save writes: the editor's text in the encoding it declares. A text
+  // that cannot be put in that encoding is not written at all, and Save's own box says why.
+  const AnsiString& edited = form.txtManifest->Text();
+  const TManifestBytes encoded = EncodeManifest(edited);
+  if (encoded.outcome != TManifestBytes::Encoded) return true;
+  const manifestcheck::Report report = manifestcheck::CheckManifest(encoded.bytes);
   SendMessages(report);
   const manifestcheck::Finding* first = report.FirstRefusal();
   if (!first) return true;
   const AnsiString text =
       rtl::Format(LoadMessage(MSGMANIFESTREFUSED), {FaultList(report.findings)});
   if (vcl::MessageDlg(text, vcl::mtWarning, {vcl::mbYes, vcl::mbNo}, 0) == vcl::mrYes) return true;
-  form.txtManifest->SetSelStart(first->offset);
+  form.txtManifest->SetSelStart(encoded.bytes == edited ? first->offset
+                                                        : EditorOffset(edited, *first));
   form.SetActiveControl(form.txtManifest);
   return false;
 }

@@ -20,6 +20,10 @@ inline constexpr std::uint32_t MSGNOACTIVEPROJECT = IDS_MSGNOACTIVEPROJECT;
 inline constexpr std::uint32_t MSGPROJECTTYPENOTSUPORTED = IDS_MSGPROJECTTYPENOTSUPORTED;
 inline constexpr std::uint32_t MSGWARNING = IDS_MSGWARNING;
 inline constexpr std::uint32_t MSGMANIFESTNOTRENAMED = IDS_MSGMANIFESTNOTRENAMED;
+inline constexpr std::uint32_t MSGMANIFESTNOTWRITTEN = IDS_MSGMANIFESTNOTWRITTEN;
+inline constexpr std::uint32_t MSGENCODINGUNKNOWN = IDS_MSGENCODINGUNKNOWN;
+inline constexpr std::uint32_t MSGENCODINGLACKSCHARACTER = IDS_MSGENCODINGLACKSCHARACTER;
+inline constexpr std::uint32_t MSGNOTACHARACTER = IDS_MSGNOTACHARACTER;
 inline constexpr std::uint32_t MSGMANIFESTREFUSED = IDS_MSGMANIFESTREFUSED;
 
 // The text of one of the messages, from the package's own resources.
@@ -46,10 +50,12 @@ class TfrmManifestForm : public vcl::TForm {
   void FormClose(vcl::TObject* sender, vcl::TCloseAction& action);
   void lbLinkClick(vcl::TObject* sender);
 
-  // Writes the editor's text beside the current project's target, replacing an older manifest
-  // of that name in one step, after deleting an ApplicationManifest.rc in projectFolder (which
-  // ends with its separator). False when the manifest was not written; an old manifest that may
-  // not be replaced, or a script that cannot be deleted, has been reported by then.
+  // Writes the editor's text, in the encoding its XML declaration names, beside the current
+  // project's target, replacing an older manifest of that name (or a link of that name) in one
+  // step, then deletes an ApplicationManifest.rc in projectFolder (which ends with its
+  // separator). False when the manifest was not written or the script is still there, which
+  // has been reported by then: an old manifest or a script that may not be deleted is refused
+  // before anything is touched.
   bool SaveAndCompileManifest(const AnsiString& projectFolder);
 };
 

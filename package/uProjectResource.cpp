@@ -40,21 +40,45 @@ IPtr<IOTAProjectResource> GetProjectResource() {
   return {};
 }
 
-std::optional<AnsiString> DeleteProjectManifest() {
+TManifestRename DeleteProjectManifest() {
+  TManifestRename result;
   const IPtr<IOTAProjectResource> resource = GetProjectResource();
-  if (!resource) return std::nullopt;
+  if (!resource) return result;
   const IPtr<IOTAProject> project = GetCurrentProject();
   // The manifest file has already been written by now; a project resource that cannot be
-  // renamed or saved must not undo that or stop the save from finishing.
-  std::optional<AnsiString> refusedIn;
+  // renamed or saved must not undo that or stop the save from finishing. What it leaves in
+  // force is told by the caller instead.
+  const TOTAResourceId type = TOTAResourceId::FromInt(kManifestType);
+  const TOTAResourceId id = TOTAResourceId::FromInt(kManifestId);
+  IPtr<IOTAResourceEntry> entry;
   try {
-    const IPtr<IOTAResourceEntry> entry = resource->FindEntry(
-        TOTAResourceId::FromInt(kManifestType), TOTAResourceId::FromInt(kManifestId));
-    if (!entry) return std::nullopt;
-    if (!entry->Change(entry->GetResourceType(), TOTAResourceId::FromName(kOutOfPlayName)))
-      refusedIn = resource->GetFileName();
-    if (project) project->Save(false, true);
+    entry = resource->FindEntry(type, id);
+    if (!entry) return result;
+    result.resourceFile = resource->GetFileName();
   } catch (const std::exception&) {
+    return result;
   }
-  return refusedIn;
+  bool renamed = false;
+  try {
+    renamed = entry->Change(entry->GetResourceType(), TOTAResourceId::FromName(kOutOfPlayName));
+    result.nameTaken = !renamed;
+  } catch (const std::exception& e) {
+    result.renameFailure = e.what();
+    return result;
+  }
+  try {
+    const bool saved = project && project->Save(false, true);
+    result.unsaved = renamed && !saved;
+  } catch (const std::exception&) {
+    result.unsaved = renamed;
+  }
+  // One rename takes one entry out of play; one for another language still applies.
+  if (renamed) {
+    try {
+      if (const IPtr<IOTAResourceEntry> other = resource->FindEntry(type, id))
+        result.otherLanguage = other->GetLanguage();
+    } catch (const std::exception&) {
+    }
+  }
+  return result;
 }

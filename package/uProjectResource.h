@@ -2,6 +2,7 @@
 // project's embedded manifest out of play. Sees the IDE only through ToolsAPI.h.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "ToolsAPI.h"
@@ -13,9 +14,27 @@ IPtr<IOTAProject> GetCurrentProject();
 // The resource-file editor of the current project, or nothing.
 IPtr<IOTAProjectResource> GetProjectResource();
 
+// What became of the current project's embedded manifest (type 24, integer name 1) once
+// DeleteProjectManifest is done: each field says one way in which it still applies.
+struct TManifestRename {
+  AnsiString resourceFile;  // the project's resource file, when it holds such an entry
+  // The file already holds a manifest entry named "2" in that language: nothing was renamed.
+  bool nameTaken = false;
+  // The rename raised this message: nothing was renamed.
+  AnsiString renameFailure;
+  // Renamed in the open resource file, but the save after it did not write it (yet).
+  bool unsaved = false;
+  // A second entry of type 24 named 1, for another language, left as it is.
+  std::optional<std::uint16_t> otherLanguage;
+
+  bool StillApplies() const {
+    return nameTaken || !renameFailure.empty() || unsaved || otherLanguage.has_value();
+  }
+};
+
 // Renames the current project's manifest entry (type 24, integer name 1) to the text name "2",
 // keeping its data, and saves the project when it found one. Nothing happens without a resource
-// editor or without such an entry; a failure while renaming or saving is swallowed. When the
-// resource file already holds a manifest entry named "2", the rename is refused and the result
-// is that file's name: the embedded manifest still applies. Otherwise nothing.
-std::optional<AnsiString> DeleteProjectManifest();
+// editor or without such an entry. A failure while renaming or saving does not reach the
+// caller: the result says what still applies (a failure while finding the entry leaves it
+// unknown whether there is one, and says nothing).
+TManifestRename DeleteProjectManifest();

@@ -97,20 +97,26 @@ TEST(SaveGuard, ReadOnlyOldManifestShowsTheErrorAndTheDialogStaysOpen) {
   EXPECT_EQ(TreeOf(w.dir.path()), before);
 }
 
-TEST(SaveGuard, MissingOutputFolderSaysNothingAndTheDialogStaysOpen) {
+// The folder is not made for it: the project's output folder may be mistyped.
+TEST(SaveGuard, MissingOutputFolderIsToldAndTheDialogStaysOpen) {
   Workspace w;
   const fs::path unbuilt = w.dir.path() / "Work" / "Unbuilt";
   CopyTree(DataDir() / "Unbuilt", unbuilt);
+  // Save; the box waits (snapshot); Enter closes it; Cancel closes the dialog.
   const RunResult r =
-      RunIde(w.Args("{TAB 2}~{SNAPSHOT}{CLICK btnCancel}",
+      RunIde(w.Args("{TAB 2}~{SNAPSHOT}~{CLICK btnCancel}",
                     {"--run", "Application Manifest", (unbuilt / "Unbuilt.dproj")}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.ErrHas(
       R"(Opened project C:\Work\Unbuilt\Unbuilt.dproj (target C:\Work\Unbuilt\Bin\Unbuilt.exe))"))
       << r.err;
-  EXPECT_EQ(r.err.find("Box shown:"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.ErrHas(
+      R"(Box shown: Error: The manifest C:\Work\Unbuilt\Bin\Unbuilt.exe.manifest could not be )"
+      R"(saved: The system cannot find the path specified (no such folder). Your text is still in )"
+      R"(the editor: put that right and press Save again.)"))
+      << r.err;
+  EXPECT_NE(r.out.find("could not be saved"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("not used"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("Application Manifest"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(unbuilt / "Bin"));
   EXPECT_FALSE(r.ErrHas(R"(  written C:\Work\Unbuilt\Bin\Unbuilt.exe.manifest)"));
 }

@@ -119,17 +119,23 @@ TEST_P(OddOutputFolder, OpensAndSavesWhereTheTargetSaysOrStopsWithATrace) {
   ASSERT_EQ(road.Ide().ModuleCount(), 1);
   EXPECT_EQ(road.Project()->TargetName(), c.target);
 
+  const bool refused = c.manifestAt.empty();
   bool waited = false;
-  road.Run(Keys("%s") +
+  road.Run(Keys(refused ? "%s{ENTER}" : "%s") +
            Do([&](vcl::TCustomForm& front) { waited = front.ClassName() == "TfrmManifestForm"; }) +
            Keys("%c"));
-  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{"Form shown: Application Manifest"});
+  const std::vector<std::string> shown = road.WindowsShown();
+  ASSERT_EQ(shown.size(), refused ? 2u : 1u);
+  EXPECT_EQ(shown[0], "Form shown: Application Manifest");
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
-  if (c.manifestAt.empty()) {
+  if (refused) {
     EXPECT_TRUE(waited) << "the dialog should wait after a manifest that cannot be written";
     for (const auto& [path, bytes] : TreeOf(road.Disk().Root()))
       EXPECT_FALSE(path.ends_with(".manifest") && !path.starts_with("Work/Demo/")) << path;
-    // The add-in shows nothing; the messages log names the file and why.
+    // The add-in's box names the manifest and why; so does the messages log.
+    const std::string box =
+        "Box shown: Error: The manifest " + c.target + ".manifest could not be saved: " + c.reason;
+    EXPECT_TRUE(shown[1].starts_with(box)) << shown[1].substr(0, 300);
     const std::string trace = "Write failed: " + c.target + ".manifest: ";
     const auto lines = road.RunLog();
     const auto it = std::find_if(lines.begin(), lines.end(),

@@ -1,9 +1,12 @@
 // Input the user can get wrong or make hostile: key scripts that do not parse, a paste of
 // 50 MB, and text with control characters, escape sequences, invalid UTF-8 and characters the
 // code page lacks, typed or pasted. The screen never gets a raw control character and the
-// manifest holds exactly the code-page bytes the editor holds.
+// manifest holds exactly the characters the editor holds, in UTF-8 (the text declares no other
+// encoding); bytes that are no character of the code page are refused in a box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +37,10 @@ const vcl::TMemo& Editor(vcl::TCustomForm& form) {
 struct TextCase {
   const char* name;
   int codePage;
-  std::string typed;   // a key script typed into the emptied editor (UTF-8)
-  std::string pasted;  // code-page bytes pasted after it
-  std::string holds;   // what the editor then holds, in code-page bytes
+  std::string typed;                 // a key script typed into the emptied editor (UTF-8)
+  std::string pasted;                // code-page bytes pasted after it
+  std::string holds;                 // what the editor then holds, in code-page bytes
+  std::optional<std::string> saved;  // the manifest's bytes; none when Save refuses the text
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
@@ -55,40 +59,59 @@ TEST_P(HostileText, NeverReachesTheScreenRawAndIsSavedAsHeld) {
              held = Editor(front).Text();
              picture = Screen();
            }) +
-           // None of these is a manifest Windows takes: Save asks, and Yes saves it as held.
-           Keys("%s%y"));
+           // None of these is a manifest Windows takes: Save asks, and Yes goes on. A text that
+           // cannot be put in its encoding is not checked; Save's own box says why it is not saved.
+           Keys(c.saved ? "%s%y" : "%s{ENTER}%c"));
   EXPECT_EQ(held, c.holds);
   EXPECT_EQ(RawControl(picture), "");
-  EXPECT_EQ(ReadBytes(road.Disk().Root() / kManifest), held);
+  if (c.saved) {
+    EXPECT_EQ(ReadBytes(road.Disk().Root() / kManifest), *c.saved);
+  } else {
+    EXPECT_FALSE(fs::exists(road.Disk().Root() / kManifest));
+    const std::vector<std::string> shown = road.WindowsShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(
+        shown[1].starts_with("Box shown: Error: The manifest cannot be saved: line 1 "
+                             "holds the byte 0x"))
+        << shown[1];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileText,
     ::testing::Values(
         TextCase{"PastedControls", 1252, "", "a\x01\x02\x07\x08\x0b\x0c\x1b[2J\x1b]0;t\x07z",
+                 "a\x01\x02\x07\x08\x0b\x0c\x1b[2J\x1b]0;t\x07z",
                  "a\x01\x02\x07\x08\x0b\x0c\x1b[2J\x1b]0;t\x07z"},
+        // 0x81, 0x8D, 0x8F, 0x90 and 0x9D are no characters of code page 1252.
         TextCase{"PastedDelAndC1Bytes", 1252, "", "\x7f\x80\x81\x8d\x8f\x90\x9b\x9d\x9f",
-                 "\x7f\x80\x81\x8d\x8f\x90\x9b\x9d\x9f"},
+                 "\x7f\x80\x81\x8d\x8f\x90\x9b\x9d\x9f", std::nullopt},
+        TextCase{"PastedC1Characters", 1252, "", "\x7f\x80\x9b\x9f", "\x7f\x80\x9b\x9f",
+                 "\x7f\xe2\x82\xac\xe2\x80\xba\xc5\xb8"},
         TextCase{"PastedBreaksOfEveryKind", 1252, "", "a\rb\nc\r\nd\n\re",
-                 "a\r\nb\r\nc\r\nd\r\n\r\ne"},
-        TextCase{"TypedLatin", 1252, "\xc3\xa9\xe2\x82\xac\xc2\xa0x", "", "\xe9\x80\xa0x"},
-        TextCase{"TypedCharactersTheCodePageLacks", 1252, "\xe3\x82\xa2\xf0\x9f\x98\x80", "", "??"},
+                 "a\r\nb\r\nc\r\nd\r\n\r\ne", "a\r\nb\r\nc\r\nd\r\n\r\ne"},
+        TextCase{"TypedLatin", 1252, "\xc3\xa9\xe2\x82\xac\xc2\xa0x", "", "\xe9\x80\xa0x",
+                 "\xc3\xa9\xe2\x82\xac\xc2\xa0x"},
+        TextCase{"TypedCharactersTheCodePageLacks", 1252, "\xe3\x82\xa2\xf0\x9f\x98\x80", "", "??",
+                 "??"},
         TextCase{"TypedC1", 1252,
                  "\xc2\x9b"
                  "2J",
-                 "", "?2J"},
+                 "", "?2J", "?2J"},
         // A byte that starts no UTF-8 character is typed as that raw code-page byte instead
         // of "?"; in a double-byte code page it becomes a lead byte that swallows the next
         // character typed.
-        TextCase{"TypedInvalidUtf8", 1252, "\xc3x\xff", "", "?x?"},
+        TextCase{"TypedInvalidUtf8", 1252, "\xc3x\xff", "", "?x?", "?x?"},
         TextCase{"TypedInvalidUtf8DoubleByte", 932,
                  "\x83"
                  "A",
-                 "", "?A"},
-        TextCase{"TypedEscapeSequence", 1252, "\x1b[2J\x1b[31m", "", "[2J[31m"},
+                 "", "?A", "?A"},
+        TextCase{"TypedEscapeSequence", 1252, "\x1b[2J\x1b[31m", "", "[2J[31m", "[2J[31m"},
         TextCase{"DoubleByteTypedAndPasted", 932, "\xe3\x82\xa2\xe6\x97\xa5",
-                 "\x83\x41\x1b\x93\xfa", "\x83\x41\x93\xfa\x83\x41\x1b\x93\xfa"},
-        TextCase{"DoubleByteLeadByteAlone", 932, "", "ab\x83", "ab\x83"}),
+                 "\x83\x41\x1b\x93\xfa", "\x83\x41\x93\xfa\x83\x41\x1b\x93\xfa",
+                 "\xe3\x82\xa2\xe6\x97\xa5\xe3\x82\xa2\x1b\xe6\x97\xa5"},
+        // A lead byte with nothing after it is no character.
+        TextCase{"DoubleByteLeadByteAlone", 932, "", "ab\x83", "ab\x83", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A paste of 50 MB ------------------------------------------------------------------------
@@ -111,7 +134,15 @@ TEST(BigPaste, FiftyMegabytesStayResponsiveAndSaveExactly) {
   EXPECT_EQ(held, text.size());
   EXPECT_EQ(RawControl(picture), "");
   EXPECT_NE(picture.find("some text of the manifest"), std::string::npos);
-  EXPECT_TRUE(ReadBytes(road.Disk().Root() / kManifest) == text);
+  // "\xe9\x80" is "é€" in code page 1252; the manifest holds them in UTF-8.
+  std::string utf8;
+  utf8.reserve(text.size() + (text.size() >> 3));
+  for (std::size_t at = 0, next; at < text.size(); at = next + 2) {
+    next = std::min(text.find("\xe9\x80", at), text.size());
+    utf8.append(text, at, next - at);
+    if (next < text.size()) utf8 += "\xc3\xa9\xe2\x82\xac";
+  }
+  EXPECT_TRUE(ReadBytes(road.Disk().Root() / kManifest) == utf8);
 }
 
 // ---- Key scripts that do not parse -----------------------------------------------------------

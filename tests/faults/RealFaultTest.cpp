@@ -1,17 +1,25 @@
 // Faults made for real rather than by the Windows layer's controls: writes cut short by a
 // file-size limit, folders without write bits (for the superuser, whom the system lets through,
-// and for an ordinary user, whom it stops), and an output folder that vanishes while the dialog
-// is open. Each leaves every file whole, no temporary file, and lets a later Save succeed.
+// and for an ordinary user, whom it stops), an output folder that vanishes while the dialog is
+// open, an immutable or linked old manifest, a .res with a second embedded manifest, and typed
+// accents. Each leaves every file whole, no temporary file, tells on the screen what Save could
+// not do, and lets a later Save succeed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Process.h"
 #include "Road.h"
+#include "res/ResFile.h"
 #include "win/Windows.h"
 
 namespace faults {
@@ -19,6 +27,10 @@ namespace {
 
 const char* const kDialog = "Form shown: Application Manifest";
 const char* const kOldManifest = "<old manifest/>\r\n";
+const std::string kStillApplies =
+    "Box shown: Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still applies: the file "
+    "could not be saved with its manifest entry renamed. Save the project again once the file "
+    "can be written.";
 
 // Points the demo's output at a subfolder of the project folder.
 void BuildIntoBin(const fs::path& demo) {
@@ -38,7 +50,9 @@ void SetWriteBits(const fs::path& path, bool on) {
 
 // ---- In the IDE's own process ---------------------------------------------------------------
 
-TEST(VanishingFolder, NoManifestNoMessageAndTheDialogWaits) {
+// The box names the manifest and why; the folder is not made, and ApplicationManifest.rc stays
+// until a save writes the manifest.
+TEST(VanishingFolder, NoManifestABoxAndTheDialogWaits) {
   Road road(false);
   BuildIntoBin(road.Disk().Demo());
   WriteBytes(road.Disk().Demo() / "ApplicationManifest.rc", "1 24 \"x\"\r\n");
@@ -47,19 +61,25 @@ TEST(VanishingFolder, NoManifestNoMessageAndTheDialogWaits) {
   const fs::path bin = road.Disk().Demo() / "bin";
 
   bool waited = false;
-  road.Run(Do([&](vcl::TCustomForm&) { fs::remove(bin); }) + Keys("%s") +
+  road.Run(Do([&](vcl::TCustomForm&) { fs::remove(bin); }) + Keys("%s{ENTER}") +
            Do([&](vcl::TCustomForm& front) {
              waited = front.ClassName() == "TfrmManifestForm";
              EXPECT_FALSE(fs::exists(bin));
-             EXPECT_FALSE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
+             EXPECT_TRUE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
              EXPECT_EQ(road.Ide().SaveCount(project), 1);
              EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
              fs::create_directory(bin);
            }) +
            Keys("%s"));
   EXPECT_TRUE(waited);
-  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(road.WindowsShown(),
+            (std::vector<std::string>{
+                kDialog,
+                "Box shown: Error: The manifest C:\\Work\\Demo\\bin\\Demo.exe.manifest could not "
+                "be saved: The system cannot find the path specified (no such folder). Your text "
+                "is still in the editor: put that right and press Save again."}));
   EXPECT_EQ(ReadBytes(bin / "Demo.exe.manifest"), Template());
+  EXPECT_FALSE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
 }
@@ -87,8 +107,9 @@ TEST(ReadOnlyFolder, TheSuperuserStillSavesAndTheBitsStay) {
 
 // A project file whose write bits are all off: the .dproj and .dpr hold what the disk holds
 // and are not written, so they stop nothing; the .res, written by the save after the rename,
-// is refused, and the IDE says so in its own box (for that save and the final one). Once the
-// bits are back the next pick writes it.
+// is refused: the IDE says so in its own box, once though the final save is refused too, and
+// the add-in says that the embedded manifest still applies. Once the bits are back the next
+// pick writes it.
 class ReadOnlyProjectFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
@@ -101,7 +122,8 @@ TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
   const std::size_t unused = road.Run(Keys(isRes ? "%s{ENTER 2}" : "%s")).Remaining();
   EXPECT_EQ(unused, 0u);
   const std::vector<std::string> windows =
-      isRes ? std::vector<std::string>{kDialog, box, box} : std::vector<std::string>{kDialog};
+      isRes ? std::vector<std::string>{kDialog, box, kStillApplies}
+            : std::vector<std::string>{kDialog};
   EXPECT_EQ(road.WindowsShown(), windows);
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
   EXPECT_EQ(ReadBytes(file), ReadBytes(DemoSource() / GetParam()));
@@ -137,11 +159,12 @@ class Program : public ::testing::Test {
     const fs::path script = scripts_.path() / ("keys" + std::to_string(runs_++));
     WriteBytes(script, keys);
     fs::permissions(scripts_.path(), fs::perms::all, fs::perm_options::add);
-    return testsupport::RunProgram(
-        program_.string(),
-        {"--drive", "C:=" + disk_.path().string(), "--run", "Application Manifest", "--keys",
-         script.string(), (Demo() / "Demo.dproj").string()},
-        options);
+    std::vector<std::string> args{"--drive", "C:=" + disk_.path().string(),
+                                  "--run",   "Application Manifest",
+                                  "--keys",  script.string()};
+    args.insert(args.end(), extra_.begin(), extra_.end());
+    args.push_back((Demo() / "Demo.dproj").string());
+    return testsupport::RunProgram(program_.string(), args, options);
   }
   void ExpectNoTemporaryFiles() {
     EXPECT_EQ(TemporaryFiles(disk_.path()), std::vector<std::string>{});
@@ -154,6 +177,7 @@ class Program : public ::testing::Test {
 
   TempDir disk_, scripts_;
   fs::path program_ = ProgramPath();
+  std::vector<std::string> extra_;  // options before the project
   int runs_ = 0;
 };
 
@@ -164,18 +188,31 @@ void ExpectDialogWaited(const RunResult& r) {
   EXPECT_TRUE(r.ErrContains("Application Manifest")) << r.err;
 }
 
+// Each box of a run, in order.
+std::vector<std::string> Boxes(const RunResult& r) {
+  std::vector<std::string> boxes;
+  for (const std::string& line : r.ErrLines())
+    if (line.starts_with("Box shown: ")) boxes.push_back(line);
+  return boxes;
+}
+
 // `ulimit -f` as a shell sets it, the signal left at its default: the program must not be
-// killed by it. Below the manifest, the first write fails; between the manifest and the .res,
-// the .res write fails and the IDE shows it.
+// killed by it. Below the manifest, the first write fails: a box says so, and the
+// ApplicationManifest.rc in the project folder is still there. Between the manifest and the
+// .res, the .res write fails: the IDE shows it once and the add-in says the embedded manifest
+// still applies.
 TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
+  WriteBytes(Demo() / "ApplicationManifest.rc", "1 24 \"Demo.exe.manifest\"\r\n");
   const Tree before = TreeOf(disk_.path());
   RunOptions limited;
   limited.fileSizeLimit = 1000;  // below the manifest and the .res
-  const RunResult r = Run("%s", limited);
+  const RunResult r = Run("%s{ENTER}", limited);
   ExpectDialogWaited(r);
-  EXPECT_TRUE(
-      r.ErrHas("Write failed: C:\\Work\\Demo\\Demo.exe.manifest: There is not enough "
-               "space on the disk (cannot write: File too large)."))
+  EXPECT_EQ(Boxes(r),
+            std::vector<std::string>{
+                "Box shown: Error: The manifest C:\\Work\\Demo\\Demo.exe.manifest could not be "
+                "saved: There is not enough space on the disk (cannot write: File too large). "
+                "Your text is still in the editor: put that right and press Save again."})
       << r.err;
   EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
@@ -187,9 +224,11 @@ TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
       "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (cannot write: File too "
       "large).";
   EXPECT_TRUE(res.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << res.err;
-  EXPECT_TRUE(res.ErrHas("Box shown: Error: " + why)) << res.err;
+  EXPECT_EQ(Boxes(res), (std::vector<std::string>{"Box shown: Error: " + why, kStillApplies}))
+      << res.err;
   EXPECT_FALSE(res.ErrContains("renamed resource")) << res.err;
   EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_FALSE(fs::exists(Demo() / "ApplicationManifest.rc"));
   EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), before.at("Work/Demo/Demo.res"));
   ExpectNoTemporaryFiles();
 
@@ -206,9 +245,13 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   RunOptions limited;
   limited.fileSizeLimit = 4096;  // above the project's files, below the manifest
   // Comments alone are no manifest Windows takes: Save asks, and Yes goes on.
-  const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s%y", limited);
+  const RunResult r = Run("^a{DEL}{PASTE " + big + "}%s%y{ENTER}", limited);
   ExpectDialogWaited(r);
   EXPECT_TRUE(r.ErrContains("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
+  EXPECT_TRUE(
+      r.ErrContains("Box shown: Error: The manifest C:\\Work\\Demo\\Demo.exe.manifest "
+                    "could not be saved: There is not enough space on the disk"))
+      << r.err;
   // The old manifest is there as it was: the new one was never put in its place.
   EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
@@ -216,6 +259,153 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   const RunResult again = Run("%s");
   EXPECT_EQ(again.status, 0) << again.err;
   ExpectSavedOnce();
+}
+
+// ---- What Save could not do, told on the screen ---------------------------------------------
+
+// Sets the file's immutable flag for as long as it lives, as `chattr +i` does; clears it on
+// every way out, so the temporary folder can go. Ok() is false where the process may not set it
+// (no superuser) or the file system has no such flag.
+class Immutable {
+ public:
+  explicit Immutable(const fs::path& file) : file_(file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      why_ = std::strerror(errno);
+      return;
+    }
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+      why_ = std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
+    } else {
+      flags |= FS_IMMUTABLE_FL;
+      if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)
+        set_ = true;
+      else
+        why_ = std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
+    }
+    ::close(fd);
+  }
+  ~Immutable() {
+    if (!set_) return;
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool Ok() const { return set_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  fs::path file_;
+  bool set_ = false;
+  std::string why_;
+};
+
+std::string NotWritten(const std::string& manifest, const std::string& why) {
+  return "Box shown: Error: The manifest " + manifest + " could not be saved: " + why +
+         " Your text is still in the editor: put that right and press Save again.";
+}
+
+// An old manifest that may be deleted but not replaced: the replace itself is refused, and the
+// box says so; the old file stays as it was.
+TEST_F(Program, AnImmutableOldManifestIsToldAndKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a file immutable";
+  WriteBytes(Demo() / "Demo.exe.manifest", kOldManifest);
+  WriteBytes(Demo() / "ApplicationManifest.rc", "1 24 \"Demo.exe.manifest\"\r\n");
+  const Tree before = TreeOf(disk_.path());
+  {
+    const Immutable locked(Demo() / "Demo.exe.manifest");
+    if (!locked.Ok())
+      GTEST_SKIP() << "this file system does not take the immutable flag: " << locked.Why();
+    const RunResult r = Run("%s{ENTER}");
+    ExpectDialogWaited(r);
+    EXPECT_EQ(Boxes(r), std::vector<std::string>{NotWritten(
+                            "C:\\Work\\Demo\\Demo.exe.manifest",
+                            "Access is denied (cannot put the new file in place: Operation not "
+                            "permitted).")})
+        << r.err;
+    EXPECT_EQ(TreeOf(disk_.path()), before);
+    ExpectNoTemporaryFiles();
+  }
+  const RunResult again = Run("%s");
+  EXPECT_EQ(again.status, 0) << again.err;
+  ExpectSavedOnce();
+  EXPECT_FALSE(fs::exists(Demo() / "ApplicationManifest.rc"));
+}
+
+// An old manifest that is a link gives way to the new file, as deleting it and creating the
+// file would; what it pointed to, outside the project, is untouched. A .res that is a link is
+// still written through it.
+TEST_F(Program, ALinkedOldManifestGivesWayAndTheResStillWritesThroughItsLink) {
+  const fs::path shared = disk_.path() / "Shared";
+  fs::create_directories(shared);
+  WriteBytes(shared / "Theirs.manifest", kOldManifest);
+  fs::rename(Demo() / "Demo.res", shared / "Demo.res");
+  fs::create_symlink("../../Shared/Theirs.manifest", Demo() / "Demo.exe.manifest");
+  fs::create_symlink("../../Shared/Demo.res", Demo() / "Demo.res");
+
+  const RunResult r = Run("%s");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Boxes(r), std::vector<std::string>{}) << r.err;
+  EXPECT_FALSE(fs::is_symlink(Demo() / "Demo.exe.manifest"));
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(shared / "Theirs.manifest"), kOldManifest);
+  EXPECT_TRUE(fs::is_symlink(Demo() / "Demo.res"));
+  EXPECT_EQ(ReadBytes(shared / "Demo.res"), RenamedDemoRes());
+  ExpectNoTemporaryFiles();
+}
+
+// The one rename leaves a second manifest named 1, for another language: it still applies,
+// and a box says so once the manifest is written.
+TEST_F(Program, ASecondEmbeddedManifestInAnotherLanguageIsTold) {
+  {
+    res::ResFile file = res::ResFile::Open(Demo() / "Demo.res");
+    const auto manifest = file.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+    ASSERT_TRUE(manifest);
+    res::Entry german = file.entry(*manifest);
+    german.languageId = 0x0407;
+    const std::string text = "<german/>";
+    ASSERT_TRUE(file.Add(german, std::vector<std::uint8_t>(text.begin(), text.end())));
+    const std::vector<std::uint8_t> bytes = file.ToBytes();
+    WriteBytes(Demo() / "Demo.res", std::string(bytes.begin(), bytes.end()));
+  }
+  const RunResult r = Run("%s{ENTER}");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Boxes(r),
+            std::vector<std::string>{
+                "Box shown: Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still "
+                "applies: it holds a second manifest entry named 1, for language 1031, which is "
+                "not renamed."})
+      << r.err;
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  const res::ResFile after = res::ResFile::Open(Demo() / "Demo.res");
+  const auto left = after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(after.entry(*left).languageId, 0x0407);
+  EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::Name(u"2")));
+  ExpectNoTemporaryFiles();
+}
+
+// A typed "é" is saved as UTF-8, which the template's declaration names; under code page 932 a
+// typed "表" too.
+TEST_F(Program, TypedAccentsAreSavedInTheEncodingTheManifestDeclares) {
+  const RunResult r = Run("^{END}<!-- caf\xc3\xa9 -->%s");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template() + "<!-- caf\xc3\xa9 -->");
+
+  // Code page 932 opens the same project from the same key script; the file is UTF-8 again.
+  extra_ = {"--codepage", "932"};
+  const RunResult jp = Run("^{END}<!-- \xe8\xa1\xa8 -->%s");
+  EXPECT_EQ(jp.status, 0) << jp.err;
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template() + "<!-- \xe8\xa1\xa8 -->");
+  ExpectNoTemporaryFiles();
 }
 
 // The first folder on the way down to `path` that users other than its owner cannot pass

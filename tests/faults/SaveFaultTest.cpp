@@ -1,10 +1,10 @@
 // Save with each file operation on its road made to fail in turn: the check that the old
-// manifest may be replaced, the resource script's deletion, the manifest's temporary file, and
-// the temporary files of the project's own saves (.dproj, .dpr, .res), before and after the
-// embedded manifest's rename. The project's saves write only what differs from the disk, so the
-// .res is written once, by the save after the rename, and the unchanged .dproj and .dpr not at
-// all. After each fault the disk holds every file as it was or wholly new, no temporary file,
-// the boxes the add-in and the IDE show, and a second Save with the fault gone succeeds.
+// manifest may be replaced, the check and the deletion of the resource script, the manifest's
+// temporary file, and the temporary files of the project's own saves (.dproj, .dpr, .res),
+// before and after the embedded manifest's rename. The project's saves write only what differs from
+// the disk, so the .res is written once, by the save after the rename, and the unchanged .dproj and
+// .dpr not at all. After each fault the disk holds every file as it was or wholly new, no temporary
+// file, the boxes the add-in and the IDE show, and a second Save with the fault gone succeeds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,10 +36,9 @@ struct FaultCase {
   win::Fault fault;
   // The fault is set once the manifest has been written (so it hits the saves that follow).
   bool afterManifest = false;
-  std::string box;  // the box the fault shows, "" for none
+  std::vector<std::string> boxes;  // the boxes the fault shows, in order, each once
   bool dialogStaysOpen = true;
   Midway midway;
-  int boxes = 1;  // how many times the box is shown, when there is one
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -89,16 +88,21 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {
     for (const auto& [path, bytes] : now)
       if (!expected.count(path)) ADD_FAILURE() << path << " should not be there";
   }
+  // Once, for the first Save only.
   void ArmAfterManifest(const win::Fault& fault) {
-    observer_ = win::AddFileObserver([fault](win::FileEvent event, const rtl::AnsiString& path) {
-      if (event != win::FileEvent::Deleted && path.ends_with(".manifest")) win::InjectFault(fault);
-    });
+    observer_ =
+        win::AddFileObserver([this, fault](win::FileEvent event, const rtl::AnsiString& path) {
+          if (armed_ || event == win::FileEvent::Deleted || !path.ends_with(".manifest")) return;
+          armed_ = true;
+          win::InjectFault(fault);
+        });
   }
 
   Road road_;
   Tree before_;
   std::int64_t components_ = 0, objects_ = 0;
   int observer_ = 0;
+  bool armed_ = false;
 };
 
 TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
@@ -110,8 +114,8 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
 
   std::vector<std::string> expectedWindows{kDialog};
   std::vector<Step> dismiss;
-  for (int i = 0; !c.box.empty() && i < c.boxes; ++i) {
-    expectedWindows.push_back("Box shown: Error: " + c.box);
+  for (const std::string& box : c.boxes) {
+    expectedWindows.push_back("Box shown: Error: " + box);
     dismiss = dismiss + Keys("{ENTER}");
   }
 
@@ -142,53 +146,110 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
 
 using win::FileOp;
 const Midway kUntouched{};
-// The old manifest stays until the new one replaces it; the script is gone by then.
-const Midway kScriptDeleted{false, true, false, false};
+// The manifest is written, the .res refused: the embedded manifest still applies.
 const Midway kResAsItWas{true, true, true, false};
 const Midway kAllDone{true, true, true, true};
+
+std::string NotWritten(const std::string& why) {
+  return "The manifest C:\\Work\\Demo\\Demo.exe.manifest could not be saved: " + why +
+         " Your text is still in the editor: put that right and press Save again.";
+}
+const std::string kStillApplies =
+    "The manifest embedded in C:\\Work\\Demo\\Demo.res still applies: the file could not be "
+    "saved with its manifest entry renamed. Save the project again once the file can be "
+    "written.";
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, SaveFault,
     ::testing::Values(
         // The refusals before the manifest is written: nothing is touched.
-        FaultCase{"DeleteOldManifest", F(FileOp::Delete, "Demo.exe.manifest"), false,
-                  "Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest", true, kUntouched},
-        FaultCase{"DeleteResourceScript", F(FileOp::Delete, "ApplicationManifest.rc"), false,
-                  "Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc", true, kUntouched},
-        // The manifest itself: no message, the dialog stays, the script's deletion stays done.
-        FaultCase{"CreateManifestTemp", F(FileOp::CreateTemp, "Demo.exe.manifest"), false, "", true,
-                  kScriptDeleted},
+        FaultCase{"DeleteOldManifest",
+                  F(FileOp::Delete, "Demo.exe.manifest"),
+                  false,
+                  {"Cann't Delete file C:\\Work\\Demo\\Demo.exe.manifest"},
+                  true,
+                  kUntouched},
+        FaultCase{"DeleteResourceScript",
+                  F(FileOp::Delete, "ApplicationManifest.rc"),
+                  false,
+                  {"Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc"},
+                  true,
+                  kUntouched},
+        // The manifest itself: one box, the dialog stays, the old manifest and the script are
+        // as they were.
+        FaultCase{"CreateManifestTemp",
+                  F(FileOp::CreateTemp, "Demo.exe.manifest"),
+                  false,
+                  {NotWritten("Access is denied (injected fault creating the temporary file).")},
+                  true,
+                  kUntouched},
         FaultCase{"WriteManifestTemp",
-                  F(FileOp::WriteTemp, "Demo.exe.manifest", -1, win::ERROR_DISK_FULL), false, "",
-                  true, kScriptDeleted},
-        FaultCase{"RenameManifestTemp", F(FileOp::RenameTemp, "Demo.exe.manifest"), false, "", true,
-                  kScriptDeleted},
-        // The .res is written by the save after the rename, whose result the add-in does not
-        // read: the IDE shows its own error box for it and for the final save, the dialog
-        // closes, the manifest is written and the .res is as it was.
-        FaultCase{"CreateResTemp", F(FileOp::CreateTemp, "Demo.res"), false,
-                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault creating the "
-                  "temporary file).",
-                  false, kResAsItWas, 2},
-        FaultCase{"WriteResTemp", F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL), false,
-                  "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (injected "
-                  "fault writing the temporary file).",
-                  false, kResAsItWas, 2},
-        FaultCase{"RenameResTemp", F(FileOp::RenameTemp, "Demo.res"), false,
-                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
-                  "temporary file).",
-                  false, kResAsItWas, 2},
+                  F(FileOp::WriteTemp, "Demo.exe.manifest", -1, win::ERROR_DISK_FULL),
+                  false,
+                  {NotWritten("There is not enough space on the disk (injected fault writing the "
+                              "temporary file).")},
+                  true,
+                  kUntouched},
+        FaultCase{"RenameManifestTemp",
+                  F(FileOp::RenameTemp, "Demo.exe.manifest"),
+                  false,
+                  {NotWritten("Access is denied (injected fault renaming the temporary file).")},
+                  true,
+                  kUntouched},
+        // The script's deletion refused once the manifest is written: the same box as for a
+        // script refused at the start, and the dialog stays for another Save.
+        FaultCase{"DeleteResourceScriptAfterManifest",
+                  F(FileOp::Delete, "ApplicationManifest.rc"),
+                  true,
+                  {"Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc"},
+                  true,
+                  {false, false, true, false}},
+        // The .res is written by the save after the rename: the IDE shows its own error box
+        // for it once (the final save meets the same refusal within the same press), the
+        // add-in says the embedded manifest still applies, and the dialog closes with the
+        // manifest written and the .res as it was.
+        FaultCase{"CreateResTemp",
+                  F(FileOp::CreateTemp, "Demo.res"),
+                  false,
+                  {"C:\\Work\\Demo\\Demo.res: Access is denied (injected fault creating the "
+                   "temporary file).",
+                   kStillApplies},
+                  false,
+                  kResAsItWas},
+        FaultCase{"WriteResTemp",
+                  F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL),
+                  false,
+                  {"C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (injected "
+                   "fault writing the temporary file).",
+                   kStillApplies},
+                  false,
+                  kResAsItWas},
+        FaultCase{"RenameResTemp",
+                  F(FileOp::RenameTemp, "Demo.res"),
+                  false,
+                  {"C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                   "temporary file).",
+                   kStillApplies},
+                  false,
+                  kResAsItWas},
         // Once: the rename's save fails and the final save writes the renamed entry.
-        FaultCase{"ResAfterRenameOnce", F(FileOp::RenameTemp, "Demo.res", 1), true,
-                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
-                  "temporary file).",
-                  false, kAllDone},
+        FaultCase{"ResAfterRenameOnce",
+                  F(FileOp::RenameTemp, "Demo.res", 1),
+                  true,
+                  {"C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                   "temporary file)."},
+                  false,
+                  kAllDone},
         // The .dproj and .dpr hold what the disk holds: they are not written, so a fault on
         // them changes nothing.
-        FaultCase{"DprojUnchanged", F(FileOp::CreateTemp, "Demo.dproj"), false, "", false,
-                  kAllDone},
-        FaultCase{"DprUnchanged", F(FileOp::WriteTemp, "Demo.dpr", -1, win::ERROR_DISK_FULL), false,
-                  "", false, kAllDone}),
+        FaultCase{
+            "DprojUnchanged", F(FileOp::CreateTemp, "Demo.dproj"), false, {}, false, kAllDone},
+        FaultCase{"DprUnchanged",
+                  F(FileOp::WriteTemp, "Demo.dpr", -1, win::ERROR_DISK_FULL),
+                  false,
+                  {},
+                  false,
+                  kAllDone}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -90,6 +90,21 @@ TEST_F(CheckedSave, ATypoAnsweredNoChangesNothingAndPutsTheCaretOnIt) {
   EXPECT_TRUE(editorFocused);
 }
 
+// The check reads the bytes Save writes (here UTF-8, where an "é" takes two), yet the caret goes
+// to the fault's place in the editor's own text.
+TEST_F(CheckedSave, TheCaretFindsTheFaultPastCharactersTheEncodingWidens) {
+  std::size_t caret = 0;
+  std::string held;
+  s_.Run(Keys(std::string(kTypo) + "^{HOME}{DOWN}<!-- caf\xc3\xa9 \xc3\xa9t\xc3\xa9 -->%s") +
+         Keys("%n") + Do([&](vcl::TCustomForm& front) {
+           held = Editor(front).Text();
+           caret = Editor(front).SelStart();
+         }) +
+         Keys("%c"));
+  ASSERT_NE(held.find("requireAdministator"), std::string::npos) << held;
+  EXPECT_EQ(caret, held.find("requireAdministator"));
+}
+
 // Esc and the box's close box answer No as the No button does; Yes then saves.
 TEST_F(CheckedSave, NoThenYesSavesTheTextByteForByte) {
   s_.Run(std::string(kTypo) + "%s{ESC}%s{CLOSE}%s%y");

@@ -1,5 +1,8 @@
 #include "Harness.h"
 
+#include <functional>
+#include <stdexcept>
+
 #include "res/ResFile.h"
 #include "support/ManifestTemplate.h"
 
@@ -28,20 +31,38 @@ void Sandbox::CopyRes(const std::string& resName, const std::string& windowsRela
   fs::copy_file(ResDir() / (resName + ".res"), to, fs::copy_options::overwrite_existing);
 }
 
-void Sandbox::AddRenamedManifest(const std::string& windowsRelative) const {
+namespace {
+
+// Adds a copy of the file's manifest entry (type 24, name 1), changed by `change`, holding
+// `text`.
+void AddManifestLike(const Sandbox& disk, const std::string& windowsRelative,
+                     const std::function<void(res::Entry&)>& change, const std::string& text) {
   std::vector<std::uint8_t> bytes;
   {
-    res::ResFile file = res::ResFile::Open(At(windowsRelative));
+    res::ResFile file = res::ResFile::Open(disk.At(windowsRelative));
     const auto manifest = file.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
     if (!manifest) throw std::runtime_error(windowsRelative + ": no manifest entry");
-    res::Entry earlier = file.entry(*manifest);
-    earlier.name = res::ResId::Name(u"2");
-    const std::string text = "<earlier/>";
-    if (!file.Add(earlier, std::vector<std::uint8_t>(text.begin(), text.end())))
-      throw std::runtime_error(windowsRelative + ": already holds a manifest named \"2\"");
+    res::Entry added = file.entry(*manifest);
+    change(added);
+    if (!file.Add(added, std::vector<std::uint8_t>(text.begin(), text.end())))
+      throw std::runtime_error(windowsRelative + ": already holds that manifest entry");
     bytes = file.ToBytes();
   }
-  Write(windowsRelative, std::string(bytes.begin(), bytes.end()));
+  disk.Write(windowsRelative, std::string(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
+void Sandbox::AddRenamedManifest(const std::string& windowsRelative) const {
+  AddManifestLike(
+      *this, windowsRelative, [](res::Entry& e) { e.name = res::ResId::Name(u"2"); }, "<earlier/>");
+}
+
+void Sandbox::AddManifestInLanguage(const std::string& windowsRelative,
+                                    std::uint16_t language) const {
+  AddManifestLike(
+      *this, windowsRelative, [language](res::Entry& e) { e.languageId = language; },
+      "<another language/>");
 }
 
 // ---- Session ------------------------------------------------------------------------------

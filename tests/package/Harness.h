@@ -3,6 +3,7 @@
 // its windows driven from a key script while what each showed is recorded.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,8 @@ class Sandbox : public testsupport::DriveC {
   // Adds to a resource file of C: a second manifest entry, already under the text name "2"
   // (as an earlier save's rename leaves it), beside the one with the integer name 1.
   void AddRenamedManifest(const std::string& windowsRelative) const;
+  // Adds to a resource file of C: a second manifest entry named 1, for another language.
+  void AddManifestInLanguage(const std::string& windowsRelative, std::uint16_t language) const;
 };
 
 using testsupport::Do;

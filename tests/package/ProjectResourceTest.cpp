@@ -96,7 +96,7 @@ TEST_F(ProjectLookup, TheManifestEntryIsRenamedToTheTextNameTwoKeepingItsData) {
   const auto index = before.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
   ASSERT_TRUE(index);
 
-  EXPECT_EQ(DeleteProjectManifest(), std::nullopt);
+  EXPECT_FALSE(DeleteProjectManifest().StillApplies());
   EXPECT_EQ(ide_.SaveCount(project), 1);
   EXPECT_EQ(ide_.LiveObjects(), objects);
 
@@ -141,7 +141,10 @@ TEST_F(ProjectLookup, ARenameToATakenNameIsRefusedAndNamesTheResourceFile) {
   disk_.AddRenamedManifest("G\\A.res");
   Open({"A.dproj"});
   const auto objects = ide_.LiveObjects();
-  EXPECT_EQ(DeleteProjectManifest(), std::optional<AnsiString>("C:\\G\\A.res"));
+  const TManifestRename rename = DeleteProjectManifest();
+  EXPECT_TRUE(rename.nameTaken);
+  EXPECT_EQ(rename.resourceFile, "C:\\G\\A.res");
+  EXPECT_TRUE(rename.StillApplies());
   EXPECT_EQ(ide_.LiveObjects(), objects);
   // Saved all the same, with the embedded manifest still under the integer name.
   EXPECT_EQ(ide_.SaveCount(ide_.ProjectAt(0)), 1);
@@ -158,19 +161,47 @@ TEST_F(ProjectLookup, WithoutAManifestEntryNothingChangesAndNothingIsSaved) {
   EXPECT_EQ(disk_.Read("G\\A.res"), bytes);
 }
 
+// A failure while renaming or saving does not reach the caller; what it leaves in force is
+// in the result. One while finding the entry leaves it unknown whether there is one.
 TEST_F(ProjectLookup, FailuresWhileRenamingOrSavingAreSwallowed) {
-  for (const char* call : {"FindEntry", "Change", "Save"}) {
-    SCOPED_TRACE(call);
+  struct Row {
+    const char* call;
+    int saves;
+    bool renameFailed, unsaved;
+  };
+  for (const Row& row : {Row{"FindEntry", 0, false, false}, Row{"Change", 0, true, false},
+                         Row{"Save", 0, false, true}}) {
+    SCOPED_TRACE(row.call);
     ide_.CloseAll();
     disk_.CopyRes("WithManifest", "G\\A.res");
     Open({"A.dproj"});
     const auto objects = ide_.LiveObjects();
-    ide_.FailCall({call, 1, "Access violation"});
-    EXPECT_NO_THROW(DeleteProjectManifest());
+    ide_.FailCall({row.call, 1, "Access violation"});
+    TManifestRename rename;
+    EXPECT_NO_THROW(rename = DeleteProjectManifest());
     ide_.ClearCallFaults();
+    EXPECT_EQ(rename.renameFailure, row.renameFailed ? "Access violation" : "");
+    EXPECT_EQ(rename.unsaved, row.unsaved);
+    EXPECT_EQ(rename.StillApplies(), row.renameFailed || row.unsaved);
     EXPECT_EQ(ide_.LiveObjects(), objects);
-    EXPECT_EQ(ide_.SaveCount(ide_.ProjectAt(0)), 0);
+    EXPECT_EQ(ide_.SaveCount(ide_.ProjectAt(0)), row.saves);
   }
+}
+
+// One rename takes one entry out of play: a second manifest named 1, for another language, is
+// left as it is and still applies.
+TEST_F(ProjectLookup, AManifestForAnotherLanguageIsLeftAndReported) {
+  disk_.AddManifestInLanguage("G\\A.res", 0x0407);
+  Open({"A.dproj"});
+  const TManifestRename rename = DeleteProjectManifest();
+  EXPECT_FALSE(rename.nameTaken);
+  EXPECT_FALSE(rename.unsaved);
+  EXPECT_EQ(rename.otherLanguage, std::optional<std::uint16_t>(0x0407));
+  const auto after = res::ResFile::Open(disk_.At("G\\A.res"));
+  const auto left = after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(after.entry(*left).languageId, 0x0407);
+  EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::Name(u"2")));
 }
 
 TEST_F(ProjectLookup, FailuresWhileLookingUpReachTheCaller) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
 #include "vcl/Classes.h"
+#include "vcl/StdCtrls.h"
 #include "win/TestControls.h"
 #include "win/Windows.h"
 
@@ -26,10 +28,12 @@ const char* const kScript = "Work\\Demo\\ApplicationManifest.rc";
 // C:\Work\Demo\Demo.dproj, building C:\Work\Demo\Demo.exe, with resources (a manifest entry
 // unless told otherwise) and the dialog's live counts taken once it is open.
 class Save : public ::testing::Test {
- protected:
-  void OpenDemo(const char* resources = "WithManifest") {
+ public:
+  void OpenDemo(const char* resources = "WithManifest",
+                const std::function<void()>& beforeOpen = nullptr) {
     s_.Disk().CopyData("Demo", "Work\\Demo");
     s_.Disk().CopyRes(resources, "Work\\Demo\\Demo.res");
+    if (beforeOpen) beforeOpen();
     s_.Open("C:\\Work\\Demo\\Demo.dproj");
     project_ = s_.Ide().ProjectAt(0);
     components_ = vcl::LiveComponents();
@@ -92,9 +96,8 @@ TEST_F(Save, AManifestEntryThatCannotBeRenamedIsReportedAndTheDialogCloses) {
   s_.Run("%s{ENTER}");
   EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Error"}));
   EXPECT_TRUE(s_.RunLogHas(
-      "Box shown: Error: The manifest embedded in C:\\Work\\Demo\\Demo.res could not be "
-      "renamed: that file already holds a manifest entry named \"2\". The embedded manifest "
-      "still applies."));
+      "Box shown: Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still applies: that "
+      "file already holds a manifest entry named \"2\", so its entry named 1 was not renamed."));
   // The box comes once everything is on disk: the manifest and all three saves.
   EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
   EXPECT_EQ(Saves(), 3);
@@ -110,6 +113,39 @@ TEST_F(Save, AnOlderManifestIsReplaced) {
   s_.Disk().Write(kManifest, "<old/>");
   s_.Run("%s");
   EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  ExpectNothingLeft();
+}
+
+// A link of the manifest's name gives way to the new file, as deleting it and creating the file
+// would, even when what it points to is read-only; that file is untouched.
+TEST_F(Save, AnOlderManifestThatIsALinkGivesWay) {
+  OpenDemo();
+  const fs::path theirs =
+      s_.Disk().Write("Elsewhere\\Theirs.manifest", "<theirs/>", fs::perms::owner_read);
+  fs::create_symlink(theirs, s_.Disk().At(kManifest));
+  s_.Run("%s");
+  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
+  EXPECT_FALSE(fs::is_symlink(s_.Disk().At(kManifest)));
+  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read("Elsewhere\\Theirs.manifest"), "<theirs/>");
+  ExpectNothingLeft();
+}
+
+// The IDE shows a refused save once in a press of Save, and again in the next press.
+TEST_F(Save, ARefusedProjectSaveIsShownAgainOnTheNextPress) {
+  OpenDemo();
+  s_.Disk().MakeReadOnly("Work\\Demo\\Demo.res");
+  const std::string refused =
+      "Box shown: Error: C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).";
+  s_.Run("%s{ENTER 2}");
+  const std::vector<std::string> first = s_.WindowsShown();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[1], refused);
+  // The rename waits in the open resource file: the next pick's first save meets it.
+  s_.Run("%s{ENTER}%c");
+  EXPECT_EQ(s_.WindowsShown(),
+            (std::vector<std::string>{"Form shown: Application Manifest", refused}));
+  EXPECT_EQ(Saves(), 4);
   ExpectNothingLeft();
 }
 
@@ -166,23 +202,6 @@ TEST_F(Save, TheFirstSaveMovingTheProjectCountsForTheManifest) {
   EXPECT_EQ(s_.Disk().Read("Moved\\Renamed.exe.manifest"), DefaultManifest());
   EXPECT_FALSE(s_.Disk().Exists(kManifest));
   EXPECT_FALSE(s_.Disk().Exists("Moved\\ApplicationManifest.rc"));
-  ExpectNothingLeft();
-}
-
-TEST_F(Save, AMissingOutputFolderLeavesTheDialogOpenWithoutAWord) {
-  s_.Disk().CopyData("Targets/App", "Work\\Demo");
-  s_.Disk().Write(kScript, "");
-  s_.Open("C:\\Work\\Demo\\App.dproj");
-  project_ = s_.Ide().ProjectAt(0);
-  components_ = vcl::LiveComponents();
-  objects_ = s_.Ide().LiveObjects();
-
-  s_.Run("%s%c");
-  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
-  EXPECT_FALSE(s_.Disk().Exists("Out"));
-  // Already saved once, and the script already gone, when the write failed.
-  EXPECT_EQ(Saves(), 1);
-  EXPECT_FALSE(s_.Disk().Exists(kScript));
   ExpectNothingLeft();
 }
 
@@ -308,14 +327,12 @@ INSTANTIATE_TEST_SUITE_P(Calls, SaveRaising,
                                            RaisingCase{"GetTargetName", 1, false}),
                          [](const auto& info) { return std::string(info.param.call); });
 
-// Failures while renaming the embedded entry are swallowed: the save goes on and closes.
-class SaveRenameFault : public Save, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(SaveRenameFault, IsSwallowedAndTheSaveCompletes) {
+// A failure while finding the embedded entry is swallowed: whether there is one is not known.
+TEST_F(Save, AFailureFindingTheEmbeddedEntryIsSwallowedAndTheSaveCompletes) {
   OpenDemo();
   bool armed = false;
   s_.Run("%s", [&](vcl::TCustomForm&) {
-    if (!armed) s_.Ide().FailCall({GetParam(), 1, "Access violation"});
+    if (!armed) s_.Ide().FailCall({"FindEntry", 1, "Access violation"});
     armed = true;
   });
   s_.Ide().ClearCallFaults();
@@ -327,30 +344,244 @@ TEST_P(SaveRenameFault, IsSwallowedAndTheSaveCompletes) {
   ExpectNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, SaveRenameFault, ::testing::Values("FindEntry", "Change"),
-                         [](const auto& info) { return std::string(info.param); });
+// ---- A manifest that cannot be written ------------------------------------------------------
 
-// A manifest whose writing fails leaves neither a truncated file nor a temporary one, and the
-// older manifest as it was.
-class SaveWriteFault : public Save, public ::testing::WithParamInterface<win::FileOp> {};
+// Each is told in one error box naming the manifest and why; the dialog then waits with the
+// user's text, an older manifest and ApplicationManifest.rc are as they were, the project has
+// been saved once and its embedded manifest is untouched.
+struct RefusedCase {
+  const char* what;
+  std::function<void(Save&)> arrange;  // opens the project and sets the fault
+  const char* manifest;                // below C:
+  const char* typed;                   // keys typed before Save
+  std::string box;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
-TEST_P(SaveWriteFault, LeavesNoFileAndKeepsTheDialog) {
-  OpenDemo();
-  s_.Disk().Write(kManifest, "<old/>");
-  win::InjectFault({GetParam(), "Demo.exe.manifest", -1, win::ERROR_DISK_FULL});
-  s_.Run("%s%c");
+std::string NotWritten(const std::string& manifest, const std::string& why) {
+  return "The manifest " + manifest + " could not be saved: " + why +
+         " Your text is still in the editor: put that right and press Save again.";
+}
+
+class SaveRefused : public Save, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(SaveRefused, IsToldOnceAndTheDialogKeepsTheText) {
+  const RefusedCase& c = GetParam();
+  c.arrange(*this);
+  const bool hadScript = s_.Disk().Exists(kScript);
+  const bool hadManifest = s_.Disk().Exists(c.manifest);
+  const std::string before = hadManifest ? s_.Disk().Read(c.manifest) : "";
+  std::string atSave;
+  using testsupport::operator+;
+  s_.Run(testsupport::Keys(c.typed) + testsupport::Do([&](vcl::TCustomForm& front) {
+           atSave = dynamic_cast<vcl::TMemo&>(*front.FindComponent("txtManifest")).Text();
+         }) +
+         testsupport::Keys("%s{ENTER}%c"));
   win::ClearFaults();
-  EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
-  EXPECT_EQ(s_.Disk().Read(kManifest), "<old/>");
-  EXPECT_EQ(s_.Disk().List("Work\\Demo"),
-            (std::vector<std::string>{"Demo.dpr", "Demo.dproj", "Demo.exe.manifest", "Demo.res"}));
+  ASSERT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Error", "dialog"}));
+  const auto& windows = s_.LastRun().Windows();
+  EXPECT_EQ(windows[1].message, c.box);
+  // Back in the dialog, the editor holds what the user left in it.
+  EXPECT_EQ(windows[2].memoText, atSave);
+  EXPECT_NE(atSave, DefaultManifest());
+  EXPECT_EQ(s_.Disk().Exists(c.manifest), hadManifest);
+  if (hadManifest) {
+    EXPECT_EQ(s_.Disk().Read(c.manifest), before);
+  }
+  EXPECT_EQ(s_.Disk().Exists(kScript), hadScript);
   EXPECT_EQ(Saves(), 1);
+  EXPECT_TRUE(SavedResources().Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
   ExpectNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SaveWriteFault,
-                         ::testing::Values(win::FileOp::CreateTemp, win::FileOp::WriteTemp,
-                                           win::FileOp::RenameTemp));
+void DemoWithScript(Save& t) {
+  t.OpenDemo();
+  t.s_.Disk().Write(kScript, "1 24 \"Demo.exe.manifest\"\r\n");
+}
+void DemoWithOldManifestAndScript(Save& t) {
+  DemoWithScript(t);
+  t.s_.Disk().Write(kManifest, "<old/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Write, SaveRefused,
+    ::testing::Values(
+        // Never built: the output folder is not there, and Save does not make it (the project's
+        // output folder may be mistyped).
+        RefusedCase{"MissingOutputFolder",
+                    [](Save& t) {
+                      t.s_.Disk().CopyData("Targets/App", "Work\\Demo");
+                      t.s_.Disk().CopyRes("WithManifest", "Work\\Demo\\Demo.res");
+                      t.s_.Disk().Write(kScript, "");
+                      t.s_.Open("C:\\Work\\Demo\\App.dproj");
+                      t.project_ = t.s_.Ide().ProjectAt(0);
+                      t.components_ = vcl::LiveComponents();
+                      t.objects_ = t.s_.Ide().LiveObjects();
+                    },
+                    "Out\\App.exe.manifest", "^{END}<!-- mine -->",
+                    NotWritten("C:\\Out\\App.exe.manifest",
+                               "The system cannot find the path specified (no such folder).")},
+        RefusedCase{"DiskFull",
+                    [](Save& t) {
+                      DemoWithOldManifestAndScript(t);
+                      win::InjectFault(
+                          {win::FileOp::WriteTemp, "Demo.exe.manifest", -1, win::ERROR_DISK_FULL});
+                    },
+                    kManifest, "^{END}<!-- mine -->",
+                    NotWritten("C:\\Work\\Demo\\Demo.exe.manifest",
+                               "There is not enough space on the disk (injected fault writing "
+                               "the temporary file).")},
+        RefusedCase{"NoTemporaryFile",
+                    [](Save& t) {
+                      DemoWithScript(t);
+                      win::InjectFault({win::FileOp::CreateTemp, "Demo.exe.manifest"});
+                    },
+                    kManifest, "^{END}<!-- mine -->",
+                    NotWritten("C:\\Work\\Demo\\Demo.exe.manifest",
+                               "Access is denied (injected fault creating the temporary file).")},
+        // The old manifest could be deleted, but the replace itself is refused (a locked file).
+        RefusedCase{"ReplaceRefused",
+                    [](Save& t) {
+                      DemoWithOldManifestAndScript(t);
+                      win::InjectFault({win::FileOp::RenameTemp, "Demo.exe.manifest"});
+                    },
+                    kManifest, "^{END}<!-- mine -->",
+                    NotWritten("C:\\Work\\Demo\\Demo.exe.manifest",
+                               "Access is denied (injected fault renaming the temporary file).")},
+        // Text that the encoding it declares cannot hold touches nothing.
+        RefusedCase{"CharacterTheEncodingLacks", DemoWithOldManifestAndScript, kManifest,
+                    "^a{DEL}<?xml version=\"1.0\" encoding=\"US-ASCII\"?>~<a>\xc3\xa9</a>",
+                    "The manifest cannot be saved in the encoding \"US-ASCII\" that its XML "
+                    "declaration names: it has no character \"\xe9\" (line 2). Name UTF-8 there, "
+                    "or remove that character."},
+        RefusedCase{"UnknownEncoding", DemoWithOldManifestAndScript, kManifest,
+                    "^a{DEL}<?xml version=\"1.0\" encoding='koi8-r'?>~<a>\xc3\xa9</a>",
+                    "The manifest cannot be saved in the encoding \"koi8-r\" that its XML "
+                    "declaration names: Save does not know it. Name UTF-8 there, or one of the "
+                    "code pages such as windows-1252."}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---- An embedded manifest left in force -----------------------------------------------------
+
+// The manifest is written and the dialog closes, but the project's resource file still holds a
+// manifest entry named 1 that applies: one box says so, after the IDE's own box for a save it
+// could not do, and no box shows twice.
+class SaveEmbedded;
+struct EmbeddedCase {
+  const char* what;
+  std::function<void(SaveEmbedded&)> beforeOpen;
+  const char* failCall;            // a call into the IDE that raises once the dialog is up
+  std::vector<std::string> boxes;  // in the order shown
+  bool embeddedOnDisk;             // a manifest entry named 1 is left in Demo.res
+};
+void PrintTo(const EmbeddedCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+std::string StillApplies(const std::string& why) {
+  return "The manifest embedded in C:\\Work\\Demo\\Demo.res still applies: " + why;
+}
+const std::string kResNotSaved = StillApplies(
+    "the file could not be saved with its manifest entry renamed. Save the project again once "
+    "the file can be written.");
+
+class SaveEmbedded : public Save, public ::testing::WithParamInterface<EmbeddedCase> {
+ public:
+  // Runs `then` once the manifest is on disk, before the project's saves that follow it.
+  void OnceManifestWritten(std::function<void()> then) {
+    observer_ = win::AddFileObserver(
+        [this, then = std::move(then)](win::FileEvent event, const rtl::AnsiString& path) {
+          if (event == win::FileEvent::Deleted || !path.ends_with(".manifest") || fired_) return;
+          fired_ = true;
+          then();
+        });
+  }
+  void TearDown() override {
+    if (observer_) win::RemoveFileObserver(observer_);
+  }
+
+ private:
+  int observer_ = 0;
+  bool fired_ = false;
+};
+
+TEST_P(SaveEmbedded, IsToldOnceAndTheDialogCloses) {
+  const EmbeddedCase& c = GetParam();
+  OpenDemo("WithManifest", [&] { c.beforeOpen(*this); });
+  std::string keys = "%s";
+  for (std::size_t i = 0; i < c.boxes.size(); ++i) keys += "{ENTER}";
+  bool armed = false;
+  s_.Run(keys, [&](vcl::TCustomForm&) {
+    if (c.failCall && !armed) s_.Ide().FailCall({c.failCall, 1, "Access violation"});
+    armed = true;
+  });
+  s_.Ide().ClearCallFaults();
+  win::ClearFaults();
+  // Two boxes in a row may take the same address: the log tells them apart.
+  std::vector<std::string> shown{"Form shown: Application Manifest"};
+  for (const std::string& box : c.boxes) shown.push_back("Box shown: Error: " + box);
+  EXPECT_EQ(s_.WindowsShown(), shown);
+  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(SavedResources().Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)).has_value(),
+            c.embeddedOnDisk);
+  ExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rename, SaveEmbedded,
+    ::testing::Values(
+        EmbeddedCase{
+            "NameTaken",
+            [](SaveEmbedded& t) { t.s_.Disk().AddRenamedManifest("Work\\Demo\\Demo.res"); },
+            nullptr,
+            {StillApplies("that file already holds a manifest entry named \"2\", so its "
+                          "entry named 1 was not renamed.")},
+            true},
+        EmbeddedCase{"RenameRaises",
+                     [](SaveEmbedded&) {},
+                     "Change",
+                     {StillApplies("its manifest entry could not be renamed (Access violation).")},
+                     true},
+        // The IDE tells its failed save once, though the add-in saves twice after the rename.
+        EmbeddedCase{
+            "ReadOnlyResourceFile",
+            [](SaveEmbedded& t) { t.s_.Disk().MakeReadOnly("Work\\Demo\\Demo.res"); },
+            nullptr,
+            {"C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).", kResNotSaved},
+            true},
+        EmbeddedCase{"ResourceFileChangedOnDisk",
+                     [](SaveEmbedded& t) {
+                       t.OnceManifestWritten(
+                           [&t] { t.s_.Disk().AddRenamedManifest("Work\\Demo\\Demo.res"); });
+                     },
+                     nullptr,
+                     {"C:\\Work\\Demo\\Demo.res: The volume for a file has been externally "
+                      "altered so that the opened file is no longer valid (changed on disk by "
+                      "another program since it was read).",
+                      kResNotSaved},
+                     true},
+        // The save at the end writes the rename that the save after it could not.
+        EmbeddedCase{"ResourceFileRefusedOnce",
+                     [](SaveEmbedded& t) {
+                       t.OnceManifestWritten([] {
+                         win::InjectFault({win::FileOp::RenameTemp, "Demo.res", 1});
+                       });
+                     },
+                     nullptr,
+                     {"C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                      "temporary file)."},
+                     false},
+        EmbeddedCase{"SecondLanguage",
+                     [](SaveEmbedded& t) {
+                       t.s_.Disk().AddManifestInLanguage("Work\\Demo\\Demo.res", 0x0407);
+                     },
+                     nullptr,
+                     {StillApplies("it holds a second manifest entry named 1, for language 1031, "
+                                   "which is not renamed.")},
+                     true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // In code page 932 the second byte of "\x83\x5C" is a backslash: it must not be taken for the
 // separator when the manifest is named after the target.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "support/CodePageGuard.h"
 
 namespace {
@@ -113,6 +116,77 @@ TEST(CodePageTest, LongTextConvertsWhole) {
   EXPECT_EQ(ansi.size(), 5000u * 4);
   EXPECT_EQ(rtl::AnsiToUtf8(ansi), utf8);
   EXPECT_EQ(rtl::Utf16ToUtf8(rtl::Utf8ToUtf16(utf8)), utf8);
+}
+
+TEST(CodePageTest, CharsetNamesStandForCodePages) {
+  struct Row {
+    const char* name;
+    std::optional<int> codePage;
+  };
+  const Row rows[] = {
+      {"UTF-8", 65001},
+      {"utf8", 65001},
+      {"UTF-16", 1200},
+      {"US-ASCII", 20127},
+      {"windows-1252", 1252},
+      {"Windows-1250", 1250},
+      {"windows-1258", 1258},
+      {"cp1251", 1251},
+      {"windows-874", 874},
+      {"CP932", 932},
+      {"ISO-8859-1", 28591},
+      {"latin1", 28591},
+      {"iso-8859-2", 28592},
+      {"ISO-8859-15", 28605},
+      {"Shift_JIS", 932},
+      {"shift_jis", 932},
+      {"GB2312", 936},
+      {"EUC-KR", 949},
+      {"Big5", 950},
+      {"koi8-r", std::nullopt},
+      {"windows-1259", std::nullopt},
+      {"windows-65001", std::nullopt},
+      {"iso-8859-10", std::nullopt},
+      {"cp437", std::nullopt},
+      {"windows-", std::nullopt},
+      {"", std::nullopt},
+      {"utf-8 ", std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(rtl::CodePageOfCharset(r.name), r.codePage) << r.name;
+}
+
+// Nothing is replaced: a character the target lacks, or a byte that is no character, is a
+// failure at its offset. Plain ASCII and text already in the target code page stay as they are.
+TEST(CodePageTest, AnsiToCodePageReplacesNothing) {
+  struct Row {
+    int system, target;
+    std::string ansi;
+    std::optional<std::string> bytes;
+    std::size_t missing = 0;
+  };
+  const Row rows[] = {
+      {1252, 65001, "caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
+      {1252, 28591, "caf\xe9", "caf\xe9"},
+      {1252, 28591, "a\x80", std::nullopt, 1},  // the euro sign is not in ISO 8859-1
+      {1252, 20127, "ab\xe9", std::nullopt, 2},
+      {1252, 1252, "\x81\xe9", "\x81\xe9"},     // the system's own code page: as it stands
+      {1252, 65001, "a\x81", std::nullopt, 1},  // no character of 1252
+      {1252, 932, "\xe9", std::nullopt, 0},
+      {1252, 1200, "a\xe9", std::string("a\0\xe9\0", 4)},
+      {932, 65001, "a\x95\x5c", "a\xe8\xa1\xa8"},
+      {932, 1252, "a\x95\x5c", std::nullopt, 1},
+      {932, 65001, "ab\x83", std::nullopt, 2},  // a lead byte with nothing after it
+      {932, 1252, "<plain/>", "<plain/>"},
+  };
+  for (const Row& r : rows) {
+    CodePageGuard guard(r.system);
+    std::size_t missing = 99;
+    EXPECT_EQ(rtl::AnsiToCodePage(r.ansi, r.target, &missing), r.bytes)
+        << r.system << " -> " << r.target << ": " << r.ansi;
+    if (!r.bytes) {
+      EXPECT_EQ(missing, r.missing) << r.ansi;
+    }
+  }
 }
 
 }  // namespace

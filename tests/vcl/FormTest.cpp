@@ -2,6 +2,9 @@
 // under the dialog keys in its modal loop.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "TestSupport.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
@@ -23,6 +26,7 @@ class TTestForm : public TForm {
   TCloseAction closeAction = caHide;
   bool saveRaises = false;
   bool saveCloses = true;
+  std::function<void()> onSave;
 
   explicit TTestForm(TComponent* owner = nullptr) : TForm(owner) {
     InitFromResource(
@@ -31,6 +35,7 @@ class TTestForm : public TForm {
           FieldOf("lbMessage", lbMessage), FieldOf("lbLink", lbLink)},
          {{"btnSaveClick", TNotifyEvent([this](TObject*) {
              calls.push_back("btnSaveClick");
+             if (onSave) onSave();
              if (saveRaises) throw rtl::Exception("Disk on fire");
              if (saveCloses) Close();
            })},
@@ -228,6 +233,41 @@ TEST_F(FormTest, AHandlerThatRaisesLeavesTheFormOpenAndShowsAnErrorBox) {
   EXPECT_EQ(form.calls, (std::vector<std::string>{"btnSaveClick", "FormClose"}));
   EXPECT_EQ(s.log, (std::vector<std::string>{"Form shown: Test Form", "Error: Disk on fire",
                                              "Box shown: Error: Disk on fire"}));
+}
+
+// One press sees one input number, also after a box its handler opened has taken inputs of its
+// own; the next press has another, and outside any handling there is none.
+TEST_F(FormTest, TheInputUnderWayIsTheSameBeforeAndAfterABoxItsHandlerOpens) {
+  TTestForm form;
+  form.saveCloses = false;
+  std::vector<std::uint64_t> seen;
+  form.onSave = [&] {
+    seen.push_back(Application->CurrentInput());
+    MessageDlg("Saved?", mtInformation, {mbOK}, 0);
+    seen.push_back(Application->CurrentInput());
+  };
+  std::uint64_t inBox = 0;
+  Session s({Key('S', {ssAlt}),
+             [&](TCustomForm& front) {
+               EXPECT_NE(&front, &form);
+               inBox = Application->CurrentInput();
+             },
+             Key(VK_SPACE),
+             // Between two presses nothing is under way.
+             [&](TCustomForm&) { EXPECT_EQ(Application->CurrentInput(), 0u); },
+             Key('S', {ssAlt}),
+             Key(VK_RETURN),
+             {vcl::CloseBoxInput{}}});
+  EXPECT_EQ(Application->CurrentInput(), 0u);
+  form.ShowModal();
+  EXPECT_EQ(Application->CurrentInput(), 0u);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_NE(seen[0], 0u);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[3], seen[2]);
+  EXPECT_NE(seen[2], seen[0]);
+  // While the box waits, the press that opened it is still under way.
+  EXPECT_EQ(inBox, seen[0]);
 }
 
 TEST_F(FormTest, CloseActionNoneKeepsTheFormOpen) {

@@ -212,6 +212,35 @@ TEST_F(AtomicWriteTest, ThroughALinkTheFileItPointsAtIsReplaced) {
   EXPECT_EQ(events_, expected);
 }
 
+// With replaceLink the link itself gives way to a new file, made as a new one (0644), and what
+// it pointed to stays as it was, a read-only file or none at all.
+TEST_F(AtomicWriteTest, ReplaceLinkPutsANewFileInPlaceOfTheLink) {
+  const auto real = dir_.Write("Shared/App.exe.manifest", "theirs", fs::perms{0400});
+  dir_.MakeDir("Demo");
+  const auto link = dir_.Root() / "Demo/App.exe.manifest";
+  ASSERT_EQ(::symlink("../Shared/App.exe.manifest", link.c_str()), 0);
+  const auto dangling = dir_.Root() / "Demo/Gone.exe.manifest";
+  ASSERT_EQ(::symlink("../Shared/nothing", dangling.c_str()), 0);
+
+  for (const char* name : {"App.exe.manifest", "Gone.exe.manifest"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string("C:\\Demo\\") + name;
+    win::WriteOptions options;
+    options.replaceLink = true;
+    ASSERT_TRUE(win::WriteFileAtomic(path, std::string_view("mine"), options));
+    const auto file = dir_.Root() / "Demo" / name;
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(testsupport::ReadBytes(file), "mine");
+    EXPECT_EQ(ModeOf(file), 0644u);
+  }
+  EXPECT_EQ(testsupport::ReadBytes(real), "theirs");
+  EXPECT_EQ(dir_.List("Shared"), std::vector<std::string>{"App.exe.manifest"});
+  EXPECT_EQ(dir_.List("Demo"), (std::vector<std::string>{"App.exe.manifest", "Gone.exe.manifest"}));
+  const decltype(events_) expected{{win::FileEvent::Replaced, "C:\\Demo\\App.exe.manifest"},
+                                   {win::FileEvent::Replaced, "C:\\Demo\\Gone.exe.manifest"}};
+  EXPECT_EQ(events_, expected);
+}
+
 // A file changed by another program since its identity was taken is not replaced; the
 // identity a write reports is the one the disk then shows.
 TEST_F(AtomicWriteTest, ReplaceOnlyRefusesAFileChangedMeanwhile) {

@@ -2,6 +2,7 @@
 // loading. Private to platform/ide.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -46,6 +47,11 @@ struct Ide::Impl {
   bool appLogConnected = false;
   int failureObserver = 0;  // failed file operations go to the messages log
 
+  // The failed save last shown in a box and the input it was shown during: when one press of a
+  // button saves a project again and meets the same refusal, the box is not shown twice.
+  std::uint64_t saveFailureInput = 0;
+  std::string saveFailureShown;
+
   // What a running wizard changed on disk, for the summary after it returns.
   bool collecting = false;
   std::vector<DiskChange> changes;
@@ -67,7 +73,9 @@ struct Ide::Impl {
 // The running IDE; throws Error("no IDE is running") when there is none.
 Ide& RunningIde();
 
-// Saves through the IDE: logs the outcome and returns whether every file was written.
+// Saves through the IDE: logs the outcome and returns whether every file was written. A failed
+// save is shown in an error box, unless the same failure was shown already while the same input
+// is handled (vcl's CurrentInput).
 bool SaveProject(Ide& ide, Project& project, bool forceSave);
 
 // The tools-interface objects, one per hand-out.

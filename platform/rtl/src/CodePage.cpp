@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -33,8 +34,13 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+constexpr int kUtf16CodePage = 1200;
+
 std::string IconvName(int codePage) {
   if (codePage == 65001) return kUtf8;
+  if (codePage == kUtf16CodePage) return kUtf16;
+  if (codePage == 20127) return "ASCII";
+  if (codePage >= 28591 && codePage <= 28605) return "ISO-8859-" + std::to_string(codePage - 28590);
   return "CP" + std::to_string(codePage);
 }
 
@@ -199,6 +205,74 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   return res::Utf8ToUtf16(utf8);
+}
+
+std::optional<int> CodePageOfCharset(std::string_view name) {
+  std::string n;
+  for (const char c : name) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Named {
+    std::string_view name;
+    int codePage;
+  };
+  static constexpr Named kNames[] = {
+      {"utf-8", 65001},    {"utf8", 65001},      {"utf-16", kUtf16CodePage},
+      {"us-ascii", 20127}, {"ascii", 20127},     {"latin1", 28591},
+      {"shift_jis", 932},  {"windows-31j", 932}, {"gbk", 936},
+      {"gb2312", 936},     {"euc-kr", 949},      {"ks_c_5601-1987", 949},
+      {"big5", 950},
+  };
+  for (const Named& named : kNames)
+    if (n == named.name) return named.codePage;
+  // The numbered families: the Windows code pages by number, the ISO 8859 parts.
+  const auto number = [&n](std::string_view prefix) -> std::optional<int> {
+    if (!n.starts_with(prefix)) return std::nullopt;
+    const std::string_view digits = std::string_view(n).substr(prefix.size());
+    if (digits.empty() || digits.size() > 4) return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  for (const std::string_view prefix : {"windows-", "cp"}) {
+    if (const auto cp = number(prefix); cp && *cp != 65001 && IsAnsiCodePage(*cp)) return cp;
+  }
+  if (const auto part = number("iso-8859-"); part && ((*part >= 1 && *part <= 9) || *part == 15))
+    return 28590 + *part;
+  return std::nullopt;
+}
+
+std::optional<std::string> AnsiToCodePage(std::string_view ansi, int codePage,
+                                          std::size_t* missing) {
+  if (codePage == GetACP()) return std::string(ansi);
+  if (codePage != kUtf16CodePage && IsAscii(ansi)) return std::string(ansi);
+  Iconv cd(IconvName(codePage), IconvName(GetACP()));
+  if (!cd.ok())
+    throw EConvertError("No conversion from code page " + std::to_string(GetACP()) +
+                        " to code page " + std::to_string(codePage) + " on this system");
+  std::string out;
+  out.reserve(ansi.size() * 2 + 8);
+  char buffer[4096];
+  char* in = const_cast<char*>(ansi.data());
+  std::size_t inLeft = ansi.size();
+  // The last round flushes any shift state the target keeps.
+  for (bool flushing = false;;) {
+    char* dst = buffer;
+    std::size_t dstLeft = sizeof buffer;
+    const std::size_t rc = flushing ? iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft)
+                                    : iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+    const int err = errno;
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (rc != static_cast<std::size_t>(-1)) {
+      if (flushing) return out;
+      flushing = true;
+      continue;
+    }
+    if (err == E2BIG) continue;
+    if (missing) *missing = static_cast<std::size_t>(in - ansi.data());
+    return std::nullopt;
+  }
 }
 
 }  // namespace rtl

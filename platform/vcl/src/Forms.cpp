@@ -322,6 +322,11 @@ int TCustomForm::ShowModal() {
     while (ModalResult == mrNone || !CloseModal()) {
       std::optional<InputEvent> event = frontEnd->NextEvent(*this);
       if (!event) throw EInputExhausted(Caption(), EInputExhausted::Reason::InputEnded);
+      struct Handling {
+        std::uint64_t outer;
+        ~Handling() { Application->currentInput_ = outer; }
+      } handling{Application->currentInput_};
+      Application->currentInput_ = ++Application->inputsTaken_;
       try {
         Dispatch(*event);
       } catch (const EInputExhausted&) {

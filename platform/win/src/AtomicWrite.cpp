@@ -196,7 +196,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
   const auto mapped = detail::MapPath(windowsPath);
   if (!mapped) return false;
   int linkError = 0;
-  const auto target = FollowLinks(*mapped, linkError);
+  const auto target = options.replaceLink ? mapped : FollowLinks(*mapped, linkError);
   if (!target) {
     FailErrno(linkError, windowsPath, "cannot follow the link", ERROR_PATH_NOT_FOUND);
     return false;
@@ -205,7 +205,12 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
   struct stat st;
   bool replacing = false;
   mode_t mode = kNewFileMode;
-  if (::stat(target->c_str(), &st) == 0) {
+  // A link that gives way is replaced as a name: the new file is made as a new one.
+  const bool replacingLink =
+      options.replaceLink && ::lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (replacingLink) {
+    replacing = true;
+  } else if (::stat(target->c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       Fail(ERROR_ACCESS_DENIED, windowsPath, "a folder of that name exists");
       return false;
@@ -247,7 +252,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
   }
   // The owner and group of the file replaced, where this process may give them; the mode after
   // them, since changing the owner can clear mode bits.
-  if (replacing) {
+  if (replacing && !replacingLink) {
     struct stat mine;
     if (::fstat(temp.fd(), &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid)) {
       if (::fchown(temp.fd(), st.st_uid, st.st_gid) != 0)
@@ -291,7 +296,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
   }
   // Checked again just before the file is replaced, so a change made while this one was
   // written is not lost either.
-  if (options.replaceOnly && ::stat(target->c_str(), &st) == 0 &&
+  if (options.replaceOnly && !replacingLink && ::stat(target->c_str(), &st) == 0 &&
       res::StampOf(st) != *options.replaceOnly) {
     Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
     return false;

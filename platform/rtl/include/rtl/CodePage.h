@@ -1,9 +1,12 @@
 // The system's ANSI code page (a process setting, 1252 by default), the lead-byte test for the
 // double-byte code pages 932, 936, 949 and 950, and conversions between code-page text,
-// UTF-8 and UTF-16 (characters the target lacks become "?", as on Windows).
+// UTF-8 and UTF-16 (characters the target lacks become "?", as on Windows); and the code pages
+// that character-set names stand for, with a conversion into them that replaces nothing.
 // Uses only the standard library and iconv.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +36,19 @@ std::u16string AnsiToUtf16(std::string_view ansi);
 AnsiString Utf16ToAnsi(std::u16string_view utf16);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 std::u16string Utf8ToUtf16(std::string_view utf8);
+
+// The code page a character-set name stands for, as XML declarations and MIME name them, in any
+// case: "UTF-8" 65001, "UTF-16" 1200, "US-ASCII" 20127, "windows-874" and "windows-1250" to
+// "windows-1258" (also "cp1252" and the like), "ISO-8859-1" to "-9" 28591 to 28599 and
+// "ISO-8859-15" 28605 ("latin1" too), "Shift_JIS" 932, "GBK" and "GB2312" 936, "EUC-KR" and
+// "ks_c_5601-1987" 949, "Big5" 950. std::nullopt for any other name.
+std::optional<int> CodePageOfCharset(std::string_view name);
+
+// Code-page text in the system code page as the bytes of another code page of that list
+// (UTF-16 little-endian without a byte-order mark for 1200). Nothing is replaced: when a
+// character has no form there (or is not a character of the system code page), the result is
+// std::nullopt and *missing, when given, is that character's offset in `ansi`.
+std::optional<std::string> AnsiToCodePage(std::string_view ansi, int codePage,
+                                          std::size_t* missing = nullptr);
 
 }  // namespace rtl

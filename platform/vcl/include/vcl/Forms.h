@@ -2,6 +2,7 @@
 // opened) and the screen (pixel density). Uses rtl/.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -218,9 +219,17 @@ class TApplication {
   // Lines for the messages log: windows as they open ("form", caption, text), errors.
   std::function<void(const std::string& line)> OnLog;
   void Log(const std::string& line);
+  // The input whose handling is under way, numbered from 1 as the modal loops take their
+  // inputs; 0 while none is. A box that a handler opens takes inputs of its own, and once it
+  // closes the handler's input is the current one again, so whatever one press of a button
+  // causes sees one number.
+  std::uint64_t CurrentInput() const { return currentInput_; }
 
  private:
+  friend class TCustomForm;
   FrontEnd* frontEnd_ = nullptr;
+  std::uint64_t inputsTaken_ = 0;
+  std::uint64_t currentInput_ = 0;
 };
 
 extern TApplication* Application;

@@ -95,9 +95,10 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath);
 // name and the rename. A later write into that folder removes those whose process is gone,
 // so one a killed save left does not stay. A read-only file of that name is not replaced, nor
 // anything but a regular file. Through a symbolic link the file it points to is replaced and the
-// link kept. The new file gets the permission bits of the file it replaces (0644 when there was
-// none) and, where the process may set them, its owner and group. False (reason kept) on any
-// failure. `fill` writes the content to the open descriptor and throws on failure.
+// link kept, unless replaceLink says otherwise. The new file gets the permission bits of the file
+// it replaces (0644 when there was none) and, where the process may set them, its owner and group.
+// False (reason kept) on any failure. `fill` writes the content to the open descriptor and throws
+// on failure.
 struct WriteOptions {
   // Replace only this state of the file: when the file on disk has another identity (another
   // program changed it since it was read) the write is refused with ERROR_FILE_INVALID.
@@ -105,6 +106,10 @@ struct WriteOptions {
   std::optional<FileIdentity> replaceOnly;
   // Set to the identity of the file written, on success.
   FileIdentity* written = nullptr;
+  // A symbolic link of that name gives way to the new file, which gets its own permission bits
+  // (0644), and the file it pointed to stays as it was: as deleting the name and creating the
+  // file anew would do. Without this the write goes through the link.
+  bool replaceLink = false;
 };
 bool WriteFileAtomic(std::string_view windowsPath, const std::function<void(int fd)>& fill,
                      const WriteOptions& options = {});

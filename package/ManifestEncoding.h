@@ -1,0 +1,34 @@
+// The bytes a manifest is saved as: the editor's text (code-page text, in the system's code
+// page) in the encoding its XML declaration names, UTF-8 when it names none, as XML reads a
+// document without one. Uses rtl/.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rtl/System.h"
+
+struct TManifestBytes {
+  enum TOutcome {
+    Encoded,
+    // The declaration names an encoding Save does not know, and the text is not plain ASCII.
+    UnknownEncoding,
+    // A character of the text has no form in the encoding named.
+    CharacterMissing,
+    // A byte of the text is no character of the system code page (nor the start of one).
+    NotACharacter,
+  };
+  TOutcome outcome = Encoded;
+  std::string bytes;          // Encoded: what the file holds
+  rtl::AnsiString name;       // the encoding as the declaration names it ("" when it names none)
+  rtl::AnsiString character;  // CharacterMissing, NotACharacter: as the editor holds it
+  int line = 0;               // CharacterMissing, NotACharacter: its line, from 1
+};
+
+// Plain ASCII text keeps its bytes in every encoding but UTF-16 (written little-endian, after a
+// byte-order mark), so the default template is saved as it stands.
+TManifestBytes EncodeManifest(std::string_view text);
+
+// The encoding an XML declaration at the very start of the text names, "" when there is no
+// declaration or it names none.
+rtl::AnsiString DeclaredEncoding(std::string_view text);
