@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,45 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.file;
       return name.substr(name.find('.') + 1);
     });
+
+// Only their time moved while the dialog was open, as a touch, a checkout of the same bytes
+// (a new file in its place) or a backup restored does: every project file is still the one the
+// IDE read, and the save goes through.
+enum class Touch { TimeOnly, SameBytesNewFile };
+
+class TouchedWhileOpen : public ::testing::TestWithParam<Touch> {};
+
+TEST_P(TouchedWhileOpen, IsNoChangeAndTheSaveGoesThrough) {
+  Road road;
+  const fs::path demo = road.Disk().Demo();
+  const char* const files[] = {"Demo.dproj", "Demo.dpr", "Demo.res"};
+  road.Run(Do([&](vcl::TCustomForm&) {
+             for (const char* name : files) {
+               const fs::path file = demo / name;
+               const auto later = fs::last_write_time(file) + std::chrono::seconds(90);
+               if (GetParam() == Touch::SameBytesNewFile) {
+                 const std::string bytes = ReadBytes(file);
+                 fs::remove(file);
+                 WriteBytes(file, bytes);
+               }
+               fs::last_write_time(file, later);
+             }
+           }) +
+           Keys("%s"));
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(demo / "Demo.res"), RenamedDemoRes());
+  EXPECT_EQ(ReadBytes(demo / "Demo.dproj"), ReadBytes(DemoSource() / "Demo.dproj"));
+  EXPECT_TRUE(
+      road.RunLogHas("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""));
+  for (const std::string& line : road.RunLog()) EXPECT_FALSE(line.starts_with("Save of")) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TouchedWhileOpen,
+                         ::testing::Values(Touch::TimeOnly, Touch::SameBytesNewFile),
+                         [](const auto& info) {
+                           return info.param == Touch::TimeOnly ? "TimeOnly" : "SameBytesNewFile";
+                         });
 
 // The .res changed after the dialog's first save, while the rename is pending: the rename's
 // save is refused, and the summary does not claim the rename.

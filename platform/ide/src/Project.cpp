@@ -130,8 +130,22 @@ KnownFile ReadKnownFile(const AnsiString& fileName, const AnsiString& what) {
 // Writes a project file unless the disk already holds exactly these bytes as the IDE last saw
 // them. A file another program changed since is refused, never overwritten. Returns false with
 // the reason in the last error.
+// A file whose identity moved while its bytes stayed (touched, checked out again, restored
+// from a backup) is still the file the IDE read: it takes the new identity.
+void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
+  const std::optional<win::FileIdentity> now = win::GetFileIdentity(fileName);
+  if (!now || now == known.identity || now->size != known.bytes.size()) return;
+  const std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  if (!bytes || win::GetFileIdentity(fileName) != now ||
+      !std::equal(bytes->begin(), bytes->end(), known.bytes.begin(), known.bytes.end(),
+                  [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
+    return;
+  known.identity = now;
+}
+
 enum class Written { No, Yes, Failed };
 Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, KnownFile& known) {
+  if (known.identity) AdoptUnchanged(fileName, known);
   if (known.identity && bytes == known.bytes && win::GetFileIdentity(fileName) == known.identity)
     return Written::No;
   win::FileIdentity written;
@@ -484,6 +498,9 @@ SaveResult Project::Save(bool forceSave) {
   win::FileIdentity resWritten;
   if (p.resources && (moving || forceSave || p.resources->file.Modified())) {
     const res::ResFile& file = p.resources->file;
+    // Only its time moved: still the file the open copy reads from.
+    if (file.Stamp() && win::GetFileIdentity(p.resources->fileName) != file.Stamp())
+      p.resources->file.AdoptUnchangedFile();
     const std::optional<win::FileIdentity> known = file.Stamp();
     const std::optional<win::FileIdentity> onDisk =
         known ? win::GetFileIdentity(p.resources->fileName) : std::nullopt;
