@@ -135,8 +135,8 @@ TEST_F(Machine, AFullDiskStopsTheResAndTheIdeSaysSo) {
   const RunResult r = Run("%s{ENTER 2}");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string why =
-      "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (cannot write: No space "
-      "left on device).";
+      "C:\\Work\\Demo\\Demo.res: cannot write: the disk is full; free some space, then "
+      "try again.";
   EXPECT_TRUE(r.ErrHas("Box shown: Error: " + why)) << r.err;
   EXPECT_TRUE(r.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << r.err;
   EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), res);

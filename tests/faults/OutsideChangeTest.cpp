@@ -36,9 +36,8 @@ TEST_P(ChangedWhileOpen, IsRefusedByNameAndKeepsTheOtherProgramsBytes) {
   const fs::path file = road.Disk().Demo() / c.file;
   const std::string windowsName = std::string("C:\\Work\\Demo\\") + c.file;
   const std::string box = "Box shown: Error: " + windowsName +
-                          ": The volume for a file has been externally altered so that the "
-                          "opened file is no longer valid (changed on disk by another program "
-                          "since it was read).";
+                          ": another program changed this file after the project was opened, "
+                          "so it was not overwritten; reopen the project to take those changes.";
   bool waited = false;
   Tree midway;
   road.Run(Do([&](vcl::TCustomForm&) {

@@ -97,7 +97,8 @@ TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
   SetWriteBits(file, false);
   const bool isRes = file.extension() == ".res";
   const std::string box =
-      "Box shown: Error: C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).";
+      "Box shown: Error: C:\\Work\\Demo\\Demo.res: the file is read-only; make it writable, then "
+      "try again.";
   const std::size_t unused = road.Run(Keys(isRes ? "%s{ENTER 2}" : "%s")).Remaining();
   EXPECT_EQ(unused, 0u);
   const std::vector<std::string> windows =
@@ -174,8 +175,8 @@ TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
   const RunResult r = Run("%s", limited);
   ExpectDialogWaited(r);
   EXPECT_TRUE(
-      r.ErrHas("Write failed: C:\\Work\\Demo\\Demo.exe.manifest: There is not enough "
-               "space on the disk (cannot write: File too large)."))
+      r.ErrHas("Write failed: C:\\Work\\Demo\\Demo.exe.manifest: cannot write: the file would "
+               "pass the limit on the size of files."))
       << r.err;
   EXPECT_EQ(TreeOf(disk_.path()), before);
   ExpectNoTemporaryFiles();
@@ -184,8 +185,8 @@ TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
   const RunResult res = Run("%s{ENTER 2}", limited);
   EXPECT_EQ(res.status, 0) << res.err;
   const std::string why =
-      "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (cannot write: File too "
-      "large).";
+      "C:\\Work\\Demo\\Demo.res: cannot write: the file would pass the limit on the size of "
+      "files.";
   EXPECT_TRUE(res.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << res.err;
   EXPECT_TRUE(res.ErrHas("Box shown: Error: " + why)) << res.err;
   EXPECT_FALSE(res.ErrContains("renamed resource")) << res.err;

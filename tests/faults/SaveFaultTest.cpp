@@ -167,20 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
         // read: the IDE shows its own error box for it and for the final save, the dialog
         // closes, the manifest is written and the .res is as it was.
         FaultCase{"CreateResTemp", F(FileOp::CreateTemp, "Demo.res"), false,
-                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault creating the "
+                  "C:\\Work\\Demo\\Demo.res: permission denied (injected fault creating the "
                   "temporary file).",
                   false, kResAsItWas, 2},
         FaultCase{"WriteResTemp", F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL), false,
-                  "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (injected "
+                  "C:\\Work\\Demo\\Demo.res: the disk is full (injected "
                   "fault writing the temporary file).",
                   false, kResAsItWas, 2},
         FaultCase{"RenameResTemp", F(FileOp::RenameTemp, "Demo.res"), false,
-                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                  "C:\\Work\\Demo\\Demo.res: permission denied (injected fault renaming the "
                   "temporary file).",
                   false, kResAsItWas, 2},
         // Once: the rename's save fails and the final save writes the renamed entry.
         FaultCase{"ResAfterRenameOnce", F(FileOp::RenameTemp, "Demo.res", 1), true,
-                  "C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                  "C:\\Work\\Demo\\Demo.res: permission denied (injected fault renaming the "
                   "temporary file).",
                   false, kAllDone},
         // The .dproj and .dpr hold what the disk holds: they are not written, so a fault on

@@ -479,7 +479,7 @@ TEST(OneGroup, SavingNeverOverwritesAGroupFileItDidNotRead) {
       {"a .groupproj changed in place",
        {"C:\\Work\\Group\\All.groupproj", "C:\\Work\\Lib\\Tool.dproj"},
        "Work\\Group\\All.groupproj",
-       "C:\\Work\\Group\\All.groupproj: The volume for a file has been externally altered"},
+       "C:\\Work\\Group\\All.groupproj: another program changed this file"},
       {"the default group's file",
        {"C:\\Work\\App\\App.dproj"},
        "Work\\App\\ProjectGroup1.groupproj",

@@ -59,7 +59,9 @@ enum : std::uint32_t {
 };
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t error);
-// A message for the last error, naming the path it concerned.
+// A message for the last error in plain words (never the platform's error-code sentences), naming
+// the path it concerned and what to do where there is something to do, such as
+// "C:\\Work\\App.res: the file is read-only; make it writable, then try again.".
 std::string LastErrorMessage();
 
 // What tells one state of a file on disk from another without reading it: a file replaced,
