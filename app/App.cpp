@@ -287,6 +287,8 @@ int Run(const std::vector<std::string>& args) {
   int status = 0;
   std::string failure;
   try {
+    // What the IDE could not show while it opened the projects, before anything else.
+    ide.ShowHeldErrors();
     if (o.run) {
       ide.RunWizard(*o.run);
     } else {

@@ -46,6 +46,11 @@ struct Ide::Impl {
   bool appLogConnected = false;
   int failureObserver = 0;  // failed file operations go to the messages log
 
+  // Error boxes of projects opened while no front end could show them.
+  std::vector<std::string> heldErrors;
+  // Tells the user of a project opened without its resources (an error box, now or held).
+  void TellOpened(const Project& project);
+
   // What a running wizard changed on disk, for the summary after it returns.
   bool collecting = false;
   std::vector<DiskChange> changes;

@@ -196,6 +196,7 @@ struct Project::Impl {
   MainSourceInfo main;
   KnownFile mainSource;
   std::unique_ptr<Resources> resources;
+  std::string resourceRefusal;
   // Changes of the resource file not yet on disk, for the summary once they are.
   std::vector<DiskChange> resourceChanges;
   bool declineSaves = false;
@@ -315,8 +316,9 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   if (win::FileExists(resPath)) {
     std::string warning;
     p.resources = LoadResources(resPath, &warning);
-    if (!p.resources && warnings) {
-      warnings->push_back(warning + "; the project opens without its resources");
+    if (!p.resources) {
+      if (warnings) warnings->push_back(warning + "; the project opens without its resources");
+      p.resourceRefusal = std::move(warning);
     }
   }
   return project;
@@ -391,6 +393,10 @@ const res::ResFile* Project::Resource() const {
 }
 AnsiString Project::ResourceFileName() const {
   return impl_->resources ? impl_->resources->fileName : AnsiString();
+}
+
+const std::string& Project::ResourceRefusal() const {
+  return impl_->resourceRefusal;
 }
 
 bool Project::RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name,
