@@ -131,8 +131,9 @@ std::string InputExhausted(const vcl::EInputExhausted& e, bool scripted) {
 int OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>& demo) {
   std::vector<rtl::AnsiString> toOpen;
   if (demo) {
-    auto path = win::ToWindowsPath(demo->project);
-    if (!path) throw UsageError("the demo copy " + demo->project.string() + " is on no drive");
+    std::string why;
+    auto path = win::ToWindowsPath(demo->project, &why);
+    if (!path) throw UsageError("the demo copy " + demo->project.string() + ": " + why);
     toOpen.push_back(*path);
   }
   for (const auto& file : o.files) toOpen.push_back(CommandLineFileToWindows(file, "project file"));

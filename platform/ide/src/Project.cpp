@@ -267,7 +267,10 @@ struct Project::Impl {
       for (pugi::xml_node item : group.children()) {
         pugi::xml_attribute include = item.attribute("Include");
         if (!include) continue;
-        const AnsiString path = rtl::Utf8ToAnsi(include.value());
+        // One the code page cannot hold is no path of the project's (those refuse it at open).
+        const std::optional<AnsiString> held = rtl::Utf8ToAnsiName(include.value());
+        if (!held) continue;
+        const AnsiString& path = *held;
         if (std::string_view(item.name()) == "DelphiCompile") {
           include = rtl::AnsiToUtf8(newMainSource).c_str();
         } else if (!InsideFolder(path)) {
@@ -616,7 +619,7 @@ std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
     KnownFile known = ReadKnownFile(group->fileName_, group->fileName_);
     group->content_ = std::move(known.bytes);
     group->identity_ = known.identity;
-    listed.projects = ParseGroupFile(group->content_, group->fileName_);
+    listed.projects = ParseGroupFile(group->content_, group->fileName_, &listed.problems);
   } else {
     group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
     group->rewrite_ = true;  // saved as the 2007 IDE saves it, beside the older file

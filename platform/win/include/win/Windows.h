@@ -40,8 +40,11 @@ std::optional<std::filesystem::path> DriveDirectory(char letter);
 std::optional<std::filesystem::path> ToLinuxPath(std::string_view windowsPath);
 // The Windows path for a Linux path (made absolute and normalized, without touching the disk):
 // the drive whose directory holds it most closely, the earlier letter on a tie. Names are
-// converted to the code page. std::nullopt when no drive holds it.
-std::optional<AnsiString> ToWindowsPath(const std::filesystem::path& linuxPath);
+// converted to the code page, never with "?" for a character it lacks. std::nullopt when no drive
+// holds it or the code page cannot hold a name below the drive's folder, with *why set to a
+// sentence saying which (UTF-8, for the program's own messages).
+std::optional<AnsiString> ToWindowsPath(const std::filesystem::path& linuxPath,
+                                        std::string* why = nullptr);
 
 // ---- Files --------------------------------------------------------------------------------
 
