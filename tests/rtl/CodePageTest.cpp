@@ -142,7 +142,10 @@ TEST(CodePageTest, NamesConvertWholeOrAreRefusedNamingACodePageThatHoldsThem) {
       {1252, "\xF0\x9F\x98\x80", nullptr, "\xF0\x9F\x98\x80", 65001, "<U+1F600>"},
       {932, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B", nullptr, 0, "\x93\xFA\x96\x7B"},
       {932, "caf\xC3\xA9", nullptr, "\xC3\xA9", 1252, "caf<U+00E9>"},
-      {1252, "a\xFF" "b", nullptr, "\xFF", 0, "a<0xFF>b"},
+      {1252,
+       "a\xFF"
+       "b",
+       nullptr, "\xFF", 0, "a<0xFF>b"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.cp) + " " + r.name);

@@ -72,7 +72,10 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
   for (const msbuild::Item& item : evaluation.items) {
     if (item.type != "DelphiCompile" && item.type != "DCCReference" && item.type != "None")
       continue;
-    const AnsiString path = FileNameOf(item.include, fileName, "the file");
+    const AnsiString path = FileNameOf(item.include, fileName,
+                                       item.type == "DelphiCompile"  ? "the main source"
+                                       : item.type == "DCCReference" ? "the unit"
+                                                                     : "the file");
     if (item.type == "DelphiCompile") {
       if (compileMainSource.empty()) compileMainSource = path;
     } else if (item.type == "DCCReference") {

@@ -221,11 +221,13 @@ std::string Describe(const Unholdable& why, bool inUtf8) {
   if (why.character == 0) {
     std::snprintf(code, sizeof code, "0x%02X",
                   why.utf8.empty() ? 0u : static_cast<unsigned char>(why.utf8[0]));
-    return std::string("the byte ") + code + " is not UTF-8 text, so the name cannot be read; "
+    return std::string("the byte ") + code +
+           " is not UTF-8 text, so the name cannot be read; "
            "rename it";
   }
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(why.character));
-  std::string text = inUtf8 ? "\"" + why.utf8 + "\" (" + code + ")" : std::string("the character ") + code;
+  std::string text =
+      inUtf8 ? "\"" + why.utf8 + "\" (" + code + ")" : std::string("the character ") + code;
   return text + " is not in code page " + std::to_string(why.codePage) + "; run with --codepage " +
          std::to_string(why.holding) + ", a code page that has it";
 }

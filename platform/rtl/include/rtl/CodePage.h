@@ -39,10 +39,10 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // code page lacks: that would name another file. What stops one: the first character the code
 // page lacks, or the first byte that is not UTF-8.
 struct Unholdable {
-  std::string utf8;     // the character as it stands in the name (the lone byte if not UTF-8)
-  char32_t character{}; // its code point; 0 for a byte that is not UTF-8
-  int codePage = 0;     // the code page that lacks it
-  int holding = 0;      // one that holds the whole name (65001 when no other does)
+  std::string utf8;      // the character as it stands in the name (the lone byte if not UTF-8)
+  char32_t character{};  // its code point; 0 for a byte that is not UTF-8
+  int codePage = 0;      // the code page that lacks it
+  int holding = 0;       // one that holds the whole name (65001 when no other does)
 };
 // The name in the code page; std::nullopt when the code page cannot hold it, with *why set.
 std::optional<AnsiString> Utf8ToAnsiName(std::string_view utf8, Unholdable* why = nullptr);
