@@ -182,6 +182,20 @@ TEST(OlderGroups, BdsgroupMembersAndActiveProject) {
             std::vector<std::string>{"C:\\G.bdsgroup: member c.exe names no project file"});
 }
 
+TEST(OlderGroups, BdsgroupMemberTheCodePageCannotHoldIsNamedNotOpened) {
+  const GroupListing g = ParseBdsgroup(
+      "<BorlandProject><Default.Personality><Projects>"
+      "<Projects Name=\"a.exe\">A\\a.bdsproj</Projects>"
+      "<Projects Name=\"b.exe\">\xE8\xA1\xA8\\b.bdsproj</Projects>"
+      "</Projects></Default.Personality></BorlandProject>",
+      "C:\\G.bdsgroup");
+  EXPECT_EQ(g.projects, std::vector<AnsiString>{"A\\a.bdsproj"});
+  EXPECT_EQ(g.problems, std::vector<std::string>{
+                            "C:\\G.bdsgroup: the member <U+8868>\\b.bdsproj: the character U+8868 "
+                            "is not in code page 1252; run with --codepage 932, a code page that "
+                            "has it"});
+}
+
 TEST(OpenOlderProject, TargetsComeFromTheOlderOptions) {
   Sandbox sandbox;
   Ide ide;

@@ -411,7 +411,17 @@ GroupListing ParseBdsgroup(std::string_view xml, const AnsiString& fileName) {
     const std::string_view name = member.attribute("Name").value();
     // "Targets" lists the members' names for the build, not a project.
     if (rtl::SameText(name, "Targets")) continue;
-    const AnsiString path = FromUtf8(member.child_value());
+    // A member the code page cannot hold is named, never opened under a name with "?" in it.
+    rtl::Unholdable unholdable;
+    const std::optional<AnsiString> held =
+        rtl::Utf8ToAnsiName(TrimSpace(member.child_value()), &unholdable);
+    if (!held) {
+      listing.problems.push_back(fileName + ": the member " +
+                                 rtl::Utf8ToAnsiShown(TrimSpace(member.child_value())) + ": " +
+                                 rtl::Describe(unholdable, false));
+      continue;
+    }
+    const AnsiString& path = *held;
     if (path.empty()) {
       listing.problems.push_back(fileName + ": member " + rtl::Utf8ToAnsi(name) +
                                  " names no project file");
