@@ -104,6 +104,26 @@ TEST_P(TouchedWhileOpen, IsNoChangeAndTheSaveGoesThrough) {
   for (const std::string& line : road.RunLog()) EXPECT_FALSE(line.starts_with("Save of")) << line;
 }
 
+// Other bytes of the same size are a change, whatever the time says.
+TEST(TouchedWhileOpen, ButRewrittenWithOtherBytesOfTheSameSizeIsRefused) {
+  Road road;
+  const fs::path dpr = road.Disk().Demo() / "Demo.dpr";
+  std::string edited = ReadBytes(dpr);
+  edited[edited.find("Demo")] = 'd';
+  road.Run(Do([&](vcl::TCustomForm&) {
+             const auto later = fs::last_write_time(dpr) + std::chrono::seconds(90);
+             std::ofstream(dpr, std::ios::binary | std::ios::trunc) << edited;
+             fs::last_write_time(dpr, later);  // as an edit a moment later moves it
+           }) +
+           Keys("%s{ENTER}{CLOSE}"));
+  EXPECT_EQ(ReadBytes(dpr), edited);
+  EXPECT_FALSE(fs::exists(road.Disk().Demo() / "Demo.exe.manifest"));
+  EXPECT_TRUE(road.RunLogHas(
+      "Save of project C:\\Work\\Demo\\Demo.dproj failed: C:\\Work\\Demo\\Demo.dpr: another "
+      "program changed this file after the project was opened, so it was not overwritten; reopen "
+      "the project to take those changes."));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, TouchedWhileOpen,
                          ::testing::Values(Touch::TimeOnly, Touch::SameBytesNewFile),
                          [](const auto& info) {
