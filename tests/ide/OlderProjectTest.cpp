@@ -338,7 +338,7 @@ TEST(OpenOlderProject, ADprojAnotherProgramWroteMeanwhileIsNotOverwritten) {
   EXPECT_EQ(result.kind, SaveResult::Failed);
   EXPECT_EQ(result.reason,
             "C:\\Work\\Older\\Seven\\Seven.dproj: created by another program since the project "
-            "was imported; not overwritten");
+            "was imported; not overwritten. Reopen the project to use that file.");
   EXPECT_EQ(sandbox.Read("Work\\Older\\Seven\\Seven.dproj"), "<Project>theirs</Project>");
   EXPECT_EQ(project->ImportedFrom(), "C:\\Work\\Older\\Seven\\Seven.dof");
 }

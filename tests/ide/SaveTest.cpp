@@ -139,14 +139,14 @@ TEST_F(SaveTest, AFileChangedOnDiskIsNeverOverwritten) {
   }
 }
 
-// A .res deleted meanwhile cannot be written from: the save says so in Windows terms.
+// A .res deleted meanwhile cannot be written from: the save says so, and what to do.
 TEST_F(SaveTest, AResourceFileDeletedMeanwhileIsNamed) {
   std::filesystem::remove(sandbox.At("Work\\App\\App.res"));
   const SaveResult result = project->Save(true);
   EXPECT_EQ(result.kind, SaveResult::Failed);
   EXPECT_EQ(result.reason,
             "C:\\Work\\App\\App.res: deleted by another program since it was read; its "
-            "resources cannot be written.");
+            "resources cannot be written. Put the file back, or reopen the project.");
   EXPECT_FALSE(sandbox.Exists("Work\\App\\App.res"));
 }
 

@@ -486,7 +486,7 @@ SaveResult Project::Save(bool forceSave) {
     if (!moving && !p.dproj.identity && win::FileExists(newFile))
       failures.push_back(newFile +
                          ": created by another program since the project was imported; not "
-                         "overwritten");
+                         "overwritten. Reopen the project to use that file.");
     else if (WriteKnownFile(newFile, content, dprojAt) == Written::Failed)
       fail(newFile);
     else if (!moving)
@@ -518,7 +518,7 @@ SaveResult Project::Save(bool forceSave) {
       // Entries still read from the file cannot be written without it.
       failures.push_back(p.resources->fileName +
                          ": deleted by another program since it was read; its resources "
-                         "cannot be written.");
+                         "cannot be written. Put the file back, or reopen the project.");
     } else if (!unchanged) {
       res::WrittenLayout layout;
       win::WriteOptions options{.replaceOnly = std::nullopt, .written = &resWritten};
@@ -674,7 +674,9 @@ SaveResult ProjectGroup::Save() {
   // group was opened: one there now is another program's (or another group's).
   if (!identity_ && win::FileExists(target)) {
     return {SaveResult::Failed,
-            target + ": a group file the IDE did not open is there already; not overwritten",
+            target +
+                ": a group file the IDE did not open is there already; not overwritten. "
+                "Open that group file instead, or move it away, then save again.",
             {}};
   }
   std::string content = content_;
