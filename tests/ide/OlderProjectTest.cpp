@@ -68,6 +68,11 @@ TEST(OlderOptions, BrokenBdsprojNamesTheFile) {
        "<BorlandProject>)"},
       {"<BorlandProject><CSharp.Personality/></BorlandProject>",
        "C:\\X.bdsproj: not a Delphi project (no <Delphi.Personality>)"},
+      // A folder the code page cannot hold would be written into the first .dproj as "??".
+      {"<BorlandProject><Delphi.Personality><Directories><Directories Name=\"OutputDir\">"
+       "..\\\xE6\x97\xA5</Directories></Directories></Delphi.Personality></BorlandProject>",
+       "C:\\X.bdsproj: the name ..\\<U+65E5>: the character U+65E5 is not in code page 1252; "
+       "run with --codepage 932, a code page that has it"},
   };
   for (const auto& [text, message] : rows) {
     SCOPED_TRACE(text);
