@@ -14,6 +14,7 @@
 #include "LogSink.h"
 #include "NewItems.h"
 #include "Options.h"
+#include "Output.h"
 #include "Paths.h"
 #include "ProjectView.h"
 #include "ide/Ide.h"
@@ -130,8 +131,9 @@ std::string InputExhausted(const vcl::EInputExhausted& e, bool scripted) {
 int OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>& demo) {
   std::vector<rtl::AnsiString> toOpen;
   if (demo) {
-    auto path = win::ToWindowsPath(demo->project);
-    if (!path) throw UsageError("the demo copy " + demo->project.string() + " is on no drive");
+    std::string why;
+    auto path = win::ToWindowsPath(demo->project, &why);
+    if (!path) throw UsageError("the demo copy " + demo->project.string() + ": " + why);
     toOpen.push_back(*path);
   }
   for (const auto& file : o.files) toOpen.push_back(CommandLineFileToWindows(file, "project file"));
@@ -188,17 +190,24 @@ class DemoScratch {
   bool kept_ = false;
 };
 
+// Says so when what went to standard output did not all arrive.
+bool LostOutput(StandardOutput& output) {
+  const std::optional<std::string> lost = output.Flush();
+  if (lost) std::fprintf(stderr, "ranvik-ide: %s\n", lost->c_str());
+  return lost.has_value();
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args) {
   const Options o = ParseOptions(args);
-  if (o.help) {
-    std::cout << HelpText();
-    return 0;
-  }
-  if (o.version) {
-    std::cout << "ranvik-ide " << RANVIK_VERSION << '\n';
-    return 0;
+  StandardOutput output;
+  if (o.help || o.version) {
+    if (o.help)
+      std::cout << HelpText();
+    else
+      std::cout << "ranvik-ide " << RANVIK_VERSION << '\n';
+    return LostOutput(output) ? 1 : 0;
   }
 
   if (o.codePage) {
@@ -248,7 +257,8 @@ int Run(const std::vector<std::string>& args) {
   if (o.list) {
     scratch.Keep();
     PrintRepository(ide);
-    if (!skipped) return 0;
+    const bool lost = LostOutput(output);
+    if (!skipped) return lost ? 1 : 0;
     idePtr.reset();
     std::fprintf(stderr, "ranvik-ide: %s\n", SkippedMessage(skipped).c_str());
     return 1;
@@ -278,6 +288,8 @@ int Run(const std::vector<std::string>& args) {
   int status = 0;
   std::string failure;
   try {
+    // What the IDE could not show while it opened the projects, before anything else.
+    ide.ShowHeldErrors();
     if (o.run) {
       ide.RunWizard(*o.run);
     } else {
@@ -302,7 +314,7 @@ int Run(const std::vector<std::string>& args) {
   vcl::Application->SetFrontEnd(nullptr);
   const std::size_t unused = scripted ? scripted->Remaining() : 0;
   frontEnd.reset();
-  std::cout.flush();
+  const std::optional<std::string> lostSnapshots = output.Flush();
   sink.Release();
   if (unused) ide.Log(std::to_string(unused) + " key script steps were not used");
   win::SetShellLog(nullptr);
@@ -310,6 +322,10 @@ int Run(const std::vector<std::string>& args) {
   if (!status && skipped) {
     status = 1;
     failure = SkippedMessage(skipped);
+  }
+  if (lostSnapshots) {
+    std::fprintf(stderr, "ranvik-ide: %s\n", lostSnapshots->c_str());
+    if (!status) return 1;
   }
   if (status) std::fprintf(stderr, "ranvik-ide: %s\n", EscapeControls(failure).c_str());
   return status;

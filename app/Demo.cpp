@@ -34,7 +34,9 @@ DemoCopy CopyDemo(const fs::path& source) {
   if (!mkdtemp(buffer.data()))
     throw UsageError("cannot make a scratch folder " + pattern + ": " + std::strerror(errno));
   DemoCopy copy;
-  copy.scratch = fs::weakly_canonical(fs::path(buffer.data()));
+  copy.scratch = fs::weakly_canonical(fs::path(buffer.data()), ec);
+  if (ec) copy.scratch = fs::absolute(fs::path(buffer.data())).lexically_normal();
+  ec.clear();
   const fs::path folder = copy.scratch / "Work" / "Demo";
   fs::create_directories(folder, ec);
   if (!ec) fs::copy(source, folder, fs::copy_options::recursive, ec);
@@ -43,8 +45,13 @@ DemoCopy CopyDemo(const fs::path& source) {
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
       fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
-  if (ec)
-    throw UsageError("cannot copy the demo project into " + folder.string() + ": " + ec.message());
+  if (ec) {
+    // A half-made copy is no demo: nothing of it is left behind.
+    std::error_code ignored;
+    fs::remove_all(copy.scratch, ignored);
+    throw UsageError("cannot copy the demo project into " + folder.string() + ": " + ec.message() +
+                     " (the scratch folder is removed again)");
+  }
   copy.project = folder / "Demo.dproj";
   return copy;
 }

@@ -168,8 +168,9 @@ then leave the New Items window:
   printf '%s' '~^{END}<!-- edited -->%s{ESC}' | ranvik-ide --demo --keys -
 
 Exit status: 0 when the session ended with no window waiting; 1 when the key script ran out
-while a window waited, the session failed, or projects of the group could not be opened (the
-log names them; the session runs with the others); 2 for a bad command line, a project, group
+while a window waited, the session failed, projects of the group could not be opened (the
+log names them; the session runs with the others), or standard output did not take all that was
+written to it (a full device, a closed pipe); 2 for a bad command line, a project, group
 or package given that cannot be opened, or a key script that does not parse.
 )";
 }

@@ -39,7 +39,10 @@ void CheckReadableFile(const fs::path& linux, const std::string& shown, const st
 rtl::AnsiString CommandLineFileToWindows(const std::string& path, const std::string& what) {
   if (LooksLikeWindowsPath(path)) {
     // Typed in UTF-8; the IDE speaks the code page. Forward slashes are the user's shorthand.
-    const rtl::AnsiString windows = rtl::NormalizePath(rtl::Utf8ToAnsi(path));
+    rtl::Unholdable unholdable;
+    const std::optional<rtl::AnsiString> ansi = rtl::Utf8ToAnsiName(path, &unholdable);
+    if (!ansi) throw UsageError(what + " " + path + ": " + rtl::Describe(unholdable, true));
+    const rtl::AnsiString windows = rtl::NormalizePath(*ansi);
     auto linux = win::ToLinuxPath(windows);
     if (!linux)
       throw UsageError(what + " " + path + ": drive " + path.substr(0, 2) + " is not mapped");
@@ -50,8 +53,9 @@ rtl::AnsiString CommandLineFileToWindows(const std::string& path, const std::str
   fs::path linux = fs::weakly_canonical(fs::absolute(fs::path(path)), ec);
   if (ec) linux = fs::absolute(fs::path(path)).lexically_normal();
   CheckReadableFile(linux, path, what);
-  auto windows = win::ToWindowsPath(linux);
-  if (!windows) throw UsageError(what + " " + path + ": no drive maps a folder that holds it");
+  std::string why;
+  auto windows = win::ToWindowsPath(linux, &why);
+  if (!windows) throw UsageError(what + " " + path + ": " + why);
   return *windows;
 }
 

@@ -112,7 +112,7 @@ TEST(SaveGuard, MissingOutputFolderIsToldAndTheDialogStaysOpen) {
       << r.err;
   EXPECT_TRUE(r.ErrHas(
       R"(Box shown: Error: The manifest C:\Work\Unbuilt\Bin\Unbuilt.exe.manifest could not be )"
-      R"(saved: The system cannot find the path specified (no such folder). Your text is still in )"
+      R"(saved: no such folder. Your text is still in )"
       R"(the editor: put that right and press Save again.)"))
       << r.err;
   EXPECT_NE(r.out.find("could not be saved"), std::string::npos) << r.out;

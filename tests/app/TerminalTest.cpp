@@ -117,6 +117,37 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
       << logText;
 }
 
+// A .res refused when the project opens is on the screen as the terminal starts, before New
+// Items, and Enter answers it.
+TEST(Terminal, ARefusedResourceFileIsShownBeforeNewItems) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path demo = tmp.path() / "Work" / "Demo";
+  CopyTree(DemoSource(), demo);
+  WriteBytes(demo / "Demo.res", "bad");
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  const std::string command = "TERM=xterm-256color " + Quoted(ProgramPath().string()) +
+                              " --drive C:=" + Quoted(tmp.path().string()) + " " +
+                              Quoted((demo / "Demo.dproj").string()) + " 2>" +
+                              Quoted(log.string()) + "; echo $? >" + Quoted(status.string());
+  TmuxSession tmux(command);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("[ OK ]")) << tmux.Screen();
+  const std::string box = tmux.Screen();
+  EXPECT_NE(box.find("Error"), std::string::npos) << box;
+  EXPECT_NE(box.find("The resources of the project C:\\Work\\Demo\\Demo.dproj could not be"),
+            std::string::npos)
+      << box;
+  EXPECT_EQ(box.find("New Items"), std::string::npos) << box;
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("New Items")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("could not be"), std::string::npos) << tmux.Screen();
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+  EXPECT_EQ(ReadBytes(demo / "Demo.res"), "bad");
+}
+
 // A terminal that cannot show the windows is refused in one line, as an unknown one is, and the
 // demo's copy goes again.
 TEST(Terminal, ATerminalThatCannotMoveTheCursorIsRefused) {

@@ -162,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OddOutput{"ClimbsAboveTheRoot", "..\\..\\..\\..\\..", "C:\\Bad.exe", "Bad.exe.manifest"},
         OddOutput{"AnotherDrive", "D:\\Builds\\App", "D:\\Builds\\App\\Bad.exe", "", "",
-                  "The system cannot find the path specified (drive D: is not mapped; map it "
-                  "with --drive D:=DIR)."},
+                  "drive D: is not mapped; map it with --drive D:=DIR."},
         OddOutput{"AnotherDriveMapped", "C:\\Elsewhere\\", "C:\\Elsewhere\\Bad.exe",
                   "Elsewhere/Bad.exe.manifest", "Elsewhere"},
         OddOutput{"VeryLong", LongOutput(), "C:\\Work\\Bad\\" + LongOutput() + "Bad.exe", ""},
@@ -172,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         OddOutput{"ControlCharacters", "bin&#x1b;[2J&#x7;", "C:\\Work\\Bad\\bin\x1b[2J\a\\Bad.exe",
                   "Work/Bad/bin\x1b[2J\a/Bad.exe.manifest", "Work/Bad/bin\x1b[2J\a"},
         OddOutput{"MissingFolder", "never\\built\\", "C:\\Work\\Bad\\never\\built\\Bad.exe", "", "",
-                  "The system cannot find the path specified (no such folder)."}),
+                  "no such folder."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Project groups ----------------------------------------------------------------------

@@ -135,8 +135,8 @@ TEST_F(Machine, AFullDiskStopsTheResAndTheIdeSaysSo) {
   const RunResult r = Run("%s{ENTER 2}");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string why =
-      "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (cannot write: No space "
-      "left on device).";
+      "C:\\Work\\Demo\\Demo.res: cannot write: the disk is full; free some space, then "
+      "try again.";
   EXPECT_TRUE(r.ErrHas("Box shown: Error: " + why)) << r.err;
   EXPECT_TRUE(r.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << r.err;
   EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), res);
@@ -156,12 +156,18 @@ TEST_F(Machine, APipeIsNoProjectFile) {
   ASSERT_EQ(::mkfifo((Demo() / "Demo.res").c_str(), 0644), 0);
   RunOptions quick;
   quick.timeout = std::chrono::seconds(20);
-  const RunResult noRes = RunIde(Args("{CLOSE}"), quick);
+  // Enter answers the box that says so, {CLOSE} the dialog.
+  const RunResult noRes = RunIde(Args("~{CLOSE}"), quick);
   EXPECT_FALSE(noRes.timedOut);
   EXPECT_EQ(noRes.status, 0) << noRes.err;
   EXPECT_TRUE(
       noRes.ErrHas("C:\\Work\\Demo\\Demo.res: not a regular file; the project opens "
                    "without its resources"))
+      << noRes.err;
+  EXPECT_TRUE(
+      noRes.ErrContains("Box shown: Error: The resources of the project "
+                        "C:\\Work\\Demo\\Demo.dproj could not be read: / "
+                        "C:\\Work\\Demo\\Demo.res: not a regular file. / "))
       << noRes.err;
 
   fs::remove(Demo() / "Demo.dproj");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,9 +36,8 @@ TEST_P(ChangedWhileOpen, IsRefusedByNameAndKeepsTheOtherProgramsBytes) {
   const fs::path file = road.Disk().Demo() / c.file;
   const std::string windowsName = std::string("C:\\Work\\Demo\\") + c.file;
   const std::string box = "Box shown: Error: " + windowsName +
-                          ": The volume for a file has been externally altered so that the "
-                          "opened file is no longer valid (changed on disk by another program "
-                          "since it was read).";
+                          ": another program changed this file after the project was opened, "
+                          "so it was not overwritten; reopen the project to take those changes.";
   bool waited = false;
   Tree midway;
   road.Run(Do([&](vcl::TCustomForm&) {
@@ -70,6 +70,65 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.file;
       return name.substr(name.find('.') + 1);
     });
+
+// Only their time moved while the dialog was open, as a touch, a checkout of the same bytes
+// (a new file in its place) or a backup restored does: every project file is still the one the
+// IDE read, and the save goes through.
+enum class Touch { TimeOnly, SameBytesNewFile };
+
+class TouchedWhileOpen : public ::testing::TestWithParam<Touch> {};
+
+TEST_P(TouchedWhileOpen, IsNoChangeAndTheSaveGoesThrough) {
+  Road road;
+  const fs::path demo = road.Disk().Demo();
+  const char* const files[] = {"Demo.dproj", "Demo.dpr", "Demo.res"};
+  road.Run(Do([&](vcl::TCustomForm&) {
+             for (const char* name : files) {
+               const fs::path file = demo / name;
+               const auto later = fs::last_write_time(file) + std::chrono::seconds(90);
+               if (GetParam() == Touch::SameBytesNewFile) {
+                 const std::string bytes = ReadBytes(file);
+                 fs::remove(file);
+                 WriteBytes(file, bytes);
+               }
+               fs::last_write_time(file, later);
+             }
+           }) +
+           Keys("%s"));
+  EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
+  EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(demo / "Demo.res"), RenamedDemoRes());
+  EXPECT_EQ(ReadBytes(demo / "Demo.dproj"), ReadBytes(DemoSource() / "Demo.dproj"));
+  EXPECT_TRUE(
+      road.RunLogHas("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""));
+  for (const std::string& line : road.RunLog()) EXPECT_FALSE(line.starts_with("Save of")) << line;
+}
+
+// Other bytes of the same size are a change, whatever the time says.
+TEST(TouchedWhileOpen, ButRewrittenWithOtherBytesOfTheSameSizeIsRefused) {
+  Road road;
+  const fs::path dpr = road.Disk().Demo() / "Demo.dpr";
+  std::string edited = ReadBytes(dpr);
+  edited[edited.find("Demo")] = 'd';
+  road.Run(Do([&](vcl::TCustomForm&) {
+             const auto later = fs::last_write_time(dpr) + std::chrono::seconds(90);
+             std::ofstream(dpr, std::ios::binary | std::ios::trunc) << edited;
+             fs::last_write_time(dpr, later);  // as an edit a moment later moves it
+           }) +
+           Keys("%s{ENTER}{CLOSE}"));
+  EXPECT_EQ(ReadBytes(dpr), edited);
+  EXPECT_FALSE(fs::exists(road.Disk().Demo() / "Demo.exe.manifest"));
+  EXPECT_TRUE(road.RunLogHas(
+      "Save of project C:\\Work\\Demo\\Demo.dproj failed: C:\\Work\\Demo\\Demo.dpr: another "
+      "program changed this file after the project was opened, so it was not overwritten; reopen "
+      "the project to take those changes."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TouchedWhileOpen,
+                         ::testing::Values(Touch::TimeOnly, Touch::SameBytesNewFile),
+                         [](const auto& info) {
+                           return info.param == Touch::TimeOnly ? "TimeOnly" : "SameBytesNewFile";
+                         });
 
 // The .res changed after the dialog's first save, while the rename is pending: the rename's
 // save is refused, and the summary does not claim the rename.

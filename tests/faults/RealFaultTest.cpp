@@ -76,7 +76,7 @@ TEST(VanishingFolder, NoManifestABoxAndTheDialogWaits) {
             (std::vector<std::string>{
                 kDialog,
                 "Box shown: Error: The manifest C:\\Work\\Demo\\bin\\Demo.exe.manifest could not "
-                "be saved: The system cannot find the path specified (no such folder). Your text "
+                "be saved: no such folder. Your text "
                 "is still in the editor: put that right and press Save again."}));
   EXPECT_EQ(ReadBytes(bin / "Demo.exe.manifest"), Template());
   EXPECT_FALSE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
@@ -118,7 +118,8 @@ TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
   SetWriteBits(file, false);
   const bool isRes = file.extension() == ".res";
   const std::string box =
-      "Box shown: Error: C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).";
+      "Box shown: Error: C:\\Work\\Demo\\Demo.res: the file is read-only; make it writable, then "
+      "try again.";
   const std::size_t unused = road.Run(Keys(isRes ? "%s{ENTER 2}" : "%s")).Remaining();
   EXPECT_EQ(unused, 0u);
   const std::vector<std::string> windows =
@@ -211,7 +212,7 @@ TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
   EXPECT_EQ(Boxes(r),
             std::vector<std::string>{
                 "Box shown: Error: The manifest C:\\Work\\Demo\\Demo.exe.manifest could not be "
-                "saved: There is not enough space on the disk (cannot write: File too large). "
+                "saved: cannot write: the file would pass the limit on the size of files. "
                 "Your text is still in the editor: put that right and press Save again."})
       << r.err;
   EXPECT_EQ(TreeOf(disk_.path()), before);
@@ -221,8 +222,8 @@ TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
   const RunResult res = Run("%s{ENTER 2}", limited);
   EXPECT_EQ(res.status, 0) << res.err;
   const std::string why =
-      "C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (cannot write: File too "
-      "large).";
+      "C:\\Work\\Demo\\Demo.res: cannot write: the file would pass the limit on the size of "
+      "files.";
   EXPECT_TRUE(res.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << res.err;
   EXPECT_EQ(Boxes(res), (std::vector<std::string>{"Box shown: Error: " + why, kStillApplies}))
       << res.err;
@@ -250,7 +251,8 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
   EXPECT_TRUE(r.ErrContains("Saved project C:\\Work\\Demo\\Demo.dproj")) << r.err;
   EXPECT_TRUE(
       r.ErrContains("Box shown: Error: The manifest C:\\Work\\Demo\\Demo.exe.manifest "
-                    "could not be saved: There is not enough space on the disk"))
+                    "could not be saved: cannot write: the file would pass the limit on the size "
+                    "of files."))
       << r.err;
   // The old manifest is there as it was: the new one was never put in its place.
   EXPECT_EQ(TreeOf(disk_.path()), before);
@@ -328,8 +330,8 @@ TEST_F(Program, AnImmutableOldManifestIsToldAndKept) {
     ExpectDialogWaited(r);
     EXPECT_EQ(Boxes(r), std::vector<std::string>{NotWritten(
                             "C:\\Work\\Demo\\Demo.exe.manifest",
-                            "Access is denied (cannot put the new file in place: Operation not "
-                            "permitted).")})
+                            "cannot put the new file in place: permission denied (you may not "
+                            "change this file or its folder).")})
         << r.err;
     EXPECT_EQ(TreeOf(disk_.path()), before);
     ExpectNoTemporaryFiles();

@@ -180,20 +180,20 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CreateManifestTemp",
                   F(FileOp::CreateTemp, "Demo.exe.manifest"),
                   false,
-                  {NotWritten("Access is denied (injected fault creating the temporary file).")},
+                  {NotWritten("permission denied (injected fault creating the temporary file).")},
                   true,
                   kUntouched},
         FaultCase{"WriteManifestTemp",
                   F(FileOp::WriteTemp, "Demo.exe.manifest", -1, win::ERROR_DISK_FULL),
                   false,
-                  {NotWritten("There is not enough space on the disk (injected fault writing the "
+                  {NotWritten("the disk is full (injected fault writing the "
                               "temporary file).")},
                   true,
                   kUntouched},
         FaultCase{"RenameManifestTemp",
                   F(FileOp::RenameTemp, "Demo.exe.manifest"),
                   false,
-                  {NotWritten("Access is denied (injected fault renaming the temporary file).")},
+                  {NotWritten("permission denied (injected fault renaming the temporary file).")},
                   true,
                   kUntouched},
         // The script's deletion refused once the manifest is written: the same box as for a
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CreateResTemp",
                   F(FileOp::CreateTemp, "Demo.res"),
                   false,
-                  {"C:\\Work\\Demo\\Demo.res: Access is denied (injected fault creating the "
+                  {"C:\\Work\\Demo\\Demo.res: permission denied (injected fault creating the "
                    "temporary file).",
                    kStillApplies},
                   false,
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"WriteResTemp",
                   F(FileOp::WriteTemp, "Demo.res", -1, win::ERROR_DISK_FULL),
                   false,
-                  {"C:\\Work\\Demo\\Demo.res: There is not enough space on the disk (injected "
+                  {"C:\\Work\\Demo\\Demo.res: the disk is full (injected "
                    "fault writing the temporary file).",
                    kStillApplies},
                   false,
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"RenameResTemp",
                   F(FileOp::RenameTemp, "Demo.res"),
                   false,
-                  {"C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                  {"C:\\Work\\Demo\\Demo.res: permission denied (injected fault renaming the "
                    "temporary file).",
                    kStillApplies},
                   false,
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ResAfterRenameOnce",
                   F(FileOp::RenameTemp, "Demo.res", 1),
                   true,
-                  {"C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                  {"C:\\Work\\Demo\\Demo.res: permission denied (injected fault renaming the "
                    "temporary file)."},
                   false,
                   kAllDone},

@@ -68,6 +68,11 @@ TEST(OlderOptions, BrokenBdsprojNamesTheFile) {
        "<BorlandProject>)"},
       {"<BorlandProject><CSharp.Personality/></BorlandProject>",
        "C:\\X.bdsproj: not a Delphi project (no <Delphi.Personality>)"},
+      // A folder the code page cannot hold would be written into the first .dproj as "??".
+      {"<BorlandProject><Delphi.Personality><Directories><Directories Name=\"OutputDir\">"
+       "..\\\xE6\x97\xA5</Directories></Directories></Delphi.Personality></BorlandProject>",
+       "C:\\X.bdsproj: the name ..\\<U+65E5>: the character U+65E5 is not in code page 1252; "
+       "run with --codepage 932, a code page that has it"},
   };
   for (const auto& [text, message] : rows) {
     SCOPED_TRACE(text);
@@ -180,6 +185,20 @@ TEST(OlderGroups, BdsgroupMembersAndActiveProject) {
   EXPECT_EQ(g.active, 1);
   EXPECT_EQ(g.problems,
             std::vector<std::string>{"C:\\G.bdsgroup: member c.exe names no project file"});
+}
+
+TEST(OlderGroups, BdsgroupMemberTheCodePageCannotHoldIsNamedNotOpened) {
+  const GroupListing g = ParseBdsgroup(
+      "<BorlandProject><Default.Personality><Projects>"
+      "<Projects Name=\"a.exe\">A\\a.bdsproj</Projects>"
+      "<Projects Name=\"b.exe\">\xE8\xA1\xA8\\b.bdsproj</Projects>"
+      "</Projects></Default.Personality></BorlandProject>",
+      "C:\\G.bdsgroup");
+  EXPECT_EQ(g.projects, std::vector<AnsiString>{"A\\a.bdsproj"});
+  EXPECT_EQ(g.problems, std::vector<std::string>{
+                            "C:\\G.bdsgroup: the member <U+8868>\\b.bdsproj: the character U+8868 "
+                            "is not in code page 1252; run with --codepage 932, a code page that "
+                            "has it"});
 }
 
 TEST(OpenOlderProject, TargetsComeFromTheOlderOptions) {
@@ -324,7 +343,7 @@ TEST(OpenOlderProject, ADprojAnotherProgramWroteMeanwhileIsNotOverwritten) {
   EXPECT_EQ(result.kind, SaveResult::Failed);
   EXPECT_EQ(result.reason,
             "C:\\Work\\Older\\Seven\\Seven.dproj: created by another program since the project "
-            "was imported; not overwritten");
+            "was imported; not overwritten. Reopen the project to use that file.");
   EXPECT_EQ(sandbox.Read("Work\\Older\\Seven\\Seven.dproj"), "<Project>theirs</Project>");
   EXPECT_EQ(project->ImportedFrom(), "C:\\Work\\Older\\Seven\\Seven.dof");
 }
@@ -479,7 +498,7 @@ TEST(OneGroup, SavingNeverOverwritesAGroupFileItDidNotRead) {
       {"a .groupproj changed in place",
        {"C:\\Work\\Group\\All.groupproj", "C:\\Work\\Lib\\Tool.dproj"},
        "Work\\Group\\All.groupproj",
-       "C:\\Work\\Group\\All.groupproj: The volume for a file has been externally altered"},
+       "C:\\Work\\Group\\All.groupproj: another program changed this file"},
       {"the default group's file",
        {"C:\\Work\\App\\App.dproj"},
        "Work\\App\\ProjectGroup1.groupproj",

@@ -122,12 +122,11 @@ TEST_F(SaveTest, AFileChangedOnDiskIsNeverOverwritten) {
     }
     const SaveResult result = p->Save(true);
     EXPECT_EQ(result.kind, SaveResult::Failed);
-    EXPECT_NE(result.reason.find(std::string("C:\\") + r.file +
-                                 ": The volume for a file has been "
-                                 "externally altered"),
-              std::string::npos)
+    EXPECT_NE(
+        result.reason.find(std::string("C:\\") + r.file + ": another program changed this file"),
+        std::string::npos)
         << result.reason;
-    EXPECT_NE(result.reason.find("changed on disk by another program"), std::string::npos);
+    EXPECT_NE(result.reason.find("reopen the project to take those changes"), std::string::npos);
     EXPECT_EQ(disk.Read(r.file), r.replacement);
     if (std::string(r.file).ends_with(".res")) {
       EXPECT_TRUE(result.resourceChanges.empty());
@@ -140,14 +139,14 @@ TEST_F(SaveTest, AFileChangedOnDiskIsNeverOverwritten) {
   }
 }
 
-// A .res deleted meanwhile cannot be written from: the save says so in Windows terms.
+// A .res deleted meanwhile cannot be written from: the save says so, and what to do.
 TEST_F(SaveTest, AResourceFileDeletedMeanwhileIsNamed) {
   std::filesystem::remove(sandbox.At("Work\\App\\App.res"));
   const SaveResult result = project->Save(true);
   EXPECT_EQ(result.kind, SaveResult::Failed);
   EXPECT_EQ(result.reason,
             "C:\\Work\\App\\App.res: deleted by another program since it was read; its "
-            "resources cannot be written.");
+            "resources cannot be written. Put the file back, or reopen the project.");
   EXPECT_FALSE(sandbox.Exists("Work\\App\\App.res"));
 }
 
@@ -224,7 +223,7 @@ TEST_F(SaveTest, SavesThroughTheToolsInterfaceAreLogged) {
   EXPECT_EQ(log[mark - 1], "Save of project C:\\Work\\App\\App.dproj declined");
   // The failed write, the failed save, and the error the IDE reports for it.
   const std::string why =
-      "C:\\Work\\App\\App.dproj: Access is denied (injected fault renaming the temporary file).";
+      "C:\\Work\\App\\App.dproj: permission denied (injected fault renaming the temporary file).";
   EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(mark), log.end()),
             (std::vector<std::string>{"Write failed: " + why,
                                       "Save of project C:\\Work\\App\\App.dproj failed: " + why,

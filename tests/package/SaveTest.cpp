@@ -136,7 +136,8 @@ TEST_F(Save, ARefusedProjectSaveIsShownAgainOnTheNextPress) {
   OpenDemo();
   s_.Disk().MakeReadOnly("Work\\Demo\\Demo.res");
   const std::string refused =
-      "Box shown: Error: C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).";
+      "Box shown: Error: C:\\Work\\Demo\\Demo.res: the file is read-only; make it writable, then "
+      "try again.";
   s_.Run("%s{ENTER 2}");
   const std::vector<std::string> first = s_.WindowsShown();
   ASSERT_EQ(first.size(), 3u);
@@ -421,8 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                       t.objects_ = t.s_.Ide().LiveObjects();
                     },
                     "Out\\App.exe.manifest", "^{END}<!-- mine -->",
-                    NotWritten("C:\\Out\\App.exe.manifest",
-                               "The system cannot find the path specified (no such folder).")},
+                    NotWritten("C:\\Out\\App.exe.manifest", "no such folder.")},
         RefusedCase{"DiskFull",
                     [](Save& t) {
                       DemoWithOldManifestAndScript(t);
@@ -431,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kManifest, "^{END}<!-- mine -->",
                     NotWritten("C:\\Work\\Demo\\Demo.exe.manifest",
-                               "There is not enough space on the disk (injected fault writing "
+                               "the disk is full (injected fault writing "
                                "the temporary file).")},
         RefusedCase{"NoTemporaryFile",
                     [](Save& t) {
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kManifest, "^{END}<!-- mine -->",
                     NotWritten("C:\\Work\\Demo\\Demo.exe.manifest",
-                               "Access is denied (injected fault creating the temporary file).")},
+                               "permission denied (injected fault creating the temporary file).")},
         // The old manifest could be deleted, but the replace itself is refused (a locked file).
         RefusedCase{"ReplaceRefused",
                     [](Save& t) {
@@ -449,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kManifest, "^{END}<!-- mine -->",
                     NotWritten("C:\\Work\\Demo\\Demo.exe.manifest",
-                               "Access is denied (injected fault renaming the temporary file).")},
+                               "permission denied (injected fault renaming the temporary file).")},
         // Text that the encoding it declares cannot hold touches nothing.
         RefusedCase{"CharacterTheEncodingLacks", DemoWithOldManifestAndScript, kManifest,
                     "^a{DEL}<?xml version=\"1.0\" encoding=\"US-ASCII\"?>~<a>\xc3\xa9</a>",
@@ -549,7 +549,8 @@ INSTANTIATE_TEST_SUITE_P(
             "ReadOnlyResourceFile",
             [](SaveEmbedded& t) { t.s_.Disk().MakeReadOnly("Work\\Demo\\Demo.res"); },
             nullptr,
-            {"C:\\Work\\Demo\\Demo.res: Access is denied (the file is read-only).", kResNotSaved},
+            {"C:\\Work\\Demo\\Demo.res: the file is read-only; make it writable, then try again.",
+             kResNotSaved},
             true},
         EmbeddedCase{"ResourceFileChangedOnDisk",
                      [](SaveEmbedded& t) {
@@ -557,9 +558,9 @@ INSTANTIATE_TEST_SUITE_P(
                            [&t] { t.s_.Disk().AddRenamedManifest("Work\\Demo\\Demo.res"); });
                      },
                      nullptr,
-                     {"C:\\Work\\Demo\\Demo.res: The volume for a file has been externally "
-                      "altered so that the opened file is no longer valid (changed on disk by "
-                      "another program since it was read).",
+                     {"C:\\Work\\Demo\\Demo.res: another program changed this file after the "
+                      "project was opened, so it was not overwritten; reopen the project to take "
+                      "those changes.",
                       kResNotSaved},
                      true},
         // The save at the end writes the rename that the save after it could not.
@@ -570,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                      },
                      nullptr,
-                     {"C:\\Work\\Demo\\Demo.res: Access is denied (injected fault renaming the "
+                     {"C:\\Work\\Demo\\Demo.res: permission denied (injected fault renaming the "
                       "temporary file)."},
                      false},
         EmbeddedCase{"SecondLanguage",

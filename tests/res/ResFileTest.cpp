@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "TestFiles.h"
@@ -316,6 +318,82 @@ TEST(ResFileRead, TheFileIsClosedAndAChangeOnDiskIsRefused) {
   EXPECT_THROW(restest::SaveTo(file, dir / "out.res"), res::IoError);
   std::filesystem::remove(path);
   EXPECT_THROW(file.Data(manifest), res::IoError);
+}
+
+// A file whose time alone moved since it was read (touched, or the same bytes put in its place)
+// is still the file: it is adopted and read from. Other bytes of the same size, a file gone, or
+// a file too large to keep a digest of are not.
+TEST(ResFileRead, AFileOnlyTouchedIsAdoptedAndARewrittenOneIsNot) {
+  TempDir dir;
+  const auto later = [](const std::filesystem::path& p) {
+    std::filesystem::last_write_time(p,
+                                     std::filesystem::last_write_time(p) + std::chrono::minutes(5));
+  };
+  const auto original = ReadAll(kAll);
+  auto other = original;
+  std::reverse(other.begin() + 32, other.end());
+  auto big = original;  // one entry of 16 MiB and a little more, after the file's own
+  const std::uint32_t size = static_cast<std::uint32_t>(res::kDigestLimit);
+  const std::uint8_t header[32] = {static_cast<std::uint8_t>(size),
+                                   static_cast<std::uint8_t>(size >> 8),
+                                   static_cast<std::uint8_t>(size >> 16),
+                                   static_cast<std::uint8_t>(size >> 24),
+                                   32,
+                                   0,
+                                   0,
+                                   0,
+                                   0xFF,
+                                   0xFF,
+                                   10,
+                                   0,
+                                   0xFF,
+                                   0xFF,
+                                   7,
+                                   0};
+  big.insert(big.end(), std::begin(header), std::end(header));
+  big.resize(big.size() + size);
+
+  struct Case {
+    const char* what;
+    const std::vector<std::uint8_t>* start;
+    std::function<void(const std::filesystem::path&)> change;
+    bool adopted;
+  };
+  const Case cases[] = {
+      {"unchanged", &original, [](const auto&) {}, true},
+      {"touched", &original, later, true},
+      {"same bytes, new file", &original,
+       [&](const auto& p) {
+         std::filesystem::remove(p);
+         restest::WriteAll(p, original);
+         later(p);
+       },
+       true},
+      {"other bytes, same size", &original, [&](const auto& p) { restest::WriteAll(p, other); },
+       false},
+      {"gone", &original, [](const auto& p) { std::filesystem::remove(p); }, false},
+      {"touched, above the digest limit", &big, later, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir / ("f" + std::to_string(n++) + ".res");
+    restest::WriteAll(path, *c.start);
+    ResFile file = ResFile::Open(path);
+    const auto stamp = file.Stamp();
+    c.change(path);
+    EXPECT_EQ(file.AdoptUnchangedFile(), c.adopted);
+    if (!c.adopted) {
+      EXPECT_EQ(file.Stamp(), stamp);
+      EXPECT_THROW(restest::SaveTo(file, dir / "out.res"), res::IoError);
+      continue;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(file.Stamp(), res::StampOf(st));
+    const auto manifest = *file.Find(ResId::Ordinal(24), ResId::Ordinal(1));
+    EXPECT_EQ(file.Data(manifest), ReadAll(kData / "x.manifest"));
+  }
 }
 
 // After a write is in place the file reads from it without parsing it again: every entry's

@@ -190,3 +190,66 @@ TEST(CodePageTest, AnsiToCodePageReplacesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name is never turned into another by "?": it converts whole, or the first character the
+// code page lacks is named with a code page that holds the whole name.
+TEST(CodePageTest, NamesConvertWholeOrAreRefusedNamingACodePageThatHoldsThem) {
+  struct Row {
+    int cp;
+    const char* name;
+    const char* ansi;       // the converted name, nullptr when refused
+    const char* character;  // the first one missing
+    int holding;
+    const char* shown;  // for messages in the code page
+  };
+  const Row rows[] = {
+      {1252, "Demo.dproj", "Demo.dproj", nullptr, 0, "Demo.dproj"},
+      {1252, "caf\xC3\xA9.dpr", "caf\xE9.dpr", nullptr, 0, "caf\xE9.dpr"},
+      {1252, "\xE6\x97\xA5\xE6\x9C\xAC\\Demo.dproj", nullptr, "\xE6\x97\xA5", 932,
+       "<U+65E5><U+672C>\\Demo.dproj"},
+      {1252, "\xD0\xA4.pas", nullptr, "\xD0\xA4", 1251, "<U+0424>.pas"},
+      {1252, "\xED\x95\x9C.dpr", nullptr, "\xED\x95\x9C", 949, "<U+D55C>.dpr"},
+      // Japanese and Cyrillic together: only a double-byte code page has both.
+      {1252, "\xE6\x97\xA5\xD0\xA4", nullptr, "\xE6\x97\xA5", 932, "<U+65E5><U+0424>"},
+      {1252, "\xF0\x9F\x98\x80", nullptr, "\xF0\x9F\x98\x80", 65001, "<U+1F600>"},
+      {932, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B", nullptr, 0, "\x93\xFA\x96\x7B"},
+      {932, "caf\xC3\xA9", nullptr, "\xC3\xA9", 1252, "caf<U+00E9>"},
+      {1252,
+       "a\xFF"
+       "b",
+       nullptr, "\xFF", 0, "a<0xFF>b"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.cp) + " " + r.name);
+    CodePageGuard guard(r.cp);
+    rtl::Unholdable why;
+    const std::optional<rtl::AnsiString> ansi = rtl::Utf8ToAnsiName(r.name, &why);
+    EXPECT_EQ(rtl::Utf8ToAnsiShown(r.name), r.shown);
+    if (r.ansi) {
+      EXPECT_EQ(ansi, std::optional<rtl::AnsiString>(r.ansi));
+      continue;
+    }
+    ASSERT_FALSE(ansi);
+    EXPECT_EQ(why.utf8, r.character);
+    EXPECT_EQ(why.codePage, r.cp);
+    EXPECT_EQ(why.holding, r.holding);
+  }
+}
+
+TEST(CodePageTest, ARefusedNameSaysWhichCodePageAndWhichOption) {
+  rtl::Unholdable why;
+  ASSERT_FALSE(rtl::Utf8ToAnsiName("\xE6\x97\xA5\xE6\x9C\xAC", &why));
+  EXPECT_EQ(rtl::Describe(why, true),
+            "\"\xE6\x97\xA5\" (U+65E5) is not in code page 1252; run with --codepage 932, a code "
+            "page that has it");
+  EXPECT_EQ(rtl::Describe(why, false),
+            "the character U+65E5 is not in code page 1252; run with --codepage 932, a code page "
+            "that has it");
+  ASSERT_FALSE(rtl::Utf8ToAnsiName("x\xFF", &why));
+  EXPECT_EQ(rtl::Describe(why, false),
+            "the byte 0xFF is not UTF-8 text, so the name cannot be read; rename it");
+}
+
+}  // namespace

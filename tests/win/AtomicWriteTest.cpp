@@ -153,7 +153,7 @@ TEST_F(AtomicWriteTest, AReadOnlyFileIsNotReplaced) {
   EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo.exe.manifest", std::string_view("new")));
   EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
   EXPECT_EQ(win::LastErrorMessage(),
-            "C:\\Demo.exe.manifest: Access is denied (the file is read-only).");
+            "C:\\Demo.exe.manifest: the file is read-only; make it writable, then try again.");
   EXPECT_EQ(testsupport::ReadBytes(target), "old");
   EXPECT_EQ(dir_.List().size(), 1u);
   EXPECT_TRUE(events_.empty());
@@ -259,9 +259,8 @@ TEST_F(AtomicWriteTest, ReplaceOnlyRefusesAFileChangedMeanwhile) {
       win::WriteFileAtomic("C:\\Demo.dproj", std::string_view("mine"), {.replaceOnly = written}));
   EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_INVALID);
   EXPECT_EQ(win::LastErrorMessage(),
-            "C:\\Demo.dproj: The volume for a file has been externally altered so that the "
-            "opened file is no longer valid (changed on disk by another program since it was "
-            "read).");
+            "C:\\Demo.dproj: another program changed this file after the project was opened, so it "
+            "was not overwritten; reopen the project to take those changes.");
   EXPECT_EQ(testsupport::ReadBytes(target), "third!");
   EXPECT_EQ(dir_.List().size(), 1u);
 
@@ -276,7 +275,7 @@ TEST_F(AtomicWriteTest, APipeOrADeviceIsNotReplaced) {
   const auto fifo = dir_.Root() / "Demo.res";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo.res", std::string_view("x")));
-  EXPECT_EQ(win::LastErrorMessage(), "C:\\Demo.res: Access is denied (not a regular file).");
+  EXPECT_EQ(win::LastErrorMessage(), "C:\\Demo.res: not a regular file.");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(dir_.List().size(), 1u);
 }
@@ -316,8 +315,8 @@ TEST_F(AtomicWriteTest, FailuresReachTheFailureObservers) {
   EXPECT_TRUE(win::WriteFileAtomic("C:\\ok.txt", std::string_view("x")));
   win::RemoveFailureObserver(id);
   EXPECT_EQ(lines, std::vector<std::string>{
-                       "Write failed: D:\\Builds\\App\\App.exe.manifest: The system cannot find "
-                       "the path specified (drive D: is not mapped; map it with --drive D:=DIR)."});
+                       "Write failed: D:\\Builds\\App\\App.exe.manifest: drive D: is not mapped; "
+                       "map it with --drive D:=DIR."});
 }
 
 }  // namespace

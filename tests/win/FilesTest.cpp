@@ -83,16 +83,13 @@ TEST(DeleteFileTest, RefusalsKeepTheirReason) {
   };
   const Row rows[] = {
       {"C:\\Demo\\ro.rc", win::ERROR_ACCESS_DENIED,
-       "C:\\Demo\\ro.rc: Access is denied (the file is read-only)."},
-      {"C:\\Nope\\x.rc", win::ERROR_PATH_NOT_FOUND,
-       "C:\\Nope\\x.rc: The system cannot find the path specified (no such folder)."},
-      {"C:\\Demo\\ro.rc\\x", win::ERROR_PATH_NOT_FOUND,
-       "C:\\Demo\\ro.rc\\x: The system cannot find the path specified (no such folder)."},
+       "C:\\Demo\\ro.rc: the file is read-only; make it writable, then try again."},
+      {"C:\\Nope\\x.rc", win::ERROR_PATH_NOT_FOUND, "C:\\Nope\\x.rc: no such folder."},
+      {"C:\\Demo\\ro.rc\\x", win::ERROR_PATH_NOT_FOUND, "C:\\Demo\\ro.rc\\x: no such folder."},
       {"C:\\Demo\\Folder.rc", win::ERROR_ACCESS_DENIED,
-       "C:\\Demo\\Folder.rc: Access is denied (a folder, not a file)."},
+       "C:\\Demo\\Folder.rc: a folder, not a file."},
       {"Demo\\other.rc", win::ERROR_INVALID_NAME,
-       "Demo\\other.rc: The filename, directory name, or volume label syntax is incorrect (not "
-       "an absolute path with a drive letter)."},
+       "Demo\\other.rc: not an absolute path with a drive letter."},
   };
   // The check refuses what the deletion refuses, for the same reason.
   for (const auto remove : {&win::CheckDeleteFile, &win::DeleteFile}) {
@@ -200,14 +197,12 @@ TEST(ReadFileTest, OnlyRegularFilesAreRead) {
   for (const char* path : {"C:\\Demo.dproj", "C:\\Zero.res"}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(win::ReadFile(path));
-    EXPECT_EQ(win::LastErrorMessage(),
-              std::string(path) + ": Access is denied (not a regular file).");
+    EXPECT_EQ(win::LastErrorMessage(), std::string(path) + ": not a regular file.");
     EXPECT_FALSE(win::GetFileIdentity(path));
   }
   win::RemoveFailureObserver(id);
-  EXPECT_EQ(failures, (std::vector<std::string>{
-                          "Read failed: C:\\Demo.dproj: Access is denied (not a regular file).",
-                          "Read failed: C:\\Zero.res: Access is denied (not a regular file)."}));
+  EXPECT_EQ(failures, (std::vector<std::string>{"Read failed: C:\\Demo.dproj: not a regular file.",
+                                                "Read failed: C:\\Zero.res: not a regular file."}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "rtl/WindowsPath.h"
+#include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "win/Windows.h"
 
@@ -110,6 +111,20 @@ std::string FailureLine(const AnsiString& file, const std::exception& e) {
 
 }  // namespace
 
+void Ide::Impl::TellOpened(const Project& project) {
+  if (project.ResourceRefusal().empty()) return;
+  std::string why = project.ResourceRefusal();
+  if (!why.ends_with('.')) why += '.';
+  std::string box = "The resources of the project " + project.FileName() +
+                    " could not be read:\r\n" + why +
+                    "\r\nThe project is open without them, and the IDE does not write that file. "
+                    "Correct or replace it, then open the project again.";
+  if (vcl::Application && vcl::Application->GetFrontEnd())
+    vcl::MessageDlg(box, vcl::mtError, {vcl::mbOK}, 0);
+  else
+    heldErrors.push_back(std::move(box));
+}
+
 std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& fileName,
                                                    int& failed) {
   GroupListing listing;
@@ -150,6 +165,7 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
           (count == 1 ? " project)" : " projects)"));
   for (std::string& line : lines) ide.Log(line);
   for (auto& project : opened) modules.push_back({project, nullptr});
+  for (auto& project : opened) TellOpened(*project);
   return group;
 }
 
@@ -162,6 +178,7 @@ std::shared_ptr<Project> Ide::Impl::OpenProject(Ide& ide, const AnsiString& file
   Index(project);
   modules.push_back({project, nullptr});
   for (const std::string& line : OpenedLines(*project)) ide.Log(line);
+  TellOpened(*project);
   return project;
 }
 
@@ -377,6 +394,21 @@ void Ide::ReportException(const std::exception& e) {
     vcl::Application->ShowException(e);
   } else {
     Log(std::string("Error: ") + e.what());
+  }
+}
+
+void Ide::ShowHeldErrors() {
+  if (!vcl::Application || !vcl::Application->GetFrontEnd()) return;
+  std::vector<std::string> held = std::move(impl_->heldErrors);
+  impl_->heldErrors.clear();
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    try {
+      vcl::MessageDlg(held[i], vcl::mtError, {vcl::mbOK}, 0);
+    } catch (...) {
+      // Those not shown yet are still to be told.
+      impl_->heldErrors.assign(held.begin() + static_cast<std::ptrdiff_t>(i) + 1, held.end());
+      throw;
+    }
   }
 }
 

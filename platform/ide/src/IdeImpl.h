@@ -51,6 +51,10 @@ struct Ide::Impl {
   // button saves a project again and meets the same refusal, the box is not shown twice.
   std::uint64_t saveFailureInput = 0;
   std::string saveFailureShown;
+  // Error boxes of projects opened while no front end could show them.
+  std::vector<std::string> heldErrors;
+  // Tells the user of a project opened without its resources (an error box, now or held).
+  void TellOpened(const Project& project);
 
   // What a running wizard changed on disk, for the summary after it returns.
   bool collecting = false;

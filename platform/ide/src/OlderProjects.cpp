@@ -59,8 +59,13 @@ bool EndsWithBackslash(std::string_view line) {
   return last != std::string_view::npos && last + 1 == line.size() && line[last] == '\\';
 }
 
-AnsiString FromUtf8(std::string_view utf8) {
-  return rtl::Utf8ToAnsi(TrimSpace(utf8));
+// Folders and file names: one the code page cannot hold refuses the file, rather than become
+// another name with "?" in it (which the first save would write into the .dproj).
+AnsiString FromUtf8(std::string_view utf8, const AnsiString& fileName) {
+  rtl::Unholdable why;
+  if (std::optional<AnsiString> held = rtl::Utf8ToAnsiName(TrimSpace(utf8), &why)) return *held;
+  throw Error(fileName + ": the name " + rtl::Utf8ToAnsiShown(TrimSpace(utf8)) + ": " +
+              rtl::Describe(why, false));
 }
 
 // The folder options share their names between .bdsproj and .dof.
@@ -242,10 +247,10 @@ ImportedOptions ParseBdsproj(std::string_view xml, const AnsiString& fileName) {
   if (!delphi) throw Error(fileName + ": not a Delphi project (no <Delphi.Personality>)");
   ImportedOptions o;
   for (const pugi::xml_node& dir : delphi.child("Directories").children("Directories"))
-    SetDirectory(o, dir.attribute("Name").value(), FromUtf8(dir.child_value()));
+    SetDirectory(o, dir.attribute("Name").value(), FromUtf8(dir.child_value(), fileName));
   for (const pugi::xml_node& source : delphi.child("Source").children("Source"))
     if (rtl::SameText(source.attribute("Name").value(), "MainSource"))
-      o.mainSource = FromUtf8(source.child_value());
+      o.mainSource = FromUtf8(source.child_value(), fileName);
   return o;
 }
 
@@ -411,7 +416,17 @@ GroupListing ParseBdsgroup(std::string_view xml, const AnsiString& fileName) {
     const std::string_view name = member.attribute("Name").value();
     // "Targets" lists the members' names for the build, not a project.
     if (rtl::SameText(name, "Targets")) continue;
-    const AnsiString path = FromUtf8(member.child_value());
+    // A member the code page cannot hold is named, never opened under a name with "?" in it.
+    rtl::Unholdable unholdable;
+    const std::optional<AnsiString> held =
+        rtl::Utf8ToAnsiName(TrimSpace(member.child_value()), &unholdable);
+    if (!held) {
+      listing.problems.push_back(fileName + ": the member " +
+                                 rtl::Utf8ToAnsiShown(TrimSpace(member.child_value())) + ": " +
+                                 rtl::Describe(unholdable, false));
+      continue;
+    }
+    const AnsiString& path = *held;
     if (path.empty()) {
       listing.problems.push_back(fileName + ": member " + rtl::Utf8ToAnsi(name) +
                                  " names no project file");

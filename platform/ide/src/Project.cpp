@@ -130,8 +130,22 @@ KnownFile ReadKnownFile(const AnsiString& fileName, const AnsiString& what) {
 // Writes a project file unless the disk already holds exactly these bytes as the IDE last saw
 // them. A file another program changed since is refused, never overwritten. Returns false with
 // the reason in the last error.
+// A file whose identity moved while its bytes stayed (touched, checked out again, restored
+// from a backup) is still the file the IDE read: it takes the new identity.
+void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
+  const std::optional<win::FileIdentity> now = win::GetFileIdentity(fileName);
+  if (!now || now == known.identity || now->size != known.bytes.size()) return;
+  const std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  if (!bytes || win::GetFileIdentity(fileName) != now ||
+      !std::equal(bytes->begin(), bytes->end(), known.bytes.begin(), known.bytes.end(),
+                  [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
+    return;
+  known.identity = now;
+}
+
 enum class Written { No, Yes, Failed };
 Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, KnownFile& known) {
+  if (known.identity) AdoptUnchanged(fileName, known);
   if (known.identity && bytes == known.bytes && win::GetFileIdentity(fileName) == known.identity)
     return Written::No;
   win::FileIdentity written;
@@ -182,6 +196,7 @@ struct Project::Impl {
   MainSourceInfo main;
   KnownFile mainSource;
   std::unique_ptr<Resources> resources;
+  std::string resourceRefusal;
   // Changes of the resource file not yet on disk, for the summary once they are.
   std::vector<DiskChange> resourceChanges;
   bool declineSaves = false;
@@ -252,7 +267,10 @@ struct Project::Impl {
       for (pugi::xml_node item : group.children()) {
         pugi::xml_attribute include = item.attribute("Include");
         if (!include) continue;
-        const AnsiString path = rtl::Utf8ToAnsi(include.value());
+        // One the code page cannot hold is no path of the project's (those refuse it at open).
+        const std::optional<AnsiString> held = rtl::Utf8ToAnsiName(include.value());
+        if (!held) continue;
+        const AnsiString& path = *held;
         if (std::string_view(item.name()) == "DelphiCompile") {
           include = rtl::AnsiToUtf8(newMainSource).c_str();
         } else if (!InsideFolder(path)) {
@@ -301,8 +319,9 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   if (win::FileExists(resPath)) {
     std::string warning;
     p.resources = LoadResources(resPath, &warning);
-    if (!p.resources && warnings) {
-      warnings->push_back(warning + "; the project opens without its resources");
+    if (!p.resources) {
+      if (warnings) warnings->push_back(warning + "; the project opens without its resources");
+      p.resourceRefusal = std::move(warning);
     }
   }
   return project;
@@ -377,6 +396,10 @@ const res::ResFile* Project::Resource() const {
 }
 AnsiString Project::ResourceFileName() const {
   return impl_->resources ? impl_->resources->fileName : AnsiString();
+}
+
+const std::string& Project::ResourceRefusal() const {
+  return impl_->resourceRefusal;
 }
 
 bool Project::RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name,
@@ -463,7 +486,7 @@ SaveResult Project::Save(bool forceSave) {
     if (!moving && !p.dproj.identity && win::FileExists(newFile))
       failures.push_back(newFile +
                          ": created by another program since the project was imported; not "
-                         "overwritten");
+                         "overwritten. Reopen the project to use that file.");
     else if (WriteKnownFile(newFile, content, dprojAt) == Written::Failed)
       fail(newFile);
     else if (!moving)
@@ -484,6 +507,9 @@ SaveResult Project::Save(bool forceSave) {
   win::FileIdentity resWritten;
   if (p.resources && (moving || forceSave || p.resources->file.Modified())) {
     const res::ResFile& file = p.resources->file;
+    // Only its time moved: still the file the open copy reads from.
+    if (file.Stamp() && win::GetFileIdentity(p.resources->fileName) != file.Stamp())
+      p.resources->file.AdoptUnchangedFile();
     const std::optional<win::FileIdentity> known = file.Stamp();
     const std::optional<win::FileIdentity> onDisk =
         known ? win::GetFileIdentity(p.resources->fileName) : std::nullopt;
@@ -492,7 +518,7 @@ SaveResult Project::Save(bool forceSave) {
       // Entries still read from the file cannot be written without it.
       failures.push_back(p.resources->fileName +
                          ": deleted by another program since it was read; its resources "
-                         "cannot be written.");
+                         "cannot be written. Put the file back, or reopen the project.");
     } else if (!unchanged) {
       res::WrittenLayout layout;
       win::WriteOptions options{.replaceOnly = std::nullopt, .written = &resWritten};
@@ -593,7 +619,7 @@ std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
     KnownFile known = ReadKnownFile(group->fileName_, group->fileName_);
     group->content_ = std::move(known.bytes);
     group->identity_ = known.identity;
-    listed.projects = ParseGroupFile(group->content_, group->fileName_);
+    listed.projects = ParseGroupFile(group->content_, group->fileName_, &listed.problems);
   } else {
     group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
     group->rewrite_ = true;  // saved as the 2007 IDE saves it, beside the older file
@@ -648,7 +674,9 @@ SaveResult ProjectGroup::Save() {
   // group was opened: one there now is another program's (or another group's).
   if (!identity_ && win::FileExists(target)) {
     return {SaveResult::Failed,
-            target + ": a group file the IDE did not open is there already; not overwritten",
+            target +
+                ": a group file the IDE did not open is there already; not overwritten. "
+                "Open that group file instead, or move it away, then save again.",
             {}};
   }
   std::string content = content_;

@@ -21,6 +21,15 @@ const ProjectEnvironment& DefaultEnvironment() {
   return environment;
 }
 
+// A file name the project names, in the code page; one the code page cannot hold refuses the
+// project rather than become another name with "?" in it.
+AnsiString FileNameOf(std::string_view utf8, const AnsiString& fileName, const char* what) {
+  rtl::Unholdable why;
+  if (std::optional<AnsiString> name = rtl::Utf8ToAnsiName(utf8, &why)) return *name;
+  throw Error(fileName + ": " + what + " " + rtl::Utf8ToAnsiShown(utf8) + ": " +
+              rtl::Describe(why, false));
+}
+
 }  // namespace
 
 bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
@@ -61,7 +70,12 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
   ProjectFileInfo info;
   AnsiString compileMainSource;  // the DelphiCompile item, used when the property is missing
   for (const msbuild::Item& item : evaluation.items) {
-    const AnsiString path = rtl::Utf8ToAnsi(item.include);
+    if (item.type != "DelphiCompile" && item.type != "DCCReference" && item.type != "None")
+      continue;
+    const AnsiString path = FileNameOf(item.include, fileName,
+                                       item.type == "DelphiCompile"  ? "the main source"
+                                       : item.type == "DCCReference" ? "the unit"
+                                                                     : "the file");
     if (item.type == "DelphiCompile") {
       if (compileMainSource.empty()) compileMainSource = path;
     } else if (item.type == "DCCReference") {
@@ -80,25 +94,39 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
     auto it = info.properties.find(name);
     return it == info.properties.end() ? AnsiString() : rtl::Utf8ToAnsi(TrimSpace(it->second));
   };
-  info.mainSource = prop("MainSource");
+  // The properties that name files and folders.
+  auto pathProp = [&](const char* name, const char* what) {
+    auto it = info.properties.find(name);
+    return it == info.properties.end() ? AnsiString()
+                                       : FileNameOf(TrimSpace(it->second), fileName, what);
+  };
+  info.mainSource = pathProp("MainSource", "the main source");
   if (info.mainSource.empty()) info.mainSource = compileMainSource;
   if (info.mainSource.empty()) throw Error(fileName + ": not a Delphi project (no MainSource)");
   // 2007 names the configuration "Configuration"; later versions "Config".
   info.configuration = prop("Configuration");
   if (info.configuration.empty()) info.configuration = prop("Config");
   info.platform = prop("Platform");
-  info.exeOutput = prop("DCC_ExeOutput");
-  info.bplOutput = prop("DCC_BplOutput");
+  info.exeOutput = pathProp("DCC_ExeOutput", "the output folder");
+  info.bplOutput = pathProp("DCC_BplOutput", "the package output folder");
   info.warnings = std::move(evaluation.warnings);
   return info;
 }
 
-std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& fileName) {
+std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& fileName,
+                                       std::vector<std::string>* problems) {
   std::vector<AnsiString> projects;
   const msbuild::Evaluation evaluation =
       msbuild::Evaluate(xml, fileName, nullptr, DefaultEnvironment(), "project group");
-  for (const msbuild::Item& item : evaluation.items)
-    if (item.type == "Projects") projects.push_back(rtl::Utf8ToAnsi(item.include));
+  for (const msbuild::Item& item : evaluation.items) {
+    if (item.type != "Projects") continue;
+    try {
+      projects.push_back(FileNameOf(item.include, fileName, "the member"));
+    } catch (const Error& e) {
+      if (!problems) throw;
+      problems->push_back(e.what());
+    }
+  }
   return projects;
 }
 

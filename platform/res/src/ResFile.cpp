@@ -237,6 +237,10 @@ std::optional<FileStamp> ResFile::Stamp() const {
   return impl_->source ? impl_->source->Stamp() : std::nullopt;
 }
 
+bool ResFile::AdoptUnchangedFile() {
+  return impl_->source && impl_->source->AdoptUnchanged();
+}
+
 void ResFile::WriteTo(int fd, WrittenLayout* layout) const {
   // One open of the source for the whole copy, checked once.
   detail::SourceHold hold(impl_->source.get());

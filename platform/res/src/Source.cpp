@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "res/ResFile.h"
 
@@ -35,10 +37,34 @@ int OpenForReading(const std::filesystem::path& path, struct stat& st) {
   return fd;
 }
 
+// A digest of the whole file, to tell a file whose time alone moved from one rewritten with
+// other bytes of the same size. std::nullopt when it cannot be read in full or changes meanwhile.
+std::optional<std::uint64_t> DigestOf(int fd, const FileStamp& stamp) {
+  std::vector<char> buffer(std::min<std::uint64_t>(stamp.size, std::uint64_t{1} << 16) + 1);
+  std::uint64_t digest = stamp.size, at = 0;
+  while (at < stamp.size) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    const std::size_t hash =
+        std::hash<std::string_view>{}(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    digest ^= hash + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2);
+    at += static_cast<std::uint64_t>(n);
+  }
+  struct stat st {};
+  if (at != stamp.size || ::fstat(fd, &st) != 0 || StampOf(st) != stamp) return std::nullopt;
+  return digest;
+}
+
 class FileSource final : public Source {
  public:
   FileSource(std::filesystem::path path, const FileStamp& stamp)
       : path_(std::move(path)), stamp_(stamp) {}
+
+  // Reads the digest from a descriptor open on the file of the stamp.
+  void KeepDigest(int fd) {
+    if (stamp_.size <= kDigestLimit) digest_ = DigestOf(fd, stamp_);
+  }
   ~FileSource() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -73,6 +99,20 @@ class FileSource final : public Source {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // saving reads it front to back
     fd_ = fd;
   }
+  bool AdoptUnchanged() override {
+    if (holds_ > 0 || !digest_) return false;
+    struct stat st {};
+    const int fd = OpenForReading(path_, st);
+    if (fd < 0) return false;
+    const FileStamp now = StampOf(st);
+    bool same = now == stamp_;
+    if (!same && S_ISREG(st.st_mode) && now.size == stamp_.size)
+      same = DigestOf(fd, now) == digest_;
+    ::close(fd);
+    if (same) stamp_ = now;
+    return same;
+  }
+
   void Release() const override {
     if (holds_ == 0 || --holds_ > 0) return;
     ::close(fd_);
@@ -142,6 +182,7 @@ class FileSource final : public Source {
 
   std::filesystem::path path_;
   FileStamp stamp_;
+  std::optional<std::uint64_t> digest_;
   mutable int fd_ = -1;
   mutable int holds_ = 0;
 };
@@ -180,12 +221,22 @@ std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   auto source = std::make_unique<FileSource>(path, StampOf(st));
+  source->KeepDigest(fd);
   source->Adopt(fd);
   return source;
 }
 
 std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path, const FileStamp& stamp) {
-  return std::make_unique<FileSource>(path, stamp);
+  auto source = std::make_unique<FileSource>(path, stamp);
+  if (stamp.size <= kDigestLimit) {
+    struct stat st {};
+    const int fd = OpenForReading(path, st);
+    if (fd >= 0) {
+      if (StampOf(st) == stamp) source->KeepDigest(fd);
+      ::close(fd);
+    }
+  }
+  return source;
 }
 
 std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes) {

@@ -28,6 +28,10 @@ class Source {
   virtual bool IsSameFile(int fd) const = 0;
   // The state of the file read, for file sources.
   virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
+  // When the file on disk now has another stamp but the same bytes as the file read (only its
+  // time moved, or a copy of it was put in its place), reads from it from now on and returns
+  // true; false when the bytes differ or cannot be compared. Not while held.
+  virtual bool AdoptUnchanged() { return false; }
   // While held, a file source keeps its file open across reads (one open for a whole save).
   virtual void Hold() const {}
   virtual void Release() const {}
@@ -51,7 +55,8 @@ class SourceHold {
 
 // A file read by path: it is not kept open, but opened again for each read (or each hold) and
 // refused with IoError when it is no longer the file of that stamp. Open takes the stamp from
-// the file as it finds it and holds it open until the returned hold ends.
+// the file as it finds it and holds it open until the returned hold ends. Both keep a digest of
+// the bytes of a file of at most kDigestLimit bytes, which AdoptUnchanged compares.
 std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path);
 std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path, const FileStamp& stamp);
 std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes);

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "res/Unicode.h"
 #include "rtl/Exception.h"
+#include "rtl/Text.h"
 
 namespace rtl {
 namespace {
@@ -137,7 +139,104 @@ std::string ToUtf16Bytes(std::u16string_view text) {
   return bytes;
 }
 
+// Converts UTF-8 into the code page as far as it can: appends to `out` and returns where the
+// first character it cannot convert starts, std::string_view::npos when it converted it all.
+std::size_t ConvertUtf8Prefix(std::string_view input, int codePage, std::string& out) {
+  if (IsAscii(input)) {
+    out.append(input);
+    return std::string_view::npos;
+  }
+  Iconv cd(IconvName(codePage), kUtf8);
+  if (!cd.ok()) return 0;
+  char buffer[4096];
+  std::size_t pos = 0;
+  while (pos < input.size()) {
+    char* in = const_cast<char*>(input.data() + pos);
+    std::size_t inLeft = input.size() - pos;
+    char* dst = buffer;
+    std::size_t dstLeft = sizeof buffer;
+    const std::size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+    const int err = errno;
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    pos = static_cast<std::size_t>(in - input.data());
+    if (rc != static_cast<std::size_t>(-1)) break;
+    if (err != E2BIG) return pos;
+  }
+  return std::string_view::npos;
+}
+
+// The code pages tried for one that holds a name: the single-byte ones first, then the
+// double-byte ones.
+constexpr int kCandidates[] = {1252, 1250, 1251, 1253, 1254, 1255, 1256,
+                               1257, 1258, 874,  932,  936,  949,  950};
+
 }  // namespace
+
+std::optional<AnsiString> Utf8ToAnsiName(std::string_view utf8, Unholdable* why) {
+  const int codePage = GetACP();
+  std::string out;
+  const std::size_t stop = ConvertUtf8Prefix(utf8, codePage, out);
+  if (stop == std::string_view::npos) return out;
+  if (why) {
+    *why = {};
+    why->codePage = codePage;
+    const std::size_t length = res::Utf8SequenceLength(utf8, stop);
+    if (length == 0) {
+      why->utf8 = std::string(1, utf8[stop]);
+    } else {
+      why->utf8 = std::string(utf8.substr(stop, length));
+      std::size_t at = 0;
+      why->character = DecodeUtf8(why->utf8, at);
+      why->holding = 65001;
+      for (const int candidate : kCandidates) {
+        std::string ignored;
+        if (candidate != codePage &&
+            ConvertUtf8Prefix(utf8, candidate, ignored) == std::string_view::npos) {
+          why->holding = candidate;
+          break;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+AnsiString Utf8ToAnsiShown(std::string_view utf8) {
+  std::string out;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t stop = ConvertUtf8Prefix(utf8.substr(pos), GetACP(), out);
+    if (stop == std::string_view::npos) break;
+    pos += stop;
+    const std::size_t length = res::Utf8SequenceLength(utf8, pos);
+    char text[16];
+    if (length == 0) {
+      std::snprintf(text, sizeof text, "<0x%02X>", static_cast<unsigned char>(utf8[pos]));
+      ++pos;
+    } else {
+      std::size_t at = pos;
+      std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(DecodeUtf8(utf8, at)));
+      pos += length;
+    }
+    out += text;
+  }
+  return out;
+}
+
+std::string Describe(const Unholdable& why, bool inUtf8) {
+  char code[16];
+  if (why.character == 0) {
+    std::snprintf(code, sizeof code, "0x%02X",
+                  why.utf8.empty() ? 0u : static_cast<unsigned char>(why.utf8[0]));
+    return std::string("the byte ") + code +
+           " is not UTF-8 text, so the name cannot be read; "
+           "rename it";
+  }
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(why.character));
+  std::string text =
+      inUtf8 ? "\"" + why.utf8 + "\" (" + code + ")" : std::string("the character ") + code;
+  return text + " is not in code page " + std::to_string(why.codePage) + "; run with --codepage " +
+         std::to_string(why.holding) + ", a code page that has it";
+}
 
 int GetACP() {
   return systemCodePage.load();

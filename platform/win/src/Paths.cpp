@@ -121,7 +121,7 @@ std::optional<fs::path> ToLinuxPath(std::string_view windowsPath) {
   return result;
 }
 
-std::optional<AnsiString> ToWindowsPath(const fs::path& linuxPath) {
+std::optional<AnsiString> ToWindowsPath(const fs::path& linuxPath, std::string* why) {
   const fs::path path = Normalized(linuxPath);
   std::optional<char> best;
   std::size_t bestDepth = 0;
@@ -148,7 +148,10 @@ std::optional<AnsiString> ToWindowsPath(const fs::path& linuxPath) {
       }
     }
   }
-  if (!best) return std::nullopt;
+  if (!best) {
+    if (why) *why = "no drive maps a folder that holds it";
+    return std::nullopt;
+  }
   AnsiString result = std::string(1, *best) + ":\\";
   auto p = path.begin();
   for (std::size_t i = 0; i < bestDepth; ++i) ++p;
@@ -156,7 +159,13 @@ std::optional<AnsiString> ToWindowsPath(const fs::path& linuxPath) {
   for (; p != path.end(); ++p) {
     if (p->empty()) continue;
     if (!first) result += '\\';
-    result += rtl::Utf8ToAnsi(p->string());
+    rtl::Unholdable unholdable;
+    const std::optional<AnsiString> name = rtl::Utf8ToAnsiName(p->string(), &unholdable);
+    if (!name) {
+      if (why) *why = rtl::Describe(unholdable, true);
+      return std::nullopt;
+    }
+    result += *name;
     first = false;
   }
   return result;

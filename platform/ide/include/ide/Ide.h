@@ -118,6 +118,11 @@ class Ide {
 
   // Reports an exception as the IDE does: an error box with its message, and a log line.
   void ReportException(const std::exception& e);
+  // A project whose resource file is refused when it opens is told in an error box besides its
+  // line in the log: at once while a front end runs, else the box is held. ShowHeldErrors shows
+  // the held boxes, each once, in the order the projects opened; the program calls it once its
+  // front end runs. Without a front end it does nothing and the log lines are the report.
+  void ShowHeldErrors();
 
   // ---- Controls for tests ----
   // Saves of that project return false without writing anything.

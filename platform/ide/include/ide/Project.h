@@ -66,6 +66,9 @@ class Project {
   res::ResFile* Resource();
   const res::ResFile* Resource() const;
   AnsiString ResourceFileName() const;  // "" when the project has no resources
+  // Why the project's .res beside it was refused when the project opened (malformed, too many
+  // entries, unreadable), naming the file; "" when it was read or there is none.
+  const std::string& ResourceRefusal() const;
   // Renames an entry of the open resource file; the next Save writes it and reports `change`
   // among the changes it put on disk.
   bool RenameResource(std::size_t index, const res::ResId& type, const res::ResId& name,

@@ -97,7 +97,10 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
 ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileName);
 
 // The project files a .groupproj lists, as written and in order. Throws ide::Error like
-// ParseProjectFile.
-std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& fileName);
+// ParseProjectFile. A member whose name the code page cannot hold is left out, its line added
+// to *problems (thrown when problems is nullptr). ParseProjectFile likewise refuses a project
+// naming a file or an output folder the code page cannot hold.
+std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& fileName,
+                                       std::vector<std::string>* problems = nullptr);
 
 }  // namespace ide

@@ -84,6 +84,11 @@ struct WrittenLayout {
 // 130 MB for the headers) whatever the input. Real projects hold dozens to a few thousand.
 inline constexpr std::size_t kMaxEntries = 1'000'000;
 
+// The largest file whose bytes an open ResFile keeps a digest of (read once when it is opened or
+// written), so that a file only touched since can be told from one rewritten (AdoptUnchangedFile).
+// Real projects' files are far smaller; reading a larger one whole would slow every open.
+inline constexpr std::uint64_t kDigestLimit = std::uint64_t{16} << 20;
+
 struct Entry {
   ResId type;
   ResId name;
@@ -117,6 +122,11 @@ class ResFile {
   // The state of the file read (or last adopted), std::nullopt for bytes in memory and a new
   // file. Reading entry data, or writing, throws IoError once the file on disk is another.
   std::optional<FileStamp> Stamp() const;
+  // When the file read now has another stamp on disk but the same bytes (only its time moved,
+  // as a touch, a checkout or a restore from a backup moves it), reads from it from now on and
+  // returns true; also true when the stamp is the same. False when its bytes differ, it cannot be
+  // read, there is no file source, or it is larger than kDigestLimit (then it counts as changed).
+  bool AdoptUnchangedFile();
 
   // The entry's data, read from the source on demand (or the bytes given to Add/SetData).
   std::vector<std::uint8_t> Data(std::size_t index) const;

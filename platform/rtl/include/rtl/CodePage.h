@@ -51,4 +51,23 @@ std::optional<int> CodePageOfCharset(std::string_view name);
 std::optional<std::string> AnsiToCodePage(std::string_view ansi, int codePage,
                                           std::size_t* missing = nullptr);
 
+// Names (of files and folders, whole paths) are never converted by putting "?" for what the
+// code page lacks: that would name another file. What stops one: the first character the code
+// page lacks, or the first byte that is not UTF-8.
+struct Unholdable {
+  std::string utf8;      // the character as it stands in the name (the lone byte if not UTF-8)
+  char32_t character{};  // its code point; 0 for a byte that is not UTF-8
+  int codePage = 0;      // the code page that lacks it
+  int holding = 0;       // one that holds the whole name (65001 when no other does)
+};
+// The name in the code page; std::nullopt when the code page cannot hold it, with *why set.
+std::optional<AnsiString> Utf8ToAnsiName(std::string_view utf8, Unholdable* why = nullptr);
+// The name as code-page text for messages, each character the code page lacks written as
+// "<U+65E5>" and each byte that is not UTF-8 as "<0xFF>".
+AnsiString Utf8ToAnsiShown(std::string_view utf8);
+// Why, in a sentence naming the code page and the option that changes it: "the character
+// U+65E5 is not in code page 1252; run with --codepage 932, a code page that has it". With
+// `inUtf8` the character itself comes first ("日" (U+65E5)), for messages written in UTF-8.
+std::string Describe(const Unholdable& why, bool inUtf8);
+
 }  // namespace rtl

@@ -40,8 +40,11 @@ std::optional<std::filesystem::path> DriveDirectory(char letter);
 std::optional<std::filesystem::path> ToLinuxPath(std::string_view windowsPath);
 // The Windows path for a Linux path (made absolute and normalized, without touching the disk):
 // the drive whose directory holds it most closely, the earlier letter on a tie. Names are
-// converted to the code page. std::nullopt when no drive holds it.
-std::optional<AnsiString> ToWindowsPath(const std::filesystem::path& linuxPath);
+// converted to the code page, never with "?" for a character it lacks. std::nullopt when no drive
+// holds it or the code page cannot hold a name below the drive's folder, with *why set to a
+// sentence saying which (UTF-8, for the program's own messages).
+std::optional<AnsiString> ToWindowsPath(const std::filesystem::path& linuxPath,
+                                        std::string* why = nullptr);
 
 // ---- Files --------------------------------------------------------------------------------
 
@@ -59,7 +62,9 @@ enum : std::uint32_t {
 };
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t error);
-// A message for the last error, naming the path it concerned.
+// A message for the last error in plain words (never the platform's error-code sentences), naming
+// the path it concerned and what to do where there is something to do, such as
+// "C:\\Work\\App.res: the file is read-only; make it writable, then try again.".
 std::string LastErrorMessage();
 
 // What tells one state of a file on disk from another without reading it: a file replaced,
