@@ -90,6 +90,12 @@ void TButton::Click() {
     if (TCustomForm* form = ParentForm()) form->ModalResult = ModalResult;
 }
 
+void TButton::MouseDown(int, int, bool, TShiftState) {}
+
+void TButton::MouseUp(int x, int y) {
+  if (x >= 0 && y >= 0 && x < Width && y < Height) Click();
+}
+
 bool TButton::KeyDown(TVirtualKey key, TShiftState shift) {
   if ((key == VK_RETURN || key == VK_SPACE) && !shift.Contains(ssAlt) && !shift.Contains(ssCtrl)) {
     Click();

@@ -141,12 +141,16 @@ struct Parsed {
   std::size_t length = 0;
   std::optional<TerminalEvent> event;
   bool pasteBegins = false;
+  bool overlong = false;  // the rest of it is still to come and to be dropped
 };
 Parsed NeedMore() {
-  return {true, 0, std::nullopt, false};
+  return {true, 0, std::nullopt, false, false};
 }
 Parsed Took(std::size_t length, std::optional<TerminalEvent> event = std::nullopt) {
-  return {false, length, std::move(event), false};
+  return {false, length, std::move(event), false, false};
+}
+Parsed Overlong(std::size_t length) {
+  return {false, length, std::nullopt, false, true};
 }
 
 // "CSI ..." from `at` (just after "ESC [").
@@ -166,7 +170,7 @@ Parsed ParseCsi(std::string_view b, std::size_t at) {
   std::size_t end = at;
   for (;; ++end) {
     if (end >= b.size()) return NeedMore();
-    if (end - at > kMaxSequence) return Took(end);
+    if (end - at > kMaxSequence) return Overlong(end);
     const unsigned char c = static_cast<unsigned char>(b[end]);
     // rxvt ends Shift's forms with "$" ("ESC [ 2 $" is Shift+Insert).
     if (c == '$' && end > at && b[end - 1] >= '0' && b[end - 1] <= '9') break;
@@ -192,7 +196,7 @@ Parsed ParseCsi(std::string_view b, std::size_t at) {
   }
   switch (final) {
     case '~':
-      if (p[0] == 200) return {false, length, std::nullopt, true};
+      if (p[0] == 200) return {false, length, std::nullopt, true, false};
       if (p[0] == 27 && p.size() >= 3)  // modifyOtherKeys: "CSI 27 ; m ; code ~"
         return Took(length, KeyFromCharacter(p[2], Modifiers(p[1])));
       if (auto key = TildeKey(p[0]))
@@ -231,12 +235,12 @@ Parsed ParseSs3(std::string_view b, std::size_t at) {
   std::size_t end = at;
   for (;; ++end) {
     if (end >= b.size()) return NeedMore();
+    if (end - at > kMaxSequence) return Overlong(end);
     const char c = b[end];
     if ((c >= '0' && c <= '9') || c == ';') continue;
     if (c >= 0x40 && c <= 0x7E) break;
     return Took(end);
   }
-  if (end - at > kMaxSequence) return Took(end + 1);
   const std::size_t length = end + 1;
   const char final = b[end];
   const std::string_view body = b.substr(at, end - at);
@@ -284,10 +288,11 @@ void TerminalInputDecoder::Feed(std::string_view bytes) {
 std::optional<TerminalEvent> TerminalInputDecoder::Next() {
   for (;;) {
     const std::size_t before = buffer_.size();
-    const bool wasPaste = inPaste_;
+    const bool wasPaste = inPaste_, wasDiscarding = discarding_;
     if (std::optional<TerminalEvent> event = Decode(false)) return event;
     // Nothing taken and nothing changed: more bytes are needed.
-    if (buffer_.size() == before && inPaste_ == wasPaste) return std::nullopt;
+    if (buffer_.size() == before && inPaste_ == wasPaste && discarding_ == wasDiscarding)
+      return std::nullopt;
   }
 }
 
@@ -316,6 +321,18 @@ std::optional<TerminalEvent> TerminalInputDecoder::Decode(bool final) {
       }
     paste_.append(buffer_, 0, buffer_.size() - keep);
     buffer_.erase(0, buffer_.size() - keep);
+    return std::nullopt;
+  }
+  if (discarding_) {
+    // The rest of a sequence too long to be a key: up to its final byte.
+    std::size_t k = 0;
+    while (k < buffer_.size() && buffer_[k] >= 0x20 && buffer_[k] <= 0x3F) ++k;
+    if (k < buffer_.size()) {
+      discarding_ = false;
+      if (buffer_[k] >= 0x40 && buffer_[k] <= 0x7E) ++k;
+    }
+    buffer_.erase(0, k);
+    if (final) discarding_ = false;
     return std::nullopt;
   }
   if (buffer_.empty()) return std::nullopt;
@@ -347,6 +364,7 @@ std::optional<TerminalEvent> TerminalInputDecoder::Decode(bool final) {
         return take(b.size(), std::nullopt);
       }
       if (parsed.pasteBegins) inPaste_ = true;
+      if (parsed.overlong) discarding_ = true;
       if (alt && parsed.event)
         if (auto* key = std::get_if<TerminalKey>(&*parsed.event)) key->shift.Include(ssAlt);
       return take(parsed.length, parsed.event);

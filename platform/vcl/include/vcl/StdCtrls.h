@@ -213,6 +213,10 @@ class TButton : public TWinControl {
   void Click() override;
   bool KeyDown(TVirtualKey key, TShiftState shift) override;
   bool KeyPress(std::string_view ch) override;
+  // The mouse presses a button on the release of a press that began on it, over it: a press
+  // dragged off before the release does nothing.
+  void MouseDown(int x, int y, bool doubleClick, TShiftState shift) override;
+  void MouseUp(int x, int y) override;
 };
 
 // A list of items, one selected; Enter or a double click runs OnDblClick.

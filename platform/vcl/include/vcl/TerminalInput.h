@@ -62,6 +62,7 @@ class TerminalInputDecoder {
   std::optional<TerminalEvent> Decode(bool final);
   std::string buffer_;
   bool inPaste_ = false;
+  bool discarding_ = false;
   std::string paste_;
 };
 
