@@ -111,14 +111,16 @@ class TmuxSession {
   }
 
   std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "demo"}).output; }
+  // The screen with its attributes, as escape sequences.
+  std::string Styled() const { return Tmux({"capture-pane", "-e", "-p", "-t", "demo"}).output; }
 
   // Polls the screen until it shows `text` (or, with `shown` false, no longer shows it), at
   // most 10 s; returns the last screen seen.
-  std::string WaitFor(const std::string& text, bool shown = true) const {
+  std::string WaitFor(const std::string& text, bool shown = true, bool styled = false) const {
     std::string screen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      screen = Screen();
+      screen = styled ? Styled() : Screen();
       if ((screen.find(text) != std::string::npos) == shown) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -479,6 +481,59 @@ TEST(TerminalUnderTmux, EveryEditingKeyUnderEveryTerm) {
     std::string names;
     for (const std::string& t : skipped) names += " " + t;
     std::cout << "[ SKIPPED  ] this machine's terminfo lacks:" << names << "\n";
+  }
+}
+
+// The buttons and the close box under the mouse, each report sent alone as a hand on the mouse
+// sends it (SGR form, cells from 1): a press does nothing yet; the release over what was pressed
+// presses it; a press dragged off and released elsewhere does nothing.
+TEST(TerminalUnderTmux, ButtonsAndTheCloseBoxActOnTheReleaseOverThem) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  const auto report = [](const char* kind, int x, int y) {
+    const int button = std::string(kind) == "move" ? 32 : 0;
+    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" +
+           std::to_string(y + 1) + (std::string(kind) == "release" ? "m" : "M");
+  };
+  struct Case {
+    const char* what;
+    const char* target;  // what is pressed
+    int releaseDx;       // where it is released, in columns from the press
+    bool closes;
+  } cases[] = {
+      {"press and release on Cancel", "[ Cancel ]", 0, true},
+      {"Cancel dragged off", "[ Cancel ]", -20, false},
+      {"press and release on the close box", "[X]", 0, true},
+      {"the close box dragged off", "[X]", -10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.Start(120, 40));
+    const std::string screen = tmux.WaitFor("┘");
+    auto [x, y] = Locate(screen, c.target);
+    ASSERT_GE(x, 0) << screen;
+    x += 1;
+    tmux.Type(report("press", x, y));
+    // The press was read and did nothing yet: a button takes the focus (drawn in reverse),
+    // the close box leaves it in the editor, which takes typing.
+    const bool button = std::string(c.target) != "[X]";
+    if (button) tmux.WaitFor("7m [ \x1b[4mC", true, true);
+    tmux.Type("P");
+    if (!button) tmux.WaitFor("P<root>");
+    const std::string typed = button ? "" : "P";
+    if (c.releaseDx != 0) tmux.Type(report("move", x + c.releaseDx, y));
+    tmux.Type(report("release", x + c.releaseDx, y));
+    if (c.closes) {
+      EXPECT_EQ(tmux.Result(), "result=2\n" + typed + kInitialText);
+      continue;
+    }
+    // Still open: back in the editor, typing shows.
+    if (button) tmux.Keys({"BTab"});
+    tmux.Type("R");
+    tmux.WaitFor(typed + "R<root>");
+    EXPECT_NE(tmux.Screen().find("Small Dialog"), std::string::npos);
+    tmux.Keys({"M-c"});
+    EXPECT_EQ(tmux.Result(), "result=2\n" + typed + "R" + kInitialText);
   }
 }
 
