@@ -83,7 +83,11 @@ void MapDrives(const std::vector<DriveMapping>& drives) {
 }
 
 fs::path PackagePath(const Options& o) {
+  // The default: the package built beside the program, else the one installed with it.
   fs::path package = o.package ? *o.package : ProgramDirectory() / "RanvikD2007.so";
+  std::error_code exists;
+  if (!o.package && !fs::exists(package, exists))
+    package = InstalledLibraryDirectory() / "RanvikD2007.so";
   std::error_code ec;
   if (!fs::is_regular_file(package, ec))
     throw UsageError("package " + package.string() + ": no such file");
