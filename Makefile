@@ -18,7 +18,9 @@ configure: $(BUILD)/build.ninja
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the program needs: itself, the package and their libraries.
+run: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target ranvik-ide
 	$(BUILD)/bin/ranvik-ide --demo
 
 test: build

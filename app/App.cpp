@@ -32,6 +32,18 @@ namespace app {
 namespace fs = std::filesystem;
 namespace {
 
+// Makes the project on that row of the project manager the active one, as its Activate does.
+void ActivateProjectAt(ide::Ide& ide, int row) {
+  const std::vector<ProjectManagerEntry> entries = ProjectManagerEntries();
+  if (row < 0 || row >= static_cast<int>(entries.size()) || entries[row].fileName.empty()) return;
+  try {
+    if (ide::Project* project = ide.FindProject(entries[row].fileName))
+      ide.SetActiveProject(project);
+  } catch (const std::exception& e) {
+    ide.ReportException(e);
+  }
+}
+
 // Messages of the IDE and the platform are code-page text; ours are UTF-8.
 UsageError FromIde(const std::exception& e) {
   return UsageError(rtl::AnsiToUtf8(e.what()));
@@ -72,7 +84,11 @@ void MapDrives(const std::vector<DriveMapping>& drives) {
 }
 
 fs::path PackagePath(const Options& o) {
+  // The default: the package built beside the program, else the one installed with it.
   fs::path package = o.package ? *o.package : ProgramDirectory() / "RanvikD2007.so";
+  std::error_code exists;
+  if (!o.package && !fs::exists(package, exists))
+    package = InstalledLibraryDirectory() / "RanvikD2007.so";
   std::error_code ec;
   if (!fs::is_regular_file(package, ec))
     throw UsageError("package " + package.string() + ": no such file");
@@ -237,8 +253,18 @@ int Run(const std::vector<std::string>& args) {
   ide::Ide& ide = *idePtr;
 
   ide.OnLog = [&sink](const std::string& line) { sink.Write(line); };
+  // The IDE's warnings and errors go on the screen as they happen, in New Items' messages;
+  // those from before it opens wait for it.
+  std::vector<rtl::AnsiString> earlyMessages;
+  NewItemsWindow* messagesShown = nullptr;
+  ide.OnMessage = [&](const std::string& line) {
+    if (messagesShown)
+      messagesShown->AddMessage(line);
+    else
+      earlyMessages.push_back(line);
+  };
   // What the shell says (no viewer for a link) belongs in the log, not on the screen.
-  win::SetShellLog([&ide](const rtl::AnsiString& line) { ide.Log(line); });
+  win::SetShellLog([&ide](const rtl::AnsiString& line) { ide.Message(line); });
   struct ShellLogScope {
     ~ShellLogScope() { win::SetShellLog(nullptr); }
   } shellLogScope;
@@ -298,6 +324,13 @@ int Run(const std::vector<std::string>& args) {
                               ide.RunWizard(item.idString.empty() ? item.name : item.idString);
                               return PickSummary(ide.LastChanges(), item);
                             });
+      window.SetActivate([&ide](int row) { ActivateProjectAt(ide, row); });
+      for (const rtl::AnsiString& line : earlyMessages) window.AddMessage(line);
+      messagesShown = &window;
+      struct Forget {
+        NewItemsWindow*& shown;
+        ~Forget() { shown = nullptr; }
+      } forget{messagesShown};
       window.ShowModal();
     }
   } catch (const vcl::EInterrupted& e) {

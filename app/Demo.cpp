@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Options.h"
+#include "Paths.h"
 
 #ifndef RANVIK_SOURCE_DIR
 #error "RANVIK_SOURCE_DIR must name the source tree"
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 
 fs::path DemoSourceDirectory() {
   if (const char* dir = std::getenv("RANVIK_DEMO_DIR"); dir && *dir) return fs::path(dir);
+  // An installed program has its own copy; one run from the build tree takes the sources'.
+  std::error_code ec;
+  if (fs::path installed = InstalledDataDirectory() / "Demo"; fs::is_directory(installed, ec))
+    return installed;
   return fs::path(RANVIK_SOURCE_DIR) / "examples" / "Demo";
 }
 

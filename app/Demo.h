@@ -11,7 +11,8 @@ struct DemoCopy {
   std::filesystem::path project;  // <scratch>/Work/Demo/Demo.dproj
 };
 
-// The demo project's folder: $RANVIK_DEMO_DIR when set, else examples/Demo of the sources.
+// The demo project's folder: $RANVIK_DEMO_DIR when set, else the installed copy (an installed
+// program), else examples/Demo of the sources.
 std::filesystem::path DemoSourceDirectory();
 
 // Copies the demo into a new folder under $TMPDIR (or /tmp). The copy is kept after the program

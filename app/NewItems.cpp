@@ -14,8 +14,12 @@ constexpr int kMargin = 8;
 constexpr int kCharWidth = 8;
 constexpr int kMinWidth = 600;
 constexpr int kMaxWidth = 720;
-constexpr int kMaxListRows = 10;
-constexpr int kMaxStatusLines = 10;
+// Each list keeps to its rows and scrolls, so the window fits 64x23 whatever the group holds.
+constexpr int kMaxProjectRows = 4;
+constexpr int kMaxListRows = 6;
+constexpr int kMaxStatusLines = 5;
+constexpr int kMessageRows = 3;
+constexpr std::size_t kMaxMessages = 1000;
 
 int Scaled(int pixels) {
   const int ppi = vcl::Screen ? vcl::Screen->PixelsPerInch : 96;
@@ -74,8 +78,7 @@ class EscapeCloses : public vcl::FrontEnd {
   vcl::TCustomForm& form_;
 };
 
-// The item list: the window's first focusable control. q leaves the window, and the page and
-// comment follow the selection.
+// The window's lists: q leaves the window, and the page and comment follow the selection.
 class NewItemsList : public vcl::TListBox {
  public:
   NewItemsList(vcl::TComponent* owner, NewItemsWindow& window)
@@ -97,6 +100,15 @@ class NewItemsList : public vcl::TListBox {
     vcl::TListBox::MouseDown(x, y, doubleClick, shift);
     window_.ShowSelection();
   }
+  void MouseMove(int x, int y) override {
+    vcl::TListBox::MouseMove(x, y);
+    window_.ShowSelection();
+  }
+  bool MouseWheel(int lines) override {
+    const bool scrolled = vcl::TListBox::MouseWheel(lines);
+    window_.ShowSelection();
+    return scrolled;
+  }
 
  private:
   NewItemsWindow& window_;
@@ -116,15 +128,21 @@ NewItemsWindow::NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLi
   form.Position = vcl::poScreenCenter;
   form.Font.Height = -Scaled(11);
 
+  const auto makeList = [&](const char* name) {
+    auto* list = new NewItemsList(&form, *this);
+    list->SetName(name);
+    list->SetParent(&form);
+    list->Font.Height = -Scaled(11);
+    list->Color = vcl::clWindow;
+    list->TabStop = true;
+    return list;
+  };
   lbProjects_ = MakeLabel(form, "lbProjects");
+  lbProjects_->SetCaption("Projects:");
+  lstProjects_ = makeList("lstProjects");
+  lstProjects_->OnDblClick = [this](vcl::TObject*) { ActivateSelected(); };
   lbPage_ = MakeLabel(form, "lbPage");
-  lstItems_ = new NewItemsList(&form, *this);
-  lstItems_->SetName("lstItems");
-  lstItems_->SetParent(&form);
-  lstItems_->Font.Height = -Scaled(11);
-  lstItems_->Color = vcl::clWindow;
-  lstItems_->TabStop = true;
-  lstItems_->SetTabOrder(0);
+  lstItems_ = makeList("lstItems");
   for (const auto& item : items_) lstItems_->Items.Add(item.name + " - " + item.author);
   if (items_.empty())
     lstItems_->Items.Add("(the repository is empty: no package registered an item)");
@@ -134,6 +152,9 @@ NewItemsWindow::NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLi
   lbComment_->WordWrap = true;
   lbStatus_ = MakeLabel(form, "lbStatus");
   lbStatus_->WordWrap = true;
+  lbMessages_ = MakeLabel(form, "lbMessages");
+  lbMessages_->SetCaption("Messages:");
+  lstMessages_ = makeList("lstMessages");
   lbHelp_ = MakeLabel(form, "lbHelp");
   lbHelp_->SetCaption("Enter: pick the item    Esc or q: leave");
   btnClose_ = MakeControl<vcl::TButton>(form, "btnClose");
@@ -141,8 +162,13 @@ NewItemsWindow::NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLi
   btnClose_->Cancel = true;
   btnClose_->ModalResult = vcl::mrCancel;
   btnClose_->TabStop = true;
-  btnClose_->SetTabOrder(1);
+  // The items first: the window opens with the focus on them.
+  lstItems_->SetTabOrder(0);
+  lstProjects_->SetTabOrder(1);
+  lstMessages_->SetTabOrder(2);
+  btnClose_->SetTabOrder(3);
 
+  FillProjects();
   Layout();
   ShowSelection();  // the list, first in tab order, has the focus when the window opens
 }
@@ -161,14 +187,28 @@ int NewItemsWindow::ShowModal() {
   return form_->ShowModal();
 }
 
+void NewItemsWindow::FillProjects() {
+  const int selected = lstProjects_->ItemIndex;
+  const std::vector<rtl::AnsiString> lines = projects_();
+  lstProjects_->Items.Clear();
+  for (const auto& line : lines) lstProjects_->Items.Add(line);
+  if (selected >= 0 && selected < lstProjects_->Items.Count()) {
+    lstProjects_->ItemIndex = selected;
+    return;
+  }
+  // At first the active project is selected.
+  lstProjects_->ItemIndex = 0;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+    if (lines[i].ends_with(" (active)")) lstProjects_->ItemIndex = i;
+}
+
 void NewItemsWindow::Layout() {
-  std::vector<rtl::AnsiString> projectLines{"Projects:"};
-  for (auto& line : projects_()) projectLines.push_back("  " + line);
-  // Wide enough for the longest line of the list or the project manager, within bounds.
+  // Wide enough for the longest line of the lists, within bounds.
   std::size_t longest = 0;
-  for (const auto& line : projectLines) longest = std::max(longest, line.size());
-  for (int i = 0; i < lstItems_->Items.Count(); ++i)
-    longest = std::max(longest, lstItems_->Items[i].size() + 2);
+  for (const auto* list :
+       {static_cast<vcl::TListBox*>(lstProjects_), static_cast<vcl::TListBox*>(lstItems_)})
+    for (int i = 0; i < list->Items.Count(); ++i)
+      longest = std::max(longest, list->Items[i].size() + 2);
   const int width =
       std::clamp(static_cast<int>(longest) * kCharWidth + 2 * kMargin, kMinWidth, kMaxWidth);
   const int inner = width - 2 * kMargin;
@@ -181,8 +221,10 @@ void NewItemsWindow::Layout() {
   };
 
   int top = kMargin;
-  lbProjects_->SetCaption(Joined(projectLines));
-  top = place(lbProjects_, top, static_cast<int>(projectLines.size())) + kMargin;
+  top = place(lbProjects_, top, 1);
+  const int projectRows = std::clamp(lstProjects_->Items.Count(), 1, kMaxProjectRows);
+  top = place(lstProjects_, top, projectRows) + kMargin;
+  lstProjects_->VisibleItems = projectRows;
   top = place(lbPage_, top, 1);
   const int rows = std::clamp(lstItems_->Items.Count(), 3, kMaxListRows);
   top = place(lstItems_, top, rows) + kMargin / 2;
@@ -197,6 +239,15 @@ void NewItemsWindow::Layout() {
   lbStatus_->SetCaption(Joined(status));
   lbStatus_->Visible = !status.empty();
   if (!status.empty()) top = place(lbStatus_, top, static_cast<int>(status.size())) + kMargin;
+  // The messages pane, once there is a message; it shows the latest and scrolls back.
+  const bool messages = lstMessages_->Items.Count() > 0;
+  lbMessages_->Visible = lstMessages_->Visible = messages;
+  if (messages) {
+    top = place(lbMessages_, top, 1);
+    const int messageRows = std::min(lstMessages_->Items.Count(), kMessageRows);
+    top = place(lstMessages_, top, messageRows) + kMargin;
+    lstMessages_->VisibleItems = messageRows;
+  }
   place(lbHelp_, top, 1);
   // The button sits at the right of the help line, a row and a half tall.
   lbHelp_->Width = Scaled(inner - 88);
@@ -208,6 +259,22 @@ void NewItemsWindow::Layout() {
 
   form_->SetClientWidth(Scaled(width));
   form_->SetClientHeight(Scaled(top));
+}
+
+void NewItemsWindow::AddMessage(const rtl::AnsiString& line) {
+  vcl::TStringList& items = lstMessages_->Items;
+  // The oldest go first past the bound; the log keeps them all.
+  if (items.Count() >= static_cast<int>(kMaxMessages)) items.Delete(0);
+  items.Add(line);
+  lstMessages_->ItemIndex = items.Count() - 1;
+  Layout();
+  if (vcl::FrontEnd* frontEnd = vcl::Application->GetFrontEnd()) frontEnd->Invalidate();
+}
+
+void NewItemsWindow::ActivateSelected() {
+  if (activate_) activate_(lstProjects_->ItemIndex);
+  FillProjects();
+  Layout();
 }
 
 void NewItemsWindow::ShowSelection() {
@@ -225,6 +292,7 @@ void NewItemsWindow::PickSelected() {
   const int index = lstItems_->ItemIndex;
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   status_ = pick_(items_[index]);
+  FillProjects();
   Layout();
   ShowSelection();
 }

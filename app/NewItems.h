@@ -1,7 +1,10 @@
-// The New Items window: the open modules as the project manager shows them, the repository
-// page and its items ("name - author"), the selected item's comment, and what the last pick
-// changed on disk. Enter or a double click picks the selected item; Esc, q, the Close button or
-// the close box leave. A vcl form built in code. Uses vcl/ and ide/.
+// The New Items window: the open modules as the project manager shows them (a list that
+// scrolls; Enter or a double click on a project makes it the active one), the repository page
+// and its items ("name - author"), the selected item's comment, what the last pick changed on
+// disk, and the IDE's messages (warnings and errors, as they come). Enter or a double click
+// picks the selected item; Esc, q, the Close button or the close box leave. Every list keeps
+// its size whatever it holds, so the window fits the same screen for a group of any size. A
+// vcl form built in code. Uses vcl/ and ide/.
 #pragma once
 
 #include <functional>
@@ -23,6 +26,9 @@ class NewItemsWindow {
   // Reads the project lines again after each pick.
   using ProjectLines = std::function<std::vector<rtl::AnsiString>()>;
 
+  // Makes the project on that row of the project lines the active one.
+  using ActivateHandler = std::function<void(int row)>;
+
   NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLines projects, PickHandler pick);
   ~NewItemsWindow();
   NewItemsWindow(const NewItemsWindow&) = delete;
@@ -30,6 +36,9 @@ class NewItemsWindow {
 
   // Shows the window until the user leaves it.
   int ShowModal();
+  void SetActivate(ActivateHandler activate) { activate_ = std::move(activate); }
+  // A message for the messages pane (code-page text); the pane shows the latest.
+  void AddMessage(const rtl::AnsiString& line);
   vcl::TForm& Form() { return *form_; }
 
  private:
@@ -37,13 +46,19 @@ class NewItemsWindow {
   void Layout();
   void ShowSelection();
   void PickSelected();
+  void ActivateSelected();
+  void FillProjects();
 
   std::vector<ide::RepositoryItem> items_;
   ProjectLines projects_;
   PickHandler pick_;
+  ActivateHandler activate_;
   std::vector<rtl::AnsiString> status_;
   std::unique_ptr<vcl::TForm> form_;
   vcl::TLabel* lbProjects_ = nullptr;
+  NewItemsList* lstProjects_ = nullptr;
+  vcl::TLabel* lbMessages_ = nullptr;
+  NewItemsList* lstMessages_ = nullptr;
   vcl::TLabel* lbPage_ = nullptr;
   NewItemsList* lstItems_ = nullptr;
   vcl::TLabel* lbComment_ = nullptr;

@@ -123,7 +123,7 @@ is logged on stderr.
 
 Options:
   --package FILE   the design-time package to install (default: RanvikD2007.so beside
-                   this program)
+                   this program, or where it was installed with it)
   --drive L:=DIR   map drive letter L onto the folder DIR (repeatable; Z: is / by default)
   --codepage N     the system ANSI code page (default 1252; 932, 936, 949, 950 are
                    double-byte)

@@ -66,4 +66,19 @@ fs::path ProgramDirectory() {
   return self.parent_path();
 }
 
+#ifndef RANVIK_INSTALLED_LIBRARIES
+#define RANVIK_INSTALLED_LIBRARIES "../lib/ranvik"
+#endif
+#ifndef RANVIK_INSTALLED_DATA
+#define RANVIK_INSTALLED_DATA "../share/ranvik"
+#endif
+
+fs::path InstalledLibraryDirectory() {
+  return (ProgramDirectory() / RANVIK_INSTALLED_LIBRARIES).lexically_normal();
+}
+
+fs::path InstalledDataDirectory() {
+  return (ProgramDirectory() / RANVIK_INSTALLED_DATA).lexically_normal();
+}
+
 }  // namespace app

@@ -18,5 +18,9 @@ rtl::AnsiString CommandLineFileToWindows(const std::string& path, const std::str
 
 // The program's own folder (for the default package).
 std::filesystem::path ProgramDirectory();
+// Where an installed program's package and libraries are, and its data (the demo): folders
+// relative to the program's own, so an installed tree works wherever it was put.
+std::filesystem::path InstalledLibraryDirectory();
+std::filesystem::path InstalledDataDirectory();
 
 }  // namespace app

@@ -12,8 +12,14 @@ namespace app {
 
 std::vector<rtl::AnsiString> ProjectManagerLines() {
   std::vector<rtl::AnsiString> lines;
+  for (ProjectManagerEntry& entry : ProjectManagerEntries()) lines.push_back(std::move(entry.line));
+  return lines;
+}
+
+std::vector<ProjectManagerEntry> ProjectManagerEntries() {
+  std::vector<ProjectManagerEntry> lines;
   auto services = rtl::Query<IOTAModuleServices>(BorlandIDEServices());
-  if (!services) return {"(no module services)"};
+  if (!services) return {{"(no module services)", ""}};
   rtl::AnsiString active;
   if (auto project = GetActiveProject())
     active = rtl::AnsiUpperCaseFileName(project->GetFileName());
@@ -35,7 +41,7 @@ std::vector<rtl::AnsiString> ProjectManagerLines() {
       line += " in " + folder;
     }
     if (!active.empty() && rtl::AnsiUpperCaseFileName(file) == active) line += " (active)";
-    lines.push_back(std::move(line));
+    lines.push_back({std::move(line), file});
   };
 
   // A group's projects are modules of their own, listed after it; show them under the group.
@@ -45,7 +51,7 @@ std::vector<rtl::AnsiString> ProjectManagerLines() {
     auto module = services->GetModule(i);
     auto group = rtl::Query<IOTAProjectGroup>(module);
     if (!group) continue;
-    lines.push_back(rtl::ExtractFileName(group->GetFileName()));
+    lines.push_back({rtl::ExtractFileName(group->GetFileName()), ""});
     const int projects = group->GetProjectCount();
     for (int p = 0; p < projects; ++p) {
       auto project = group->GetProject(p);
@@ -59,7 +65,7 @@ std::vector<rtl::AnsiString> ProjectManagerLines() {
     if (project && !inGroups.count(rtl::AnsiUpperCaseFileName(project->GetFileName())))
       projectLine(project, "");
   }
-  if (lines.empty()) lines.push_back("(no projects open)");
+  if (lines.empty()) lines.push_back({"(no projects open)", ""});
   return lines;
 }
 

@@ -13,5 +13,11 @@ namespace app {
 // One line per module, in code-page text, e.g. "  Demo.dproj (active)"; a single line
 // "(no projects open)" when there are none.
 std::vector<rtl::AnsiString> ProjectManagerLines();
+// The same lines with the project file each names (empty for a group's line).
+struct ProjectManagerEntry {
+  rtl::AnsiString line;
+  rtl::AnsiString fileName;
+};
+std::vector<ProjectManagerEntry> ProjectManagerEntries();
 
 }  // namespace app

@@ -157,3 +157,33 @@ TEST(Screens, ARunThatNeverStartsLeavesNoDemoCopy) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The IDE's warnings are on the screen while New Items is open, in its messages, and still in
+// the log: here a member of the group that is not there.
+TEST(Screens, NewItemsShowsTheIdesMessages) {
+  TempDir tmp;
+  CopyTree(DataDir() / "Group", tmp.path());
+  fs::remove_all(tmp.path() / "App3");
+  const RunResult r = RunIde({"--drive", "C:=" + tmp.path().string(), "--keys", "-",
+                              (tmp.path() / "Group.groupproj").string()},
+                             {.input = "{SNAPSHOT}{ESC}", .env = {}});
+  EXPECT_EQ(r.status, 1) << r.err;  // a member could not be opened
+  const std::string line = "C:\\App3\\App3.dproj: file not found";
+  const std::size_t pane = r.out.find("│ Messages:");
+  ASSERT_NE(pane, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(line, pane), std::string::npos) << r.out;
+  EXPECT_TRUE(r.ErrHas(line)) << r.err;
+  // Without messages there is no pane.
+  CopyTree(DataDir() / "Group" / "App3", tmp.path() / "App3");
+  const RunResult clean = RunIde({"--drive", "C:=" + tmp.path().string(), "--keys", "-",
+                                  (tmp.path() / "Group.groupproj").string()},
+                                 {.input = "{SNAPSHOT}{ESC}", .env = {}});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out.find("Messages:"), std::string::npos) << clean.out;
+}
+
+}  // namespace
+}  // namespace apptest

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "Harness.h"
@@ -37,10 +39,11 @@ bool HaveTmux() {
 // A tmux server of our own (its own socket), killed on every path.
 class TmuxSession {
  public:
-  explicit TmuxSession(const std::string& command)
+  explicit TmuxSession(const std::string& command, int columns = 120, int rows = 40)
       : socket_("ranvik-app-" + std::to_string(getpid())) {
-    const std::string start =
-        "tmux -L " + socket_ + " new-session -d -s ide -x 120 -y 40 " + Quoted(command) + " 2>&1";
+    const std::string start = "tmux -L " + socket_ + " new-session -d -s ide -x " +
+                              std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+                              Quoted(command) + " 2>&1";
     started_ = std::system(start.c_str()) == 0;
   }
   ~TmuxSession() { std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str()); }
@@ -51,6 +54,26 @@ class TmuxSession {
   void Keys(const std::string& keys, bool literal = false) const {
     std::system(
         ("tmux -L " + socket_ + " send-keys -t ide " + (literal ? "-l " : "") + keys).c_str());
+  }
+  // Where the text is first on the screen (column, row; -1, -1 when it is not).
+  std::pair<int, int> Locate(const std::string& text) const {
+    std::istringstream lines(Screen());
+    std::string line;
+    for (int y = 0; std::getline(lines, line); ++y) {
+      const std::size_t at = line.find(text);
+      if (at == std::string::npos) continue;
+      int x = 0;  // columns: UTF-8 lead bytes before the match
+      for (std::size_t i = 0; i < at; ++i)
+        x += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+      return {x, y};
+    }
+    return {-1, -1};
+  }
+  // The left button pressed and released on a cell, each report alone (SGR form).
+  void Click(int x, int y) const {
+    const std::string at = std::to_string(x + 1) + ";" + std::to_string(y + 1);
+    Keys(Quoted("\x1b[<0;" + at + "M"), true);
+    Keys(Quoted("\x1b[<0;" + at + "m"), true);
   }
   // Polls the screen until it shows the text (bounded).
   bool WaitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) {
@@ -213,6 +236,91 @@ TEST(Terminal, ASignalAfterASaveStillPrintsTheHeldLog) {
     const std::string name = sig == SIGTERM ? "SIGTERM" : sig == SIGHUP ? "SIGHUP" : "SIGINT";
     EXPECT_NE(text.find("ranvik-ide: ended by " + name), std::string::npos) << text;
   }
+}
+
+// A group of 1,000 projects (and a member that is not there) at 80x24: New Items fits, its
+// messages show the skipped member while it is open, the project list scrolls to the last
+// project, which Enter makes active, and the add-in opens for it.
+TEST(Terminal, AThousandProjectGroupAt80x24) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path group = tmp.path() / "Big.groupproj";
+  {
+    const std::string dproj = ReadBytes(DataDir() / "Group" / "App1" / "App1.dproj");
+    const std::string dpr = ReadBytes(DataDir() / "Group" / "App1" / "App1.dpr");
+    const auto renamed = [](std::string text, const std::string& name) {
+      for (std::size_t at; (at = text.find("App1")) != std::string::npos;)
+        text.replace(at, 4, name);
+      return text;
+    };
+    std::ofstream out(group);
+    out << "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\n"
+           "  <ItemGroup>\n";
+    for (int i = 1; i <= 1000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "P%04d", i);
+      fs::create_directories(tmp.path() / name);
+      WriteBytes(tmp.path() / name / (std::string(name) + ".dproj"), renamed(dproj, name));
+      WriteBytes(tmp.path() / name / (std::string(name) + ".dpr"), renamed(dpr, name));
+      out << "    <Projects Include=\"" << name << "\\" << name << ".dproj\" />\n";
+    }
+    out << "    <Projects Include=\"Gone\\Gone.dproj\" />\n  </ItemGroup>\n</Project>\n";
+  }
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  const std::string command = "TERM=xterm-256color " + Quoted(ProgramPath().string()) +
+                              " --drive C:=" + Quoted(tmp.path().string()) + " " +
+                              Quoted(group.string()) + " 2>" + Quoted(log.string()) +
+                              "; echo $? >" + Quoted(status.string());
+  TmuxSession tmux(command, 80, 24);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("P0001.dproj (active)", std::chrono::seconds(30)))
+      << tmux.Screen() << ReadBytes(log);
+  EXPECT_TRUE(tmux.WaitFor("Messages:")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("C:\\Gone\\Gone.dproj: file not found")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitFor("▲")) << "the project list has its scroll bar\n" << tmux.Screen();
+  tmux.Keys("Tab End");  // the project list, its last line
+  ASSERT_TRUE(tmux.WaitFor("P1000.dproj")) << tmux.Screen();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("P1000.dproj (active)")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("P0001.dproj (active)"), std::string::npos);
+  tmux.Keys("BTab Enter");  // back to the items, and pick
+  ASSERT_TRUE(tmux.WaitFor("(P1000.exe.manifest)")) << tmux.Screen();
+  tmux.Keys("M-c");
+  ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
+  tmux.Keys("q");
+  ASSERT_TRUE(WaitForFile(status, std::chrono::seconds(30))) << tmux.Screen();
+  // The skipped member makes the session's end a failure, as without the terminal.
+  EXPECT_EQ(ReadBytes(status), "1\n");
+  EXPECT_NE(ReadBytes(log).find("C:\\Gone\\Gone.dproj: file not found"), std::string::npos);
+}
+
+// At 80x24, after a pick New Items' close box lies under the dialog's: a click on the dialog's
+// closes the dialog alone (the release that follows the press is the dialog's), and New Items
+// stays until its own close box is clicked.
+TEST(Terminal, AClickOnTheDialogsCloseBoxNeverReachesTheWindowBeneath) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) + " " +
+                              Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string()) +
+                              "; echo $? >" + Quoted(status.string());
+  TmuxSession tmux(command, 80, 24);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
+  for (int pick = 0; pick < 2; ++pick) {
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+    const auto [dx, dy] = tmux.Locate("[X]");
+    tmux.Click(dx + 1, dy);
+    ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
+  }
+  EXPECT_FALSE(fs::exists(status)) << "the program ended";
+  EXPECT_NE(tmux.Screen().find("New Items"), std::string::npos) << tmux.Screen();
+  const auto [cx, cy] = tmux.Locate("[X]");
+  ASSERT_GE(cx, 0);
+  tmux.Click(cx + 1, cy);
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
 }
 
 }  // namespace

@@ -551,7 +551,12 @@ TEST(Draw, ListBoxShowsTheSelectedItem) {
   WithScreen(&form, 24, 8, [&](Grid& grid) {
     EXPECT_EQ(list->VisibleItems, 4);
     EXPECT_EQ(list->TopIndex, 4);
-    EXPECT_EQ(RowText(grid, 2), " │item 4              │");
+    // Ten items in four rows: the scroll bar says where the rows shown are.
+    EXPECT_EQ(RowText(grid, 2), " │item 4             ▲│");
+    EXPECT_EQ(RowText(grid, 3), " │item 5             █│");
+    EXPECT_EQ(RowText(grid, 4), " │item 6             ░│");
+    EXPECT_EQ(RowText(grid, 5), " │item 7             ▼│");
+    EXPECT_TRUE(list->ScrollBarShown);
     const auto [x, y] = Find(grid, "item 7");
     EXPECT_TRUE(grid.At(x, y).reverse);
     EXPECT_TRUE(grid.At(x + 15, y).reverse);  // the whole row

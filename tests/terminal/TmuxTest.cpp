@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -74,12 +75,14 @@ class TmuxSession {
   }
 
   // The program may be given a PATH of its own (where a test puts a viewer).
-  bool Start(int columns, int rows, const std::string& path = "") {
+  bool Start(int columns, int rows, const std::string& path = "", const std::string& term = "") {
     std::vector<std::string> args{
         "new-session",       "-d", "-s", "demo", "-x", std::to_string(columns), "-y",
         std::to_string(rows)};
     // Through env: the shell tmux starts the program with sets PATH from its profile.
-    if (!path.empty()) args.insert(args.end(), {"env", "PATH=" + path});
+    if (!path.empty() || !term.empty()) args.push_back("env");
+    if (!path.empty()) args.push_back("PATH=" + path);
+    if (!term.empty()) args.push_back("TERM=" + term);
     args.insert(args.end(), {TERMINAL_DEMO, output_.string()});
     return Tmux(args).status == 0;
   }
@@ -108,14 +111,16 @@ class TmuxSession {
   }
 
   std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "demo"}).output; }
+  // The screen with its attributes, as escape sequences.
+  std::string Styled() const { return Tmux({"capture-pane", "-e", "-p", "-t", "demo"}).output; }
 
   // Polls the screen until it shows `text` (or, with `shown` false, no longer shows it), at
   // most 10 s; returns the last screen seen.
-  std::string WaitFor(const std::string& text, bool shown = true) const {
+  std::string WaitFor(const std::string& text, bool shown = true, bool styled = false) const {
     std::string screen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      screen = Screen();
+      screen = styled ? Styled() : Screen();
       if ((screen.find(text) != std::string::npos) == shown) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -401,6 +406,135 @@ TEST(TerminalUnderTmux, SigtermEndsThroughTheNormalPath) {
   ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
   // The modal loop ends as if its input had, and the program goes on to write what it has.
   EXPECT_EQ(tmux.Result(), "ended by SIGTERM\nkept" + kInitialText);
+}
+
+// Every editing key of the README under the TERM values people have: the keys come as tmux
+// sends them, which is the same whatever the description says, and each does the same to the
+// text. Each row starts from one line, "alpha beta gamma", with the caret at its end; "|" typed
+// after the keys shows where the caret went (or what replaced the selection).
+TEST(TerminalUnderTmux, EveryEditingKeyUnderEveryTerm) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  struct Row {
+    const char* what;
+    std::vector<std::string> keys;  // tmux key names; "hex:08" is a raw byte
+    const char* text;               // the first line afterwards, "|" typed at the caret
+  };
+  const std::vector<Row> rows = {
+      {"Home", {"Home"}, "|alpha beta gamma"},
+      {"End", {"Home", "End"}, "alpha beta gamma|"},
+      {"Left and Right", {"Left", "Left", "Left", "Right"}, "alpha beta gam|ma"},
+      {"Ctrl+Left", {"C-Left"}, "alpha beta |gamma"},
+      {"Ctrl+Right", {"Home", "C-Right"}, "alpha |beta gamma"},
+      {"Shift+Left selects", {"S-Left", "S-Left"}, "alpha beta gam|"},
+      {"Shift+Home selects", {"S-Home"}, "|"},
+      {"Shift+Ctrl+Left selects", {"C-S-Left"}, "alpha beta |"},
+      {"Shift+End selects", {"Home", "S-End"}, "|"},
+      {"Up and Down", {"Enter", "Up", "Home", "Down"}, "alpha beta gamma"},
+      {"Ctrl+Home", {"Enter", "C-Home"}, "|alpha beta gamma"},
+      {"Ctrl+End", {"Enter", "C-Home", "C-End"}, "alpha beta gamma"},
+      {"Enter breaks the line", {"Left", "Enter", "Up", "End"}, "alpha beta gamm|"},
+      {"Delete", {"Home", "DC"}, "|lpha beta gamma"},
+      {"Backspace", {"BSpace"}, "alpha beta gamm|"},
+      {"Ctrl+Backspace", {"hex:08"}, "alpha beta |"},
+      {"Ctrl+C and Ctrl+V", {"S-C-Left", "C-c", "Home", "C-v"}, "gamma|alpha beta gamma"},
+      {"Ctrl+X", {"S-C-Left", "C-x", "Home", "C-v"}, "gamma|alpha beta "},
+      {"Ctrl+Insert and Shift+Insert",
+       {"S-C-Left", "C-IC", "Home", "S-IC"},
+       "gamma|alpha beta gamma"},
+      {"Shift+Delete cuts", {"S-C-Left", "S-DC", "Home", "S-IC"}, "gamma|alpha beta "},
+      {"Ctrl+Z undoes", {"Left", "BSpace", "C-z"}, "alpha beta gamm|a"},
+      {"Tab leaves the editor", {"Tab", "x", "BTab", "End"}, "alpha beta gamma|"},
+  };
+  const std::vector<std::string> terms = {
+      "xterm",         "xterm-256color",        "screen", "screen-256color",
+      "tmux-256color", "rxvt-unicode-256color", "linux",  "vt100"};
+  std::vector<std::string> skipped;
+  for (const std::string& term : terms) {
+    SCOPED_TRACE("TERM=" + term);
+    if (::Run({"sh", "-c", "infocmp \"$0\" >/dev/null 2>&1 || tput -T \"$0\" longname", term})
+            .status != 0) {
+      skipped.push_back(term);
+      continue;
+    }
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.Start(120, 40, "", term));
+    tmux.WaitFor("┘");
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      // The text of the row alone: all of it selected and typed over.
+      tmux.Keys({"C-a"});
+      tmux.Type("alpha beta gamma");
+      tmux.WaitFor("│ alpha beta gamma ");
+      for (const std::string& key : row.keys) {
+        if (key.rfind("hex:", 0) == 0)
+          tmux.Tmux({"send-keys", "-t", "demo", "-H", key.substr(4)});
+        else
+          tmux.Keys({key});
+      }
+      tmux.Type("|");
+      tmux.WaitFor("│ " + std::string(row.text) + " ");
+    }
+    tmux.Keys({"M-c"});
+    tmux.Result();
+  }
+  if (!skipped.empty()) {
+    std::string names;
+    for (const std::string& t : skipped) names += " " + t;
+    std::cout << "[ SKIPPED  ] this machine's terminfo lacks:" << names << "\n";
+  }
+}
+
+// The buttons and the close box under the mouse, each report sent alone as a hand on the mouse
+// sends it (SGR form, cells from 1): a press does nothing yet; the release over what was pressed
+// presses it; a press dragged off and released elsewhere does nothing.
+TEST(TerminalUnderTmux, ButtonsAndTheCloseBoxActOnTheReleaseOverThem) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  const auto report = [](const char* kind, int x, int y) {
+    const int button = std::string(kind) == "move" ? 32 : 0;
+    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(x + 1) + ";" +
+           std::to_string(y + 1) + (std::string(kind) == "release" ? "m" : "M");
+  };
+  struct Case {
+    const char* what;
+    const char* target;  // what is pressed
+    int releaseDx;       // where it is released, in columns from the press
+    bool closes;
+  } cases[] = {
+      {"press and release on Cancel", "[ Cancel ]", 0, true},
+      {"Cancel dragged off", "[ Cancel ]", -20, false},
+      {"press and release on the close box", "[X]", 0, true},
+      {"the close box dragged off", "[X]", -10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.Start(120, 40));
+    const std::string screen = tmux.WaitFor("┘");
+    auto [x, y] = Locate(screen, c.target);
+    ASSERT_GE(x, 0) << screen;
+    x += 1;
+    tmux.Type(report("press", x, y));
+    // The press was read and did nothing yet: a button takes the focus (drawn in reverse),
+    // the close box leaves it in the editor, which takes typing.
+    const bool button = std::string(c.target) != "[X]";
+    if (button) tmux.WaitFor("7m [ \x1b[4mC", true, true);
+    tmux.Type("P");
+    if (!button) tmux.WaitFor("P<root>");
+    const std::string typed = button ? "" : "P";
+    if (c.releaseDx != 0) tmux.Type(report("move", x + c.releaseDx, y));
+    tmux.Type(report("release", x + c.releaseDx, y));
+    if (c.closes) {
+      EXPECT_EQ(tmux.Result(), "result=2\n" + typed + kInitialText);
+      continue;
+    }
+    // Still open: back in the editor, typing shows.
+    if (button) tmux.Keys({"BTab"});
+    tmux.Type("R");
+    tmux.WaitFor(typed + "R<root>");
+    EXPECT_NE(tmux.Screen().find("Small Dialog"), std::string::npos);
+    tmux.Keys({"M-c"});
+    EXPECT_EQ(tmux.Result(), "result=2\n" + typed + "R" + kInitialText);
+  }
 }
 
 }  // namespace

@@ -211,6 +211,37 @@ TEST_F(FormTest, ClickingTheLinkRunsItsHandlerAndLeavesTheFormOpen) {
   EXPECT_EQ(form.calls, (std::vector<std::string>{"lbLinkClick", "btnCancelClick", "FormClose"}));
 }
 
+// A button acts on the release of a press that began on it, over it.
+TEST_F(FormTest, AButtonActsOnTheReleaseOfAPressThatBeganOnIt) {
+  constexpr int kOff = 1000;  // beyond the button (and the window)
+  struct Case {
+    const char* what;
+    int downDx, moveDx, upDx;  // from the button's left edge, on its second row of pixels
+    bool pressed;
+  } cases[] = {
+      {"press and release on it", 1, 2, 5, true},
+      {"dragged off before the release", 1, kOff, kOff, false},
+      {"dragged off and back", 1, kOff, 2, true},
+      {"pressed beside it, released on it", -3, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestForm form;
+    const TButton& b = *form.btnSave;
+    const auto at = [&](TMouseAction action, int dx) {
+      return Step{vcl::InputEvent{vcl::MouseInput{action, b.Left + dx, b.Top + 1, {}}}};
+    };
+    Session s({at(TMouseAction::Down, c.downDx),
+               at(TMouseAction::Move, c.moveDx),
+               [&](TCustomForm&) { EXPECT_TRUE(form.calls.empty()) << "acted on the press"; },
+               at(TMouseAction::Up, c.upDx),
+               [&](TCustomForm&) { EXPECT_EQ(form.calls.empty(), !c.pressed); },
+               {vcl::CloseBoxInput{}}});
+    form.ShowModal();
+    EXPECT_EQ(form.calls.front(), c.pressed ? "btnSaveClick" : "FormClose");
+  }
+}
+
 TEST_F(FormTest, AHandlerThatRaisesLeavesTheFormOpenAndShowsAnErrorBox) {
   TTestForm form;
   form.saveRaises = true;

@@ -136,6 +136,36 @@ TEST(MemoTest, TheCaretStaysVisible) {
   EXPECT_GT(memo.TopLine + memo.VisibleLines, 10);
 }
 
+// Page Up and Page Down turn the view a page and keep the caret on its row of the screen.
+TEST(MemoTest, PagingKeepsTheCaretsRow) {
+  TMemo memo(nullptr);
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "line " + std::to_string(i) + "\r\n";
+  memo.SetText(text);
+  memo.VisibleLines = 10;
+  memo.MoveCaretTo(3, 0, false);  // row 3 of the view
+  struct Step {
+    TVirtualKey key;
+    int line, top;
+  } steps[] = {{VK_NEXT, 13, 10},
+               {VK_NEXT, 23, 20},
+               {VK_PRIOR, 13, 10},
+               // at the ends the view stops and the caret goes on to the first or last line
+               {VK_PRIOR, 3, 0},
+               {VK_PRIOR, 0, 0},
+               {VK_NEXT, 10, 10}};
+  for (const Step& s : steps) {
+    memo.KeyDown(s.key, {});
+    EXPECT_EQ(memo.CaretLine(), s.line);
+    EXPECT_EQ(memo.TopLine, s.top);
+  }
+  memo.KeyDown(VK_END, {ssCtrl});
+  memo.MoveCaretTo(45, 0, false);
+  memo.KeyDown(VK_NEXT, {});
+  EXPECT_EQ(memo.CaretLine(), 50);
+  EXPECT_EQ(memo.TopLine, 41);
+}
+
 TEST(MemoTest, AClickPlacesTheCaret) {
   TMemo memo(nullptr);
   memo.SetText("\tab\r\nline two\r\n");

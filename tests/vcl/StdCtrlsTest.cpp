@@ -1,6 +1,8 @@
 // Label sizing and wrapping, and the list box's keys and clicks inside a form's loop.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
@@ -87,6 +89,48 @@ TEST(ListBoxTest, KeysMoveTheSelectionAndEnterOrADoubleClickRunsOnDblClick) {
              ClickInput{10, 65, true}});
   EXPECT_EQ(form.ShowModal(), mrOk);
   EXPECT_EQ(picked, (std::vector<int>{5, 3}));
+}
+
+// The wheel and the scroll bar move the view; the selection stays in view, on the row nearest
+// where it was.
+TEST(ListBoxTest, TheWheelAndTheScrollBarScrollAndKeepTheSelectionInView) {
+  TListBox list(nullptr);
+  list.SetBounds(0, 0, 100, 100);
+  list.VisibleItems = 5;     // 20 pixels a row
+  list.VisibleColumns = 10;  // the bar is the column from x = 90
+  list.ScrollBarShown = true;
+  for (int i = 0; i < 50; ++i) list.Items.Add("item " + std::to_string(i));
+  list.ItemIndex = 1;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int top, selected;
+  } steps[] = {
+      {"wheel down", [&] { list.MouseWheel(1); }, 3, 3},
+      {"wheel up", [&] { list.MouseWheel(-1); }, 0, 3},
+      {"the bar's lower arrow", [&] { list.MouseDown(95, 85, false, {}); }, 1, 3},
+      {"the track below the thumb", [&] { list.MouseDown(95, 65, false, {}); }, 6, 6},
+      {"the upper arrow", [&] { list.MouseDown(95, 5, false, {}); }, 5, 6},
+      {"the thumb dragged to the foot",
+       [&] {
+         list.MouseDown(95, 25, false, {});
+         list.MouseMove(95, 500);
+         list.MouseUp(95, 500);
+       },
+       45, 45},
+      {"wheel up past the start",
+       [&] {
+         for (int k = 0; k < 30; ++k) list.MouseWheel(-1);
+       },
+       0, 4},
+      {"a click beside the bar selects", [&] { list.MouseDown(50, 45, false, {}); }, 0, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(list.TopIndex, step.top);
+    EXPECT_EQ(list.ItemIndex, step.selected);
+  }
 }
 
 }  // namespace

@@ -60,11 +60,17 @@ Ide::Ide() : impl_(std::make_unique<Impl>()) {
   current = this;
   if (vcl::Application) {
     impl_->previousAppLog = vcl::Application->OnLog;
-    vcl::Application->OnLog = [this](const std::string& line) { Log(line); };
+    vcl::Application->OnLog = [this](const std::string& line) {
+      if (line.starts_with("Error: "))
+        Message(line);
+      else
+        Log(line);
+    };
     impl_->appLogConnected = true;
   }
   // Every failed file operation leaves its line, also where the caller shows nothing.
-  impl_->failureObserver = win::AddFailureObserver([this](const std::string& line) { Log(line); });
+  impl_->failureObserver =
+      win::AddFailureObserver([this](const std::string& line) { Message(line); });
 }
 
 Ide::~Ide() {
@@ -129,7 +135,9 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
                                                    int& failed) {
   GroupListing listing;
   std::shared_ptr<ProjectGroup> group = ProjectGroup::Open(fileName, &listing);
-  std::vector<std::string> lines = std::move(listing.problems);
+  // Each line, and whether the user is told of it on the screen too.
+  std::vector<std::pair<std::string, bool>> lines;
+  for (std::string& problem : listing.problems) lines.push_back({std::move(problem), true});
   failed += static_cast<int>(lines.size());
   std::vector<std::shared_ptr<Project>> opened;
   Project* named = nullptr;  // the member the file names active
@@ -144,13 +152,13 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
         if (std::shared_ptr<Project> same = Find(project->FileName())) {
           project = same;
         } else {
-          lines.insert(lines.end(), warnings.begin(), warnings.end());
-          for (std::string& line : OpenedLines(*project)) lines.push_back(std::move(line));
+          for (std::string& line : warnings) lines.push_back({std::move(line), true});
+          for (std::string& line : OpenedLines(*project)) lines.push_back({std::move(line), false});
           Index(project);
           opened.push_back(project);
         }
       } catch (const std::exception& e) {
-        lines.push_back(FailureLine(file, e));
+        lines.push_back({FailureLine(file, e), true});
         ++failed;
         continue;
       }
@@ -163,7 +171,7 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
   const std::size_t count = group->Projects().size();
   ide.Log("Opened project group " + group->FileName() + " (" + std::to_string(count) +
           (count == 1 ? " project)" : " projects)"));
-  for (std::string& line : lines) ide.Log(line);
+  for (const auto& [line, warning] : lines) warning ? ide.Message(line) : ide.Log(line);
   for (auto& project : opened) modules.push_back({project, nullptr});
   for (auto& project : opened) TellOpened(*project);
   return group;
@@ -174,7 +182,7 @@ std::shared_ptr<Project> Ide::Impl::OpenProject(Ide& ide, const AnsiString& file
   std::vector<std::string> warnings;
   std::shared_ptr<Project> project = Project::Open(fileName, &warnings);
   if (std::shared_ptr<Project> open = Find(project->FileName())) return open;
-  for (const std::string& w : warnings) ide.Log(w);
+  for (const std::string& w : warnings) ide.Message(w);
   Index(project);
   modules.push_back({project, nullptr});
   for (const std::string& line : OpenedLines(*project)) ide.Log(line);
@@ -383,6 +391,11 @@ const std::vector<DiskChange>& Ide::LastChanges() const {
 void Ide::Log(const std::string& line) {
   impl_->log.push_back(line);
   if (OnLog) OnLog(line);
+}
+
+void Ide::Message(const std::string& line) {
+  Log(line);
+  if (OnMessage) OnMessage(line);
 }
 
 const std::vector<std::string>& Ide::LogLines() const {

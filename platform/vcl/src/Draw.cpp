@@ -449,15 +449,33 @@ class WindowPainter {
     grid_.Fill(area.x, area.y, area.w, area.h, style);
     const int count = list.Items.Count();
     list.VisibleItems = area.h;
+    list.VisibleColumns = area.w;
     if (list.ItemIndex >= 0 && list.ItemIndex < list.TopIndex) list.TopIndex = list.ItemIndex;
     if (list.ItemIndex >= list.TopIndex + area.h) list.TopIndex = list.ItemIndex - area.h + 1;
     list.TopIndex = std::clamp(list.TopIndex, 0, std::max(count - area.h, 0));
+    // Items that do not all fit get a scroll bar in the last column, which shows where the
+    // rows shown are in the list.
+    list.ScrollBarShown = count > area.h && area.w >= 2;
+    CellRect itemArea = area;
+    if (list.ScrollBarShown) {
+      --itemArea.w;
+      const int h = area.h, x = area.Right() - 1;
+      const int track = h >= 3 ? h - 2 : h, trackStart = h >= 3 ? 1 : 0;
+      const ScrollThumb thumb = list.Thumb(track);
+      Cell bar = style;
+      bar.bg = CellColor::LightGray;
+      bar.fg = CellColor::DarkGray;
+      const auto put = [&](int row, char32_t c) { grid_.PutChar(x, area.y + row, c, bar); };
+      if (h >= 3) put(0, U'▲'), put(h - 1, U'▼');
+      for (int k = 0; k < track; ++k)
+        put(trackStart + k, k >= thumb.start && k < thumb.start + thumb.length ? U'█' : U'░');
+    }
     for (int row = 0; row < area.h && list.TopIndex + row < count; ++row) {
       const int index = list.TopIndex + row;
       Cell s = style;
       if (index == list.ItemIndex) {
         s.reverse = true;
-        grid_.Fill(area.x, area.y + row, area.w, 1, s);
+        grid_.Fill(itemArea.x, itemArea.y + row, itemArea.w, 1, s);
       }
       Accel text;
       const std::string item = list.Items.Get(index);
@@ -466,7 +484,7 @@ class WindowPainter {
         text.chars.emplace_back(item.substr(i, n));
         i += n;
       }
-      PutClipped(area.x, area.y + row, text, s, area);
+      PutClipped(area.x, area.y + row, text, s, itemArea);
     }
     AddRegion(area, list);
   }

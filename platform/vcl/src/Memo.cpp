@@ -507,10 +507,12 @@ bool TMemo::KeyDown(TVirtualKey key, TShiftState shift) {
       return true;
     case VK_PRIOR:
     case VK_NEXT: {
+      // The view turns a page and the caret goes with it, on the same row of the screen.
       const int page = std::max(VisibleLines, 1);
       const int step = key == VK_PRIOR ? -page : page;
+      const int top = std::clamp(TopLine + step, 0, std::max(LineCount() - page, 0));
       verticalMove(step);
-      TopLine = std::clamp(TopLine + step, 0, std::max(LineCount() - page, 0));
+      TopLine = top;
       ScrollToCaret();
       return true;
     }

@@ -90,6 +90,12 @@ void TButton::Click() {
     if (TCustomForm* form = ParentForm()) form->ModalResult = ModalResult;
 }
 
+void TButton::MouseDown(int, int, bool, TShiftState) {}
+
+void TButton::MouseUp(int x, int y) {
+  if (x >= 0 && y >= 0 && x < Width && y < Height) Click();
+}
+
 bool TButton::KeyDown(TVirtualKey key, TShiftState shift) {
   if ((key == VK_RETURN || key == VK_SPACE) && !shift.Contains(ssAlt) && !shift.Contains(ssCtrl)) {
     Click();
@@ -148,14 +154,75 @@ bool TListBox::KeyDown(TVirtualKey key, TShiftState shift) {
   return true;
 }
 
-void TListBox::MouseDown(int, int y, bool doubleClick, TShiftState) {
+int TListBox::RowAt(int y) const {
   const int rows = std::max(VisibleItems, 1);
-  const int row = Height > 0 ? y * rows / Height : 0;
+  if (Height <= 0) return 0;
+  return y >= 0 ? y * rows / Height : -1;
+}
+
+ScrollThumb TListBox::Thumb(int track) const {
+  return ThumbOf(track, Items.Count(), std::max(VisibleItems, 1), TopIndex);
+}
+
+void TListBox::ScrollBy(int lines) {
+  const int count = Items.Count(), page = std::max(VisibleItems, 1);
+  TopIndex = std::clamp(TopIndex + lines, 0, std::max(count - page, 0));
+  if (ItemIndex >= 0 && count > 0)
+    ItemIndex = std::clamp(ItemIndex, TopIndex, std::min(TopIndex + page, count) - 1);
+}
+
+void TListBox::MouseDown(int x, int y, bool doubleClick, TShiftState) {
+  draggingThumb_ = false;
+  const int rows = std::max(VisibleItems, 1);
+  const int row = RowAt(y);
+  const bool onBar = ScrollBarShown && VisibleColumns > 0 && Width > 0 &&
+                     x * VisibleColumns / Width >= VisibleColumns - 1;
+  if (onBar) {
+    if (row < 0 || row >= rows) return;
+    const int track = rows >= 3 ? rows - 2 : rows;
+    const int at = rows >= 3 ? row - 1 : row;
+    if (rows >= 3 && row == 0) return ScrollBy(-1);
+    if (rows >= 3 && row == rows - 1) return ScrollBy(1);
+    const ScrollThumb thumb = Thumb(track);
+    if (!thumb.Enabled()) return;
+    if (at < thumb.start) return ScrollBy(-rows);
+    if (at >= thumb.start + thumb.length) return ScrollBy(rows);
+    draggingThumb_ = true;
+    dragGrab_ = at - thumb.start;
+    return;
+  }
   const int index = TopIndex + row;
   if (y < 0 || index < 0 || index >= Items.Count()) return;
   ItemIndex = index;
   Click();
   if (doubleClick && OnDblClick) OnDblClick(this);
+}
+
+void TListBox::MouseMove(int, int y) {
+  if (!draggingThumb_) return;
+  const int rows = std::max(VisibleItems, 1);
+  const int track = rows >= 3 ? rows - 2 : rows;
+  const ScrollThumb thumb = Thumb(track);
+  if (!thumb.Enabled() || track <= thumb.length) return;
+  const int at = RowAt(y) - (rows >= 3 ? 1 : 0);
+  const int range = Items.Count() - rows;
+  const int start = std::clamp(at - dragGrab_, 0, track - thumb.length);
+  // The offset whose thumb starts here, rounded to the nearest.
+  const int offset =
+      static_cast<int>((static_cast<long long>(start) * range * 2 + (track - thumb.length)) /
+                       (2LL * (track - thumb.length)));
+  ScrollBy(offset - TopIndex);
+}
+
+void TListBox::MouseUp(int x, int y) {
+  MouseMove(x, y);
+  draggingThumb_ = false;
+}
+
+bool TListBox::MouseWheel(int lines) {
+  const int before = TopIndex;
+  ScrollBy(lines * 3);
+  return TopIndex != before;
 }
 
 }  // namespace vcl

@@ -8,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,20 +20,22 @@
 #include "rtl/Text.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Grid.h"
+#include "vcl/TerminalInput.h"
 
 namespace vcl {
 namespace {
 
-// Key codes of our own for the bracketed paste markers, above the ones ncurses uses.
-constexpr int kPasteBegin = KEY_MAX + 1;
-constexpr int kPasteEnd = KEY_MAX + 2;
-// How long an Esc waits for a following key (Alt+letter arrives as Esc, letter).
+// How long an Esc waits for a following key (Alt+letter arrives as Esc, letter), and a paste
+// for its end.
 constexpr int kEscapeDelayMs = 25;
+constexpr int kPasteWaitMs = 1000;
 constexpr int kIdleWakeMs = 200;
 constexpr int kDoubleClickMs = 400;
 
-constexpr char kPasteOn[] = "\x1b[?2004h";
-constexpr char kPasteOff[] = "\x1b[?2004l";
+// Bracketed paste, and the mouse: presses, releases and moves while a button is held (not
+// every pass of the pointer), reported in the SGR form, which has no limit on the column.
+constexpr char kInputOn[] = "\x1b[?2004h\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kInputOff[] = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 // The signals that end the program through its normal path.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -143,87 +144,6 @@ short TerminalColor(CellColor color, int colors, bool background) {
   return -1;
 }
 
-namespace {
-
-// The modifier digit of xterm-style key names ("kHOM5" is Ctrl+Home).
-TShiftState ModifiersOf(int digit) {
-  TShiftState shift;
-  const int bits = digit - 1;
-  if (bits & 1) shift.Include(ssShift);
-  if (bits & 2) shift.Include(ssAlt);
-  if (bits & 4) shift.Include(ssCtrl);
-  return shift;
-}
-
-std::optional<KeyInput> NamedKey(int code) {
-  switch (code) {
-    case KEY_UP:
-      return KeyInput{VK_UP, {}};
-    case KEY_DOWN:
-      return KeyInput{VK_DOWN, {}};
-    case KEY_LEFT:
-      return KeyInput{VK_LEFT, {}};
-    case KEY_RIGHT:
-      return KeyInput{VK_RIGHT, {}};
-    case KEY_HOME:
-      return KeyInput{VK_HOME, {}};
-    case KEY_END:
-      return KeyInput{VK_END, {}};
-    case KEY_PPAGE:
-      return KeyInput{VK_PRIOR, {}};
-    case KEY_NPAGE:
-      return KeyInput{VK_NEXT, {}};
-    case KEY_DC:
-      return KeyInput{VK_DELETE, {}};
-    case KEY_IC:
-      return KeyInput{VK_INSERT, {}};
-    case KEY_BACKSPACE:
-      return KeyInput{VK_BACK, {}};
-    case KEY_ENTER:
-      return KeyInput{VK_RETURN, {}};
-    case KEY_BTAB:
-      return KeyInput{VK_TAB, {ssShift}};
-    case KEY_SR:
-      return KeyInput{VK_UP, {ssShift}};
-    case KEY_SF:
-      return KeyInput{VK_DOWN, {ssShift}};
-    case KEY_SLEFT:
-      return KeyInput{VK_LEFT, {ssShift}};
-    case KEY_SRIGHT:
-      return KeyInput{VK_RIGHT, {ssShift}};
-    case KEY_SHOME:
-      return KeyInput{VK_HOME, {ssShift}};
-    case KEY_SEND:
-      return KeyInput{VK_END, {ssShift}};
-    case KEY_SPREVIOUS:
-      return KeyInput{VK_PRIOR, {ssShift}};
-    case KEY_SNEXT:
-      return KeyInput{VK_NEXT, {ssShift}};
-    case KEY_SDC:
-      return KeyInput{VK_DELETE, {ssShift}};
-    default:
-      break;
-  }
-  // Keys with modifiers that terminfo only names in its extended table.
-  const char* name = keyname(code);
-  if (!name) return std::nullopt;
-  static const std::pair<const char*, TVirtualKey> bases[] = {
-      {"kUP", VK_UP},     {"kDN", VK_DOWN},   {"kLFT", VK_LEFT},  {"kRIT", VK_RIGHT},
-      {"kHOM", VK_HOME},  {"kEND", VK_END},   {"kPRV", VK_PRIOR}, {"kNXT", VK_NEXT},
-      {"kDC", VK_DELETE}, {"kIC", VK_INSERT},
-  };
-  const std::string_view n(name);
-  for (const auto& [base, key] : bases) {
-    const std::string_view b(base);
-    if (n.size() == b.size() + 1 && n.substr(0, b.size()) == b && n.back() >= '2' &&
-        n.back() <= '8')
-      return KeyInput{key, ModifiersOf(n.back() - '0')};
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 struct TerminalFrontEnd::Impl {
   SCREEN* screen = nullptr;
   std::string previousLocale;
@@ -232,11 +152,11 @@ struct TerminalFrontEnd::Impl {
   int failedReads = 0;
   bool dirty = true;     // the screen may not show the model any more
   bool repaint = false;  // the terminal's picture may not be ours: send all of it again
+  TerminalInputDecoder decoder;
   bool buttonHeld = false;
-  bool dragOnly = false;
+  const TCustomForm* closeBoxPressed = nullptr;  // the window whose close box is held
   std::chrono::steady_clock::time_point lastPress;
   int lastPressX = -1, lastPressY = -1;
-  bool pressPending = false;
 
   short PairFor(CellColor fg, CellColor bg) {
     if (!has_colors()) return 0;
@@ -293,197 +213,130 @@ struct TerminalFrontEnd::Impl {
       curs_set(0);
     }
     refresh();
-    if (!dragOnly) {
-      // Moves are reported only while a button is held (a drag), not for every pass of the
-      // pointer; after ncurses has sent its own mouse settings with the first picture.
-      constexpr char kDragOnly[] = "\x1b[?1003l\x1b[?1002h";
-      WriteAll(kDragOnly, sizeof kDragOnly - 1);
-      dragOnly = true;
-    }
   }
 
-  // Reads one key: returns the ncurses status and fills `ch`.
-  // The terminal's bytes are decoded here rather than by ncurses, which drops what follows a
-  // byte that starts no UTF-8 character: such a byte is one U+FFFD (typed as "?"), and the
-  // byte after it is read again as what it is.
-  int Read(wint_t& ch, int timeoutMs) {
+  // Reads what the terminal sent and decodes it ourselves: ncurses would read keys only as the
+  // terminal's description names them, and drops what follows a byte that starts no UTF-8
+  // character. Returns false when nothing came within the wait.
+  bool ReadBytes(int timeoutMs, bool& resized) {
     timeout(timeoutMs);
-    const int first = getch();
-    if (first == ERR) return ERR;
-    if (first >= KEY_MIN) {
-      ch = static_cast<wint_t>(first);
-      return KEY_CODE_YES;
-    }
-    ch = static_cast<wint_t>(first);
-    if (first < 0x80) return OK;
-    const int length = first >= 0xC2 && first <= 0xDF   ? 2
-                       : first >= 0xE0 && first <= 0xEF ? 3
-                       : first >= 0xF0 && first <= 0xF4 ? 4
-                                                        : 1;
-    std::string bytes(1, static_cast<char>(first));
-    for (int k = 1; k < length; ++k) {
-      timeout(kEscapeDelayMs);
-      const int next = getch();
-      if (next == ERR || next >= KEY_MIN || (next & 0xC0) != 0x80) {
-        if (next != ERR) ungetch(next);
-        break;
+    int ch = getch();
+    if (ch == ERR) return false;
+    std::string bytes;
+    for (; ch != ERR; ch = getch()) {
+      if (ch == KEY_RESIZE) {
+        resized = true;
+      } else if (ch >= 0 && ch <= 0xFF) {
+        bytes += static_cast<char>(ch);
+        if (bytes.size() >= 4096) break;
       }
-      bytes += static_cast<char>(next);
+      timeout(0);  // and whatever else is there already
     }
-    std::size_t i = 0;
-    const char32_t decoded = rtl::DecodeUtf8(bytes, i);
-    ch = i == bytes.size() ? static_cast<wint_t>(decoded) : static_cast<wint_t>(U'\uFFFD');
-    return OK;
+    decoder.Feed(bytes);
+    return true;
   }
 
-  std::optional<InputEvent> ReadPaste() {
-    std::string utf8;
-    wint_t ch;
-    for (;;) {
-      const int status = Read(ch, 1000);
-      if (status == ERR) break;  // the terminal never ended the paste: keep what came
-      if (status == KEY_CODE_YES) {
-        if (ch == kPasteEnd) break;
-        if (ch == KEY_ENTER) utf8 += '\n';
-        continue;
-      }
-      // Line breaks arrive as CR; the editor turns any convention into its own.
-      utf8 += rtl::EncodeUtf8(static_cast<char32_t>(ch));
-    }
-    return PasteInput{rtl::Utf8ToAnsi(utf8)};
-  }
-
-  // The left button's presses, moves while held and releases, and the wheel; double clicks
-  // are told apart here, as ncurses' own click detection reads ahead and can hand back keys
-  // typed after a click before the click itself.
-  std::optional<InputEvent> ReadMouse() {
-    MEVENT event;
-    if (getmouse(&event) != OK) return std::nullopt;
-    TShiftState shift;
-    if (event.bstate & BUTTON_SHIFT) shift.Include(ssShift);
-    if (event.bstate & BUTTON_CTRL) shift.Include(ssCtrl);
-    if (event.bstate & BUTTON_ALT) shift.Include(ssAlt);
+  // The left button's presses, moves while held and releases, and the wheel. A press on the
+  // close box closes the window on its release over the close box of that same window.
+  std::optional<InputEvent> Mouse(const TerminalMouse& event, const TCustomForm& front) {
+    using A = TerminalMouse::Action;
     int x = 0, y = 0;
     bool closeBox = false;
     const bool inWindow = CellToClient(event.x, event.y, x, y, &closeBox);
-    if (event.bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) {
-      if (!inWindow || closeBox) return std::nullopt;
-      return MouseInput{
-          event.bstate & BUTTON4_PRESSED ? TMouseAction::WheelUp : TMouseAction::WheelDown, x, y,
-          shift};
-    }
-    if (event.bstate & BUTTON1_PRESSED) {
-      const auto now = std::chrono::steady_clock::now();
-      const bool doubleClick = event.x == lastPressX && event.y == lastPressY &&
-                               now - lastPress < std::chrono::milliseconds(kDoubleClickMs);
-      lastPress = doubleClick ? std::chrono::steady_clock::time_point{} : now;
-      lastPressX = event.x, lastPressY = event.y;
-      if (!inWindow) return std::nullopt;
-      if (closeBox) return CloseBoxInput{};
-      buttonHeld = true;
-      return MouseInput{TMouseAction::Down, x, y, shift, doubleClick};
-    }
-    // Moves and the release go to the control pressed wherever the pointer is, so a drag can
-    // run past the edge of the window and scroll.
-    DragToClient(lastPressX, lastPressY, event.x, event.y, x, y);
-    if (event.bstate & BUTTON1_RELEASED) {
-      if (!buttonHeld) {
-        // A press and its release that arrive together come as the release alone.
+    switch (event.action) {
+      case A::WheelUp:
+      case A::WheelDown:
+        if (!inWindow || closeBox) return std::nullopt;
+        return MouseInput{
+            event.action == A::WheelUp ? TMouseAction::WheelUp : TMouseAction::WheelDown, x, y,
+            event.shift};
+      case A::Press: {
+        const auto now = std::chrono::steady_clock::now();
+        const bool doubleClick = event.x == lastPressX && event.y == lastPressY &&
+                                 now - lastPress < std::chrono::milliseconds(kDoubleClickMs);
+        lastPress = doubleClick ? std::chrono::steady_clock::time_point{} : now;
+        lastPressX = event.x, lastPressY = event.y;
+        buttonHeld = false;
+        closeBoxPressed = nullptr;
         if (!inWindow) return std::nullopt;
-        if (closeBox) return CloseBoxInput{};
-        return ClickInput{x, y, false};
+        if (closeBox) {
+          closeBoxPressed = &front;
+          return std::nullopt;
+        }
+        buttonHeld = true;
+        return MouseInput{TMouseAction::Down, x, y, event.shift, doubleClick};
       }
-      buttonHeld = false;
-      return MouseInput{TMouseAction::Up, x, y, shift};
+      case A::Move:
+        if (!buttonHeld) return std::nullopt;
+        // Moves and the release go to the control pressed wherever the pointer is, so a drag
+        // can run past the edge of the window and scroll.
+        DragToClient(lastPressX, lastPressY, event.x, event.y, x, y);
+        return MouseInput{TMouseAction::Move, x, y, event.shift};
+      case A::Release:
+        if (const TCustomForm* pressed = std::exchange(closeBoxPressed, nullptr))
+          return pressed == &front && closeBox ? std::optional<InputEvent>(CloseBoxInput{})
+                                               : std::nullopt;
+        if (!std::exchange(buttonHeld, false)) return std::nullopt;
+        DragToClient(lastPressX, lastPressY, event.x, event.y, x, y);
+        return MouseInput{TMouseAction::Up, x, y, event.shift};
+      case A::Other:
+        return std::nullopt;
     }
-    if ((event.bstate & REPORT_MOUSE_POSITION) && buttonHeld)
-      return MouseInput{TMouseAction::Move, x, y, shift};
     return std::nullopt;
   }
 
-  // One key from the terminal as input for the front window; nullopt for keys that mean
-  // nothing here (they are dropped) and, through `ended`, the end of input.
-  std::optional<InputEvent> NextInput(bool& ended) {
-    wint_t ch;
+  // One decoded event as input for the front window; nullopt for what means nothing here.
+  std::optional<InputEvent> Translate(const TerminalEvent& decoded, const TCustomForm& front) {
+    dirty = true;
+    if (const auto* key = std::get_if<TerminalKey>(&decoded)) {
+      if (key->key == 'L' && key->shift == TShiftState{ssCtrl}) {
+        repaint = true;  // the whole screen again, as terminal programs do
+        return std::nullopt;
+      }
+      if (tooSmall) {
+        if (key->key == 'C' && key->shift == TShiftState{ssCtrl})
+          pendingSignal = SIGINT;  // Ctrl+C quits, as the screen says
+        return std::nullopt;
+      }
+      return KeyInput{key->key, key->shift};
+    }
+    if (tooSmall) return std::nullopt;
+    if (const auto* ch = std::get_if<TerminalChar>(&decoded)) {
+      const AnsiString typed = rtl::Utf8ToAnsi(rtl::EncodeUtf8(ch->ch));
+      if (typed.empty()) return std::nullopt;
+      return CharInput{typed};
+    }
+    if (const auto* paste = std::get_if<TerminalPaste>(&decoded))
+      return PasteInput{rtl::Utf8ToAnsi(paste->text)};
+    return Mouse(std::get<TerminalMouse>(decoded), front);
+  }
+
+  // The next input for the front window; nullopt for input that means nothing here (it is
+  // dropped) and, through `ended`, the end of input.
+  std::optional<InputEvent> NextInput(const TCustomForm& front, bool& ended) {
+    if (std::optional<TerminalEvent> decoded = decoder.Next()) return Translate(*decoded, front);
     // A resize is only noticed when a read starts, so a wait never lasts long; a read that
     // fails at once, again and again, is input that has ended.
+    const int wait = decoder.InPaste()   ? kPasteWaitMs
+                     : decoder.Waiting() ? kEscapeDelayMs
+                                         : kIdleWakeMs;
     const auto started = std::chrono::steady_clock::now();
-    const int status = Read(ch, kIdleWakeMs);
-    if (status == ERR) {
-      const bool atOnce =
-          std::chrono::steady_clock::now() - started < std::chrono::milliseconds(kIdleWakeMs / 4);
-      failedReads = atOnce ? failedReads + 1 : 0;
-      ended = !isatty(STDIN_FILENO) || failedReads > 100;
+    bool resized = false;
+    const bool read = ReadBytes(wait, resized);
+    if (resized) repaint = dirty = true;
+    if (read) {
+      failedReads = 0;
       return std::nullopt;
     }
-    failedReads = 0;
-    dirty = true;
-    if (status == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) {
-        repaint = true;
-        return std::nullopt;
-      }
-      if (tooSmall) return std::nullopt;
-      if (ch == KEY_MOUSE) return ReadMouse();
-      if (ch == kPasteBegin) return ReadPaste();
-      if (auto key = NamedKey(static_cast<int>(ch))) return *key;
+    if (decoder.Waiting()) {
+      if (std::optional<TerminalEvent> decoded = decoder.Flush()) return Translate(*decoded, front);
       return std::nullopt;
     }
-    if (ch == 12) {  // Ctrl+L: the whole screen again, as terminal programs do
-      repaint = true;
-      return std::nullopt;
-    }
-    if (tooSmall) {
-      if (ch == 3) pendingSignal = SIGINT;  // Ctrl+C quits, as the screen says
-      return std::nullopt;
-    }
-    switch (ch) {
-      case 9:
-        return KeyInput{VK_TAB, {}};
-      case 10:
-      case 13:
-        return KeyInput{VK_RETURN, {}};
-      case 127:
-        return KeyInput{VK_BACK, {}};
-      case 8:
-        // Backspace sends DEL on the terminals we know (their description says so when it is
-        // not, and ncurses turns it into the Backspace key): Ctrl+H is Ctrl+Backspace.
-        return KeyInput{VK_BACK, {ssCtrl}};
-      case 27: {
-        // Esc alone, or Alt held with the next key.
-        wint_t next;
-        const int after = Read(next, kEscapeDelayMs);
-        if (after == ERR) return KeyInput{VK_ESCAPE, {}};
-        if (after == OK && next < 0x80 && std::isalnum(static_cast<int>(next)))
-          return KeyInput{static_cast<TVirtualKey>(rtl::AsciiUpper(next)), {ssAlt}};
-        if (after == KEY_CODE_YES && next == kPasteBegin) return ReadPaste();
-        if (after == OK && (next == '[' || next == 'O')) {
-          // A sequence the terminal description does not know: drop all of it, so none of
-          // its characters are taken for typing.
-          bool first = true;
-          while (Read(next, kEscapeDelayMs) == OK && !(next >= 0x40 && next <= 0x7E)) first = false;
-          // A mouse report in the old encoding carries three bytes after its "M".
-          if (first && next == 'M')
-            for (int k = 0; k < 3 && Read(next, kEscapeDelayMs) != ERR; ++k) {
-            }
-          return std::nullopt;
-        }
-        if (after == KEY_CODE_YES) {
-          if (auto key = NamedKey(static_cast<int>(next))) {
-            key->shift.Include(ssAlt);
-            return *key;
-          }
-        }
-        return std::nullopt;
-      }
-      default:
-        break;
-    }
-    if (ch >= 1 && ch <= 26) return KeyInput{static_cast<TVirtualKey>('A' + ch - 1), {ssCtrl}};
-    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return std::nullopt;
-    const AnsiString typed = rtl::Utf8ToAnsi(rtl::EncodeUtf8(static_cast<char32_t>(ch)));
-    if (typed.empty()) return std::nullopt;
-    return CharInput{typed};
+    const bool atOnce =
+        std::chrono::steady_clock::now() - started < std::chrono::milliseconds(wait / 4);
+    failedReads = atOnce ? failedReads + 1 : 0;
+    ended = !isatty(STDIN_FILENO) || failedReads > 100;
+    return std::nullopt;
   }
 };
 
@@ -528,8 +381,7 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
   AppendCapability(reset, "rmcup");
   AppendCapability(reset, "cnorm");
   AppendCapability(reset, "sgr0");
-  reset += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
-  reset += kPasteOff;
+  reset += kInputOff;
   const std::size_t length = std::min(reset.size(), sizeof saved.reset);
   std::memcpy(saved.reset, reset.data(), length);
   saved.resetLength = length;
@@ -544,26 +396,18 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
+  keypad(stdscr, FALSE);
   if (has_colors()) {
     start_color();
     use_default_colors();
   }
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED | BUTTON_SHIFT |
-                BUTTON_CTRL | BUTTON_ALT | REPORT_MOUSE_POSITION,
-            nullptr);
-  mouseinterval(0);
-  define_key("\x1b[200~", kPasteBegin);
-  define_key("\x1b[201~", kPasteEnd);
-  WriteAll(kPasteOn, sizeof kPasteOn - 1);
+  WriteAll(kInputOn, sizeof kInputOn - 1);
   Clipboard()->OnChange = SetTerminalClipboard;
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
   Clipboard()->OnChange = nullptr;
-  WriteAll(kPasteOff, sizeof kPasteOff - 1);
-  mousemask(0, nullptr);
+  WriteAll(kInputOff, sizeof kInputOff - 1);
   endwin();
   delscreen(impl_->screen);
   for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
@@ -581,7 +425,7 @@ void TerminalFrontEnd::Redraw() {
   impl_->Draw();
 }
 
-std::optional<InputEvent> TerminalFrontEnd::NextEvent(TCustomForm&) {
+std::optional<InputEvent> TerminalFrontEnd::NextEvent(TCustomForm& front) {
   for (;;) {
     if (const int sig = pendingSignal) throw EInterrupted(sig);
     if (impl_->dirty || impl_->repaint) {
@@ -589,7 +433,7 @@ std::optional<InputEvent> TerminalFrontEnd::NextEvent(TCustomForm&) {
       impl_->dirty = false;
     }
     bool ended = false;
-    std::optional<InputEvent> event = impl_->NextInput(ended);
+    std::optional<InputEvent> event = impl_->NextInput(front, ended);
     if (const int sig = pendingSignal) throw EInterrupted(sig);
     if (event) return event;
     if (ended) return std::nullopt;

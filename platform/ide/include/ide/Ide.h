@@ -114,6 +114,11 @@ class Ide {
   // messages packages add through IOTAMessageServices).
   void Log(const std::string& line);
   std::function<void(const std::string& line)> OnLog;
+  // A warning or an error the user should see while the IDE runs, as its Messages view shows
+  // them (a group member skipped, resources refused, a failed file operation, an error box's
+  // text, what the shell could not open): logged, and handed to OnMessage.
+  void Message(const std::string& line);
+  std::function<void(const std::string& line)> OnMessage;
   const std::vector<std::string>& LogLines() const;
 
   // Reports an exception as the IDE does: an error box with its message, and a log line.

@@ -213,6 +213,10 @@ class TButton : public TWinControl {
   void Click() override;
   bool KeyDown(TVirtualKey key, TShiftState shift) override;
   bool KeyPress(std::string_view ch) override;
+  // The mouse presses a button on the release of a press that began on it, over it: a press
+  // dragged off before the release does nothing.
+  void MouseDown(int x, int y, bool doubleClick, TShiftState shift) override;
+  void MouseUp(int x, int y) override;
 };
 
 // A list of items, one selected; Enter or a double click runs OnDblClick.
@@ -224,12 +228,28 @@ class TListBox : public TWinControl {
   int ItemIndex = -1;
   int TopIndex = 0;
   // How many items the front end shows, for PgUp/PgDn, scrolling and clicks (rows spread
-  // evenly over Height).
+  // evenly over Height), and in how many columns; whether it draws the scroll bar (the last
+  // column, shown when the items do not all fit).
   int VisibleItems = 10;
+  int VisibleColumns = 0;
+  bool ScrollBarShown = false;
   TNotifyEvent OnDblClick;
   bool WantsReturn() const override { return true; }
   bool KeyDown(TVirtualKey key, TShiftState shift) override;
+  // A press selects the item under it; on the scroll bar the arrows scroll a line, the track a
+  // page, and the thumb drags. The wheel scrolls too. Scrolling keeps the selection in view
+  // (it moves to the row nearest where it was).
   void MouseDown(int x, int y, bool doubleClick, TShiftState shift) override;
+  void MouseMove(int x, int y) override;
+  void MouseUp(int x, int y) override;
+  bool MouseWheel(int lines) override;
+  void ScrollBy(int lines);
+  ScrollThumb Thumb(int track) const;
+
+ private:
+  bool draggingThumb_ = false;
+  int dragGrab_ = 0;
+  int RowAt(int y) const;
 };
 
 }  // namespace vcl

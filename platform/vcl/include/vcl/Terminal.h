@@ -1,7 +1,8 @@
 // The terminal front end (ncurses): copies the drawn grid to the screen and reads keys, mouse
-// and bracketed paste. It lives in a library of its own, libvcl-terminal.so, which links
-// ncurses; programs start it through StartTerminalFrontEnd, which loads that library only
-// then. Uses rtl/.
+// and bracketed paste, decoded by TerminalInputDecoder from the bytes the terminal sends (not
+// through the terminal's description). It lives in a library of its own, libvcl-terminal.so,
+// which links ncurses; programs start it through StartTerminalFrontEnd, which loads that
+// library only then. Uses rtl/.
 #pragma once
 
 #include <memory>
@@ -19,7 +20,8 @@ namespace vcl {
 // (rtl::Exception otherwise). The grid is the terminal's size; while that is too small for the
 // front window, the screen says so and keys are dropped (Ctrl+C quits). Ctrl+L and a resize
 // paint the whole screen again. Text copied to the Clipboard is handed to the terminal's
-// clipboard too (OSC 52).
+// clipboard too (OSC 52). A press on the close box closes the window on its release over the
+// close box of that same window.
 class TerminalFrontEnd : public FrontEnd {
  public:
   TerminalFrontEnd();

@@ -1,0 +1,39 @@
+# `cmake --install BUILD --prefix DIR`: ranvik-ide in DIR/bin; the package and the shared
+# libraries the program loads in DIR/lib/ranvik, where the installed program finds them from any
+# folder (by a path relative to itself); the demo project in DIR/share/ranvik/Demo; and the
+# manual page DIR/share/man/man1/ranvik-ide.1, made by help2man from the program's --help.
+include(GNUInstallDirs)
+set(RANVIK_INSTALL_LIBRARIES ${CMAKE_INSTALL_LIBDIR}/ranvik)
+set(RANVIK_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ranvik)
+file(RELATIVE_PATH ranvik_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${RANVIK_INSTALL_LIBRARIES})
+file(RELATIVE_PATH ranvik_bin_to_data /${CMAKE_INSTALL_BINDIR} /${RANVIK_INSTALL_DATA})
+
+set_target_properties(ranvik-ide PROPERTIES INSTALL_RPATH "\$ORIGIN/${ranvik_bin_to_lib}")
+target_compile_definitions(ranvik-ide PRIVATE RANVIK_INSTALLED_LIBRARIES="${ranvik_bin_to_lib}"
+                                              RANVIK_INSTALLED_DATA="${ranvik_bin_to_data}")
+install(TARGETS ranvik-ide RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Whichever of them are shared libraries (the others are inside the program).
+foreach(library RanvikD2007 vcl-terminal vcl ide host win rtl res base)
+  if(TARGET ${library})
+    get_target_property(type ${library} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      set_target_properties(${library} PROPERTIES INSTALL_RPATH "\$ORIGIN")
+      install(TARGETS ${library} LIBRARY DESTINATION ${RANVIK_INSTALL_LIBRARIES})
+    endif()
+  endif()
+endforeach()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/Demo/ DESTINATION ${RANVIK_INSTALL_DATA}/Demo
+        PATTERN "make-icon.py" EXCLUDE)
+
+find_program(HELP2MAN help2man REQUIRED)
+set(ranvik_man ${CMAKE_BINARY_DIR}/man/ranvik-ide.1)
+add_custom_command(
+  OUTPUT ${ranvik_man}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND ${HELP2MAN} --no-info --no-discard-stderr
+          --name "the IDE program that runs the application manifest add-in"
+          --output ${ranvik_man} $<TARGET_FILE:ranvik-ide>
+  DEPENDS ranvik-ide
+  COMMENT "Writing the manual page from ranvik-ide --help")
+add_custom_target(ranvik-man ALL DEPENDS ${ranvik_man})
+install(FILES ${ranvik_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

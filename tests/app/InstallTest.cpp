@@ -1,0 +1,94 @@
+// The program installed as Linux programs are: `cmake --install` into a scratch prefix, then run
+// from another folder as an ordinary user, and its manual page read with `man -l`.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "Harness.h"
+
+namespace apptest {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// The program's path on PATH, or "" when there is none.
+std::string Which(const std::string& program) {
+  const RunResult r = testsupport::RunProgram("/bin/sh", {"-c", "command -v \"$0\"", program});
+  return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
+}
+
+// Runs the program from `folder` (as `uid` when given).
+RunResult RunFrom(const fs::path& folder, const fs::path& program,
+                  const std::vector<std::string>& args, RunOptions options) {
+  std::vector<std::string> all{"-c", "cd \"$0\" && exec \"$@\"", folder.string(), program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  return testsupport::RunProgram("/bin/sh", all, options);
+}
+
+TEST(Install, IntoAPrefixRunsFromAnyFolderAsAnyUserAndHasItsManualPage) {
+  TempDir tmp;
+  // Everyone may pass through the scratch folder to the prefix, as through /usr.
+  fs::permissions(tmp.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path prefix = tmp.path() / "prefix";
+  const RunResult install =
+      testsupport::RunProgram(CMAKE_COMMAND, {"--install", RANVIK_BINARY_DIR, "--prefix", prefix});
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  const fs::path program = prefix / "bin" / "ranvik-ide";
+  const fs::path page = prefix / "share" / "man" / "man1" / "ranvik-ide.1";
+  ASSERT_TRUE(fs::is_regular_file(program));
+  ASSERT_TRUE(fs::is_regular_file(page));
+  const Tree installed = TreeOf(prefix);
+
+  // An ordinary user: as root, the nobody user; otherwise the user the suite runs as.
+  RunOptions as;
+  const bool root = geteuid() == 0;
+  if (root) as.uid = kNobody, as.gid = kNobody;
+  const fs::path home = tmp.path() / "home";
+  fs::create_directories(home);
+  if (root && chown(home.c_str(), kNobody, kNobody) != 0) FAIL() << "chown " << home;
+  as.env = {{"TMPDIR", home.string()}, {"HOME", home.string()}};
+
+  const RunResult list = RunFrom(home, program, {"--list"}, as);
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("Application Manifest"), std::string::npos) << list.out;
+  EXPECT_TRUE(list.ErrHas("Loaded package " +
+                          (prefix / "lib" / "ranvik" / "RanvikD2007.so").string() +
+                          ": Application Manifest Add-In by Velmor Drask"))
+      << list.err;
+
+  // The demo from the installed copy, picked and saved, in the user's own scratch folder.
+  as.input = "~{TAB 2}~{ESC}";
+  const RunResult demo = RunFrom(home, program, {"--demo", "--keys", "-"}, as);
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  EXPECT_TRUE(demo.ErrHas("  written C:\\Work\\Demo\\Demo.exe.manifest")) << demo.err;
+  bool saved = false;
+  for (const auto& e : fs::directory_iterator(home))
+    saved |= fs::is_regular_file(e.path() / "Work" / "Demo" / "Demo.exe.manifest");
+  EXPECT_TRUE(saved) << "the demo's copy is in the user's TMPDIR";
+  // Nothing was written next to the program.
+  EXPECT_EQ(TreeOf(prefix), installed);
+
+  // The manual page says what --help says.
+  const std::string manProgram = Which("man");
+  if (manProgram.empty())
+    GTEST_SKIP() << "man is not installed (scripts/install-deps installs man-db)";
+  RunOptions wide;
+  wide.env = {{"MANWIDTH", "200"}, {"MANPAGER", "cat"}};
+  const RunResult man = testsupport::RunProgram(manProgram, {"-l", page.string()}, wide);
+  ASSERT_EQ(man.status, 0) << man.err;
+  const RunResult help = testsupport::RunProgram(program.string(), {"--help"});
+  ASSERT_EQ(help.status, 0);
+  for (const char* text :
+       {"ranvik-ide [OPTIONS] [PROJECT | GROUP ...]", "--package FILE", "--drive L:=DIR",
+        "--keys SCRIPT", "--snapshot-size COLSxROWS", "--demo", "{SNAPSHOT}"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    EXPECT_NE(man.out.find(text), std::string::npos) << text << " in:\n" << man.out;
+  }
+  if (!root) std::cout << "[ NOTE     ] run as the suite's own user (not root)\n";
+}
+
+}  // namespace
+}  // namespace apptest
