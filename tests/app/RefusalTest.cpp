@@ -115,7 +115,7 @@ TEST(SaveGuard, MissingOutputFolderIsToldAndTheDialogStaysOpen) {
       R"(saved: no such folder. Your text is still in )"
       R"(the editor: put that right and press Save again.)"))
       << r.err;
-  EXPECT_NE(r.out.find("could not be saved"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("be saved: no such folder."), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("not used"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(unbuilt / "Bin"));
   EXPECT_FALSE(r.ErrHas(R"(  written C:\Work\Unbuilt\Bin\Unbuilt.exe.manifest)"));

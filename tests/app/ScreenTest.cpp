@@ -155,11 +155,22 @@ TEST(Screens, ARunThatNeverStartsLeavesNoDemoCopy) {
   }
 }
 
-}  // namespace
-}  // namespace apptest
-
-namespace apptest {
-namespace {
+// A box with long lines (here the check's, whose fault line runs to 80 characters) wraps its
+// text to fit the smallest screen the terminal takes: every word of it is on the screen.
+TEST(Screens, ABoxWithLongLinesShowsAllItsWordsAt64x23) {
+  const std::string keys = "~^{END}<bad%s{SNAPSHOT}";
+  for (const std::string size : {"64x23", "80x24"}) {
+    const std::string shot = DialogSnapshot(size, keys);
+    for (const char* word :
+         {"Windows", "would",       "refuse", "start:",  "line",    "41,",   "column",
+          "not",     "well-formed", "XML:",   "second",  "element", "after", "root",
+          "element", "Save",        "it",     "anyway?", "[ Yes ]", "[ No ]"})
+      EXPECT_NE(shot.find(word), std::string::npos) << size << ": " << word << "\n" << shot;
+    // No word is cut at the box's edge.
+    EXPECT_EQ(shot.find(" ro\xe2\x94\x82"), std::string::npos) << shot;
+    EXPECT_EQ(shot.find("star\xe2\x94\x82"), std::string::npos) << shot;
+  }
+}
 
 // The IDE's warnings are on the screen while New Items is open, in its messages, and still in
 // the log: here a member of the group that is not there.

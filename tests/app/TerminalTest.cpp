@@ -158,7 +158,7 @@ TEST(Terminal, ARefusedResourceFileIsShownBeforeNewItems) {
   ASSERT_TRUE(tmux.WaitFor("[ OK ]")) << tmux.Screen();
   const std::string box = tmux.Screen();
   EXPECT_NE(box.find("Error"), std::string::npos) << box;
-  EXPECT_NE(box.find("The resources of the project C:\\Work\\Demo\\Demo.dproj could not be"),
+  EXPECT_NE(box.find("C:\\Work\\Demo\\Demo.dproj could not be read:"),
             std::string::npos)
       << box;
   EXPECT_EQ(box.find("New Items"), std::string::npos) << box;

@@ -27,7 +27,9 @@ constexpr ButtonKind kButtons[] = {
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75, kButtonHeight = 25, kButtonGap = 6;
-constexpr int kMaxTextWidth = 480;
+// Wide enough for a sentence, narrow enough that a box fits the smallest screen the terminal
+// takes (64 columns) at its natural size, where a shrunk box would cut its text.
+constexpr int kMaxTextWidth = 300;
 }  // namespace
 
 AnsiString MessageDlgCaption(TMsgDlgType type) {
