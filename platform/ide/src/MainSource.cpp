@@ -2,12 +2,14 @@
 // directives inside strings or line comments do not count, and comments are ended a
 // character at a time so a double-byte character's trail byte never closes one. Conditional
 // compilation is followed as this IDE's compiler sees it, since packages built for several
-// compiler versions pick their {$LIBSUFFIX} under {$IFDEF VERnnn}.
+// compiler versions pick their {$LIBSUFFIX} under {$IFDEF VERnnn}. Nothing here recurses on
+// the input except the {$IF} expression, whose nesting is bounded.
 #include <cctype>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
+#include "ide/Ide.h"
 #include "ide/ProjectFile.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
@@ -24,6 +26,25 @@ bool IdentStart(char c) {
 bool IdentChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
+
+// "FILE:LINE:COLUMN" of a byte offset, the column counted in characters of the code page.
+std::string Location(const AnsiString& fileName, std::string_view text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); i += rtl::CharLength(text, i)) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return fileName + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Thrown by the {$IF} reader at the offset (within the expression) where it gave up.
+struct TooDeep {
+  std::size_t offset;
+};
 
 // Position just past `close`, scanning whole characters; npos when it never comes.
 std::size_t FindClose(std::string_view text, std::size_t from, std::string_view close) {
@@ -58,6 +79,10 @@ class IfExpression {
  public:
   IfExpression(std::string_view text, const std::set<AnsiString>& defined)
       : text_(text), defined_(defined) {}
+  // Parentheses and "not" nest; real expressions go a few levels deep, so a bound keeps a hostile
+  // one from exhausting the stack. Throws TooDeep past it.
+  static constexpr int kMaxDepth = 64;
+
   bool Holds() {
     const std::optional<double> value = Or();
     Skip();
@@ -118,13 +143,20 @@ class IfExpression {
     }
     return left;
   }
+  void Enter() {
+    if (++depth_ > kMaxDepth) throw TooDeep{pos_};
+  }
   std::optional<double> Unary() {
     if (EatWord("NOT")) {
+      Enter();
       const std::optional<double> value = Unary();
+      --depth_;
       return value ? std::optional<double>(*value == 0) : std::nullopt;
     }
     if (Eat("(")) {
+      Enter();
       const std::optional<double> value = Or();
+      --depth_;
       return Eat(")") ? value : std::nullopt;
     }
     Skip();
@@ -149,6 +181,7 @@ class IfExpression {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   const std::set<AnsiString>& defined_;
 };
 
@@ -204,7 +237,21 @@ class Conditionals {
   std::vector<Frame> frames_;
 };
 
-void Directive(std::string_view body, MainSourceInfo& info, Conditionals& conditionals) {
+// A value that becomes part of the target's file name: one holding a folder separator, a drive
+// or ".." would name a file elsewhere, which the compiler does not make.
+bool IsNamePart(std::string_view value) {
+  if (value.find("..") != std::string_view::npos) return false;
+  for (std::size_t i = 0; i < value.size(); i += rtl::CharLength(value, i)) {
+    const char c = value[i];
+    if (rtl::CharLength(value, i) == 1 && (c == '\\' || c == '/' || c == ':')) return false;
+  }
+  return true;
+}
+
+// One directive's body (after "{$"), which starts at `at` in the whole text; the directive
+// itself starts at `open`.
+void Directive(std::string_view body, std::size_t open, std::size_t at, std::string_view text,
+               const AnsiString& fileName, MainSourceInfo& info, Conditionals& conditionals) {
   std::size_t n = 0;
   while (n < body.size() && IdentChar(body[n])) ++n;
   if (n == 0) return;
@@ -212,9 +259,23 @@ void Directive(std::string_view body, MainSourceInfo& info, Conditionals& condit
   const std::string_view rest = body.substr(n);
   // A switch such as {$E+} is not a directive with an argument.
   if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest.front()))) return;
-  if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
-  if (name == "E" || name == "EXTENSION") {
-    AnsiString ext = Argument(rest);
+  try {
+    if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
+  } catch (const TooDeep& e) {
+    throw Error(Location(fileName, text, at + n + e.offset) + ": {$" + name +
+                "} expression nested more than " + std::to_string(IfExpression::kMaxDepth) +
+                " deep");
+  }
+  const bool extension = name == "E" || name == "EXTENSION";
+  if (!extension && name != "LIBSUFFIX" && name != "LIBPREFIX") return;
+  const AnsiString value = Argument(rest);
+  if (!IsNamePart(value)) {
+    info.warnings.push_back(Location(fileName, text, open) + ": {$" + name + " " + value +
+                            "} ignored: the target's name may hold no folder, drive or \"..\"");
+    return;
+  }
+  if (extension) {
+    AnsiString ext = value;
     while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
     if (!ext.empty()) {
       info.extension = "." + ext;
@@ -222,9 +283,9 @@ void Directive(std::string_view body, MainSourceInfo& info, Conditionals& condit
       info.extension = "";  // {$E ''}: a target without extension, said in so many words
     }
   } else if (name == "LIBSUFFIX") {
-    info.libSuffix = Argument(rest);
-  } else if (name == "LIBPREFIX") {
-    info.libPrefix = Argument(rest);
+    info.libSuffix = value;
+  } else {
+    info.libPrefix = value;
   }
 }
 
@@ -242,7 +303,7 @@ AnsiString MainSourceInfo::TargetExtension() const {
   return ".exe";
 }
 
-std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
+std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiString& fileName) {
   std::size_t bom = 0;
   if (text.starts_with("\xEF\xBB\xBF")) {
     text.remove_prefix(3);
@@ -264,7 +325,8 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
       const std::size_t end = FindClose(text, start, close);
       const std::string_view body =
           text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
-      if (!body.empty() && body.front() == '$') Directive(body.substr(1), info, conditionals);
+      if (!body.empty() && body.front() == '$')
+        Directive(body.substr(1), i, start + 1, text, fileName, info, conditionals);
       i = end == std::string_view::npos ? text.size() : end + close.size();
     } else if (c == '\'') {
       const std::size_t end = text.find('\'', i + 1);

@@ -47,7 +47,7 @@ ImportedOptions FindOlderOptions(const AnsiString& mainSource, AnsiString& from)
 ProjectSource Import(const AnsiString& mainSource, const ImportedOptions* given,
                      const AnsiString& givenFrom) {
   const std::string text = ReadWholeFile(mainSource, mainSource);
-  const std::optional<MainSourceInfo> info = ParseMainSource(text);
+  const std::optional<MainSourceInfo> info = ParseMainSource(text, mainSource);
   if (!info) throw Error(mainSource + ": not a program, library or package");
   AnsiString from = givenFrom;
   const ImportedOptions options = given ? *given : FindOlderOptions(mainSource, from);
