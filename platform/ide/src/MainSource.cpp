@@ -143,18 +143,20 @@ class IfExpression {
     }
     return left;
   }
-  void Enter() {
-    if (++depth_ > kMaxDepth) throw TooDeep{pos_};
+  void Enter(std::size_t at) {
+    if (++depth_ > kMaxDepth) throw TooDeep{at};
   }
   std::optional<double> Unary() {
+    Skip();
+    const std::size_t at = pos_;
     if (EatWord("NOT")) {
-      Enter();
+      Enter(at);
       const std::optional<double> value = Unary();
       --depth_;
       return value ? std::optional<double>(*value == 0) : std::nullopt;
     }
     if (Eat("(")) {
-      Enter();
+      Enter(at);
       const std::optional<double> value = Or();
       --depth_;
       return Eat(")") ? value : std::nullopt;
