@@ -145,6 +145,16 @@ TEST(OlderGroups, BpgMembersInOrderWithContinuationsAndComments) {
       "a.exe: Second\\rule.dpr\r\n",
       "C:\\G.bpg");
   EXPECT_EQ(g.projects, (std::vector<AnsiString>{"App\\a.dpr", "C:\\Pkg\\b.dpk"}));
+  // The IDE writes a path with blanks as it stands.
+  const GroupListing spaced = ParseBpg(
+      "PROJECTS = WebMapper.exe Quoted.exe Pkg.bpl\r\n"
+      "WebMapper.exe: JvDiagramShape\\1. WebSiteScanner\\WebMapper.dpr\r\n"
+      "Quoted.exe: \"My Tools\\Quoted.dpr\" x.inc\r\n"
+      "Pkg.bpl: Packages\\D 7\\Pkg.DPK  Pkg.res\r\n",
+      "C:\\G.bpg");
+  EXPECT_EQ(spaced.projects, (std::vector<AnsiString>{
+                                 "JvDiagramShape\\1. WebSiteScanner\\WebMapper.dpr",
+                                 "My Tools\\Quoted.dpr", "Packages\\D 7\\Pkg.DPK"}));
   ASSERT_EQ(g.problems.size(), 1u);
   EXPECT_EQ(g.problems[0], "C:\\G.bpg: member none.exe has no rule naming its project");
   try {
