@@ -158,6 +158,7 @@ class Run {
     scope.exists = [this, folder](std::string_view path) {
       return files_ && files_->Exists(rtl::ResolvePath(folder, rtl::Utf8ToAnsi(path)));
     };
+    scope.budget = &budget_;
     return scope;
   }
 
@@ -186,8 +187,16 @@ class Run {
     }
   }
 
-  std::string Expand(const File& file, std::string_view text) const {
-    return ExpandProperties(text, Scope(file, rootFile_->Folder()));
+  // `what` names the value in a fault ("the property X").
+  std::string Expand(const File& file, std::string_view text, const pugi::xml_node& element,
+                     const std::string& what) const {
+    try {
+      return ExpandProperties(text, Scope(file, rootFile_->Folder()));
+    } catch (const ExpansionBudgetExceeded& e) {
+      throw Error(Where(file, element) + ": " + e.what() + " (at " + what + ")");
+    } catch (const ConditionError& e) {
+      throw Error(Where(file, element) + ": " + what + " " + e.what());
+    }
   }
 
   // The children of <Project> (or of a chosen <When>) in document order.
@@ -221,7 +230,8 @@ class Run {
       throw Error(Where(file, property) + ": the property " + rtl::Utf8ToAnsi(name) +
                   " is reserved and cannot be set");
     }
-    props_[name] = Expand(file, ValueText(property));
+    props_[name] = Expand(file, ValueText(property), property,
+                          "the property " + rtl::Utf8ToAnsi(name));
   }
 
   void Choose(const File& file, const pugi::xml_node& choose, int depth) {
@@ -247,7 +257,7 @@ class Run {
   void Import(const File& file, const pugi::xml_node& element, int depth) {
     if (!Holds(file, element, true)) return;
     const std::string written = element.attribute("Project").value();
-    const std::string path(TrimSpace(Unescape(Expand(file, written))));
+    const std::string path(TrimSpace(Unescape(Expand(file, written, element, "the Import's Project"))));
     if (path.empty()) {
       throw Error(Where(file, element) + ": an Import names no project (Project=\"" +
                   rtl::Utf8ToAnsi(written) + "\")");
@@ -306,8 +316,11 @@ class Run {
     if (!Holds(file, group)) return;
     for (const pugi::xml_node& element : group.children()) {
       if (element.type() != pugi::node_element || !Holds(file, element)) continue;
-      const std::string include = Expand(file, element.attribute("Include").value());
-      const std::string form(TrimSpace(Unescape(Expand(file, ValueText(element.child("Form"))))));
+      const std::string kind = rtl::Utf8ToAnsi(element.name());
+      const std::string include =
+          Expand(file, element.attribute("Include").value(), element, "the " + kind + "'s Include");
+      const std::string form(TrimSpace(Unescape(
+          Expand(file, ValueText(element.child("Form")), element, "the " + kind + "'s Form"))));
       std::string_view rest = include;
       while (!rest.empty()) {
         const std::size_t semi = rest.find(';');
@@ -328,6 +341,7 @@ class Run {
   std::vector<pugi::xml_node> itemGroups_;
   std::vector<std::string> warnings_;
   int chooseDepth_ = 0;
+  mutable std::size_t budget_ = kMaxExpandedTotal;  // what expansions may still produce
 };
 
 }  // namespace

@@ -99,7 +99,7 @@ class WindowsFiles : public ProjectFileAccess {
     return win::FileExists(path) || win::DirectoryExists(path);
   }
   std::optional<std::string> Read(const AnsiString& path, std::string* why) const override {
-    std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(path);
+    std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(path, kMaxReadWhole);
     if (!bytes) {
       if (why) *why = win::LastErrorMessage();
       return std::nullopt;
@@ -533,7 +533,7 @@ SaveResult Project::Save(bool forceSave) {
           (p.resources && rtl::SamePath(file, p.resources->fileName)))
         continue;
       if (!InsideFolder(relative) || !win::FileExists(file)) continue;
-      std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file);
+      std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file, kMaxReadWhole);
       const AnsiString target = rtl::ResolvePath(newFolder, relative);
       if (!bytes) {
         fail(file);

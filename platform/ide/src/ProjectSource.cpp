@@ -79,8 +79,11 @@ std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
   if (!win::ToLinuxPath(fileName)) {
     throw Error(what + ": not a full Windows path on a mapped drive");
   }
-  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName, kMaxReadWhole);
   if (!bytes) {
+    if (win::GetLastError() == win::ERROR_FILE_TOO_LARGE)
+      throw Error(what + ": larger than " + std::to_string(kMaxReadWhole >> 20) +
+                  " MB, more than the IDE reads of such a file; not opened");
     if (!win::FileExists(fileName)) throw Error(what + ": file not found");
     throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
   }

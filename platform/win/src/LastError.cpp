@@ -32,6 +32,10 @@ const char* Describe(std::uint32_t code) {
       return "There is not enough space on the disk";
     case ERROR_INVALID_NAME:
       return "The filename, directory name, or volume label syntax is incorrect";
+    case ERROR_FILE_EXISTS:
+      return "The file exists";
+    case ERROR_FILE_TOO_LARGE:
+      return "The file size exceeds the limit allowed";
     case ERROR_FILE_INVALID:
       return "The volume for a file has been externally altered so that the opened file is no "
              "longer valid";

@@ -56,6 +56,7 @@ enum : std::uint32_t {
   ERROR_FILE_EXISTS = 80,  // a file that was to be created is there already
   ERROR_DISK_FULL = 112,
   ERROR_INVALID_NAME = 123,   // not an absolute path on a mapped drive
+  ERROR_FILE_TOO_LARGE = 223,  // larger than the reader takes
   ERROR_FILE_INVALID = 1006,  // another program changed the file since it was read
 };
 std::uint32_t GetLastError();
@@ -85,8 +86,11 @@ bool DeleteFile(std::string_view windowsPath);
 bool CheckDeleteFile(std::string_view windowsPath);
 
 // Reads a whole regular file; std::nullopt (reason kept) when it cannot be read. A pipe or a
-// device is refused without being read, so it never blocks.
-std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath);
+// device is refused without being read, so it never blocks. A file of more than `maxSize`
+// bytes (also one that grows past it while it is read) is refused with ERROR_FILE_TOO_LARGE
+// before its bytes are held.
+std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
+                                                  std::size_t maxSize = SIZE_MAX);
 
 // Writes a file the user keeps: a temporary file in the same folder is written in full, synced
 // and renamed onto the name, so a failure leaves neither a truncated file nor the temporary
