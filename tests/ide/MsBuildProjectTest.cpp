@@ -211,13 +211,11 @@ TEST(MsBuildProject, ExpandedValuesAreBounded) {
   std::string many = "<PropertyGroup><MainSource>A.dpr</MainSource><A>x</A>\n";
   for (int i = 0; i < 20; ++i) many += "<A>$(A)$(A)</A>\n";
   for (int i = 0; i < 300; ++i) many += "<B>$(A)</B>\n";
-  const std::string items = "<PropertyGroup><MainSource>A.dpr</MainSource><A>x</A>\n" +
-                            [] {
-                              std::string p;
-                              for (int i = 0; i < 20; ++i) p += "<A>$(A)$(A)</A>";
-                              return p;
-                            }() +
-                            "</PropertyGroup><ItemGroup><None Include=\"$(A)$(A)\"/></ItemGroup>";
+  const std::string items = "<PropertyGroup><MainSource>A.dpr</MainSource><A>x</A>\n" + [] {
+    std::string p;
+    for (int i = 0; i < 20; ++i) p += "<A>$(A)$(A)</A>";
+    return p;
+  }() + "</PropertyGroup><ItemGroup><None Include=\"$(A)$(A)\"/></ItemGroup>";
   struct Row {
     std::string xml;
     const char* message;

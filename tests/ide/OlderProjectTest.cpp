@@ -152,9 +152,9 @@ TEST(OlderGroups, BpgMembersInOrderWithContinuationsAndComments) {
       "Quoted.exe: \"My Tools\\Quoted.dpr\" x.inc\r\n"
       "Pkg.bpl: Packages\\D 7\\Pkg.DPK  Pkg.res\r\n",
       "C:\\G.bpg");
-  EXPECT_EQ(spaced.projects, (std::vector<AnsiString>{
-                                 "JvDiagramShape\\1. WebSiteScanner\\WebMapper.dpr",
-                                 "My Tools\\Quoted.dpr", "Packages\\D 7\\Pkg.DPK"}));
+  EXPECT_EQ(spaced.projects,
+            (std::vector<AnsiString>{"JvDiagramShape\\1. WebSiteScanner\\WebMapper.dpr",
+                                     "My Tools\\Quoted.dpr", "Packages\\D 7\\Pkg.DPK"}));
   ASSERT_EQ(g.problems.size(), 1u);
   EXPECT_EQ(g.problems[0], "C:\\G.bpg: member none.exe has no rule naming its project");
   try {

@@ -72,7 +72,7 @@ std::string ExpandProperties(std::string_view text, const ConditionScope& scope)
   if (scope.budget) {
     if (out.size() > *scope.budget)
       throw ExpansionBudgetExceeded("the project's values expand to more than " +
-                           std::to_string(kMaxExpandedTotal) + " bytes in all");
+                                    std::to_string(kMaxExpandedTotal) + " bytes in all");
     *scope.budget -= out.size();
   }
   return out;

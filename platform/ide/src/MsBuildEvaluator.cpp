@@ -230,8 +230,8 @@ class Run {
       throw Error(Where(file, property) + ": the property " + rtl::Utf8ToAnsi(name) +
                   " is reserved and cannot be set");
     }
-    props_[name] = Expand(file, ValueText(property), property,
-                          "the property " + rtl::Utf8ToAnsi(name));
+    props_[name] =
+        Expand(file, ValueText(property), property, "the property " + rtl::Utf8ToAnsi(name));
   }
 
   void Choose(const File& file, const pugi::xml_node& choose, int depth) {
@@ -257,7 +257,8 @@ class Run {
   void Import(const File& file, const pugi::xml_node& element, int depth) {
     if (!Holds(file, element, true)) return;
     const std::string written = element.attribute("Project").value();
-    const std::string path(TrimSpace(Unescape(Expand(file, written, element, "the Import's Project"))));
+    const std::string path(
+        TrimSpace(Unescape(Expand(file, written, element, "the Import's Project"))));
     if (path.empty()) {
       throw Error(Where(file, element) + ": an Import names no project (Project=\"" +
                   rtl::Utf8ToAnsi(written) + "\")");

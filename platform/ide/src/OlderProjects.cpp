@@ -113,7 +113,8 @@ std::string RuleProject(std::string_view prerequisites) {
       if (prerequisites[i] != '.') continue;
       for (const std::string_view ext : {".dpr", ".dpk", ".dproj", ".bdsproj"}) {
         const std::size_t end = i + ext.size();
-        if (end <= prerequisites.size() && rtl::SameText(prerequisites.substr(i, ext.size()), ext) &&
+        if (end <= prerequisites.size() &&
+            rtl::SameText(prerequisites.substr(i, ext.size()), ext) &&
             (end == prerequisites.size() ||
              std::isspace(static_cast<unsigned char>(prerequisites[end]))))
           return std::string(prerequisites.substr(0, end));

@@ -55,9 +55,9 @@ enum : std::uint32_t {
   ERROR_READ_FAULT = 30,
   ERROR_FILE_EXISTS = 80,  // a file that was to be created is there already
   ERROR_DISK_FULL = 112,
-  ERROR_INVALID_NAME = 123,   // not an absolute path on a mapped drive
+  ERROR_INVALID_NAME = 123,    // not an absolute path on a mapped drive
   ERROR_FILE_TOO_LARGE = 223,  // larger than the reader takes
-  ERROR_FILE_INVALID = 1006,  // another program changed the file since it was read
+  ERROR_FILE_INVALID = 1006,   // another program changed the file since it was read
 };
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t error);
