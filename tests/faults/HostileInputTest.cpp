@@ -99,10 +99,15 @@ TEST_P(HostileInput, IsNamedAndNothingOutsideTheProjectChanges) {
   for (const auto& [path, state] : before) {
     const auto it = after.find(path);
     ASSERT_NE(it, after.end()) << path;
-    if (!fs::is_directory(disk.path() / path)) EXPECT_EQ(it->second, state) << path;
+    if (!fs::is_directory(disk.path() / path)) {
+      EXPECT_EQ(it->second, state) << path;
+    }
   }
-  for (const auto& [path, state] : after)
-    if (!before.count(path)) EXPECT_TRUE(path.starts_with("Work/Evil/")) << path;
+  for (const auto& [path, state] : after) {
+    if (!before.count(path)) {
+      EXPECT_TRUE(path.starts_with("Work/Evil/")) << path;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
