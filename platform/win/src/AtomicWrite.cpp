@@ -181,19 +181,25 @@ class TempFile {
   }
   int fd() const { return fd_; }
 
+  // A file that is to replace another gets a name beside it first, since a link cannot replace
+  // a name; done before the last check so that only the rename is left after it. Returns 0 or
+  // an errno.
+  int NameBeside() {
+    if (!name_.empty()) return 0;
+    return LinkUnderTempName("/proc/self/fd/" + std::to_string(fd_));
+  }
+
   // Gives the written file the target's name, replacing what is there. Returns 0 or an errno.
   // With `createOnly` the name must be free: EEXIST when a file of that name exists, and
   // nothing is replaced.
-  int PutInPlace(bool replacing, bool createOnly) {
+  int PutInPlace(bool createOnly) {
     if (name_.empty()) {
+      // A new file gets its name in one step, which fails when the name is taken.
       const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-      // A new file gets its name in one step; one that replaces another is named beside it
-      // first, since a link cannot replace an existing name.
-      if (!replacing || createOnly) {
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
-          return Done();
-        if (errno != EEXIST || createOnly) return errno;
-      }
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return Done();
+      if (errno != EEXIST || createOnly) return errno;
+      // Made by another program meanwhile, for a caller that lets it be replaced.
       if (const int err = LinkUnderTempName(self)) return err;
     }
     if (createOnly) {
@@ -364,18 +370,26 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     Fail(*fault, windowsPath, "injected fault renaming the temporary file");
     return false;
   }
+  // A file that replaces another is named beside it now, so that after the check below only
+  // the rename is left.
+  if (replacing) {
+    if (const int err = temp.NameBeside()) {
+      FailErrno(err, windowsPath, "cannot put the new file in place", ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
   // Checked again just before the file is replaced, so a change made while this one was
-  // written is not lost either. What is left between this check and the rename below is the
-  // window no call of this system closes (none replaces a name only while it holds a given
-  // file): a change another program makes in those microseconds is replaced. Nothing runs in
-  // it but the rename itself. A file created where none was has no such window: the link (or
-  // the rename that fails when the name exists) is the check.
+  // written is not lost either. Between this check and the rename is the window no call of this
+  // system closes (none replaces a name only while it still holds a given file): a change
+  // another program makes in those microseconds is replaced. Nothing runs in it but the rename.
+  // A file created where none was has no such window: the link (or the rename that fails when
+  // the name exists) is itself the check.
   if (options.replaceOnly && ::stat(target->c_str(), &st) == 0 &&
       res::StampOf(st) != *options.replaceOnly) {
     Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
     return false;
   }
-  if (const int err = temp.PutInPlace(replacing, options.createOnly)) {
+  if (const int err = temp.PutInPlace(options.createOnly)) {
     if (err == EEXIST && options.createOnly) {
       Fail(ERROR_FILE_EXISTS, windowsPath,
            "a file of that name appeared while it was written (another program made it); not "
