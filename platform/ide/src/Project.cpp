@@ -471,13 +471,16 @@ SaveResult Project::Save(bool forceSave) {
     const bool creating = !moving && !p.dproj.identity;
     const std::string takenName =
         newFile + ": created by another program since the project was imported; not overwritten";
-    if (creating && win::FileExists(newFile))
+    if (creating && win::FileExists(newFile)) {
       failures.push_back(takenName);
-    else if (WriteKnownFile(newFile, content, dprojAt, creating) == Written::Failed)
-      creating&& win::GetLastError() == win::ERROR_FILE_EXISTS ? failures.push_back(takenName)
-                                                               : fail(newFile);
-    else if (!moving)
+    } else if (WriteKnownFile(newFile, content, dprojAt, creating) == Written::Failed) {
+      if (creating && win::GetLastError() == win::ERROR_FILE_EXISTS)
+        failures.push_back(takenName);
+      else
+        fail(newFile);
+    } else if (!moving) {
       p.dprojModified = false;
+    }
   }
 
   // The main source, as it was read; under a new name its program, library or package is
