@@ -288,6 +288,28 @@ TEST_F(AtomicWriteTest, StaleTemporaryFilesOfADeadProcessGo) {
   EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / linked));
 }
 
+// A file created only where the name is free: one there before, or one another program makes
+// while the write is held between its checks and its link, is kept and the write refused.
+TEST_F(AtomicWriteTest, CreateOnlyNeverReplacesAFile) {
+  dir_.MakeDir("Demo");
+  win::WriteOptions createOnly;
+  createOnly.createOnly = true;
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\New.dproj", std::string_view("mine"), createOnly));
+  EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo\\New.dproj", std::string_view("again"), createOnly));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "Demo/New.dproj"), "mine");
+
+  win::InjectFault(
+      {.op = win::FileOp::RenameTemp, .pathContains = "Late.dproj", .count = 1, .hold = [&] {
+         dir_.Write("Demo/Late.dproj", "theirs");
+       }});
+  EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo\\Late.dproj", std::string_view("mine"), createOnly));
+  win::ClearFaults();
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "Demo/Late.dproj"), "theirs");
+  EXPECT_EQ(dir_.List("Demo").size(), 2u);  // New.dproj and Late.dproj only
+}
+
 // Every failed write reaches the failure observers with its Windows path and reason, an
 // unmapped drive with the option that maps it.
 TEST_F(AtomicWriteTest, FailuresReachTheFailureObservers) {
