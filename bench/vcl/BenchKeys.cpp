@@ -3,6 +3,7 @@
 // short line (the yardstick). The goal is a key costing about the same in both, so a script's
 // time follows its steps and not the length of the line they edit. Also reading a script of
 // the most steps allowed, on one line, against one of a tenth of that: linear in its length.
+// Lines with tabs are measured too.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,11 +35,13 @@ class ScriptThenClose : public FrontEnd {
 
 // Microseconds a key of `keys` (repeated `count` times, after Ctrl+End) takes in a memo whose
 // one line is `lineLength` bytes long; the best of a few runs.
-double MicrosPerKey(std::size_t lineLength, const std::string& keys, int count) {
+double MicrosPerKey(std::size_t lineLength, const std::string& keys, int count, bool tabs = false) {
   std::string script = "^{END}";
   for (int i = 0; i < count; ++i) script += keys;
   const KeyScript parsed = ParseKeyScript(script);
-  const std::string line(lineLength, 'a');
+  std::string line(lineLength, 'a');
+  if (tabs)
+    for (std::size_t i = 7; i < line.size(); i += 64) line[i] = '\t';
   double best = 1e30;
   for (int run = 0; run < 3; ++run) {
     TForm form(nullptr);
@@ -102,6 +105,12 @@ int main() {
     bench::PrintGoal(road.what, bench::Figure("%.2f us a key: %.2fx", us, ratio),
                      bench::Figure("at most %.1fx", kGoal), ratio <= kGoal);
   }
+  // A line of tabs (one every 64 bytes) is measured from its last tab.
+  const double tabbed = MicrosPerKey(kLong, "x", kCount, true);
+  const double tabbedShort = MicrosPerKey(kShort, "x", kCount, true);
+  bench::PrintGoal("typing at the end of a line with tabs",
+                   bench::Figure("%.2f us a key: %.2fx", tabbed, tabbed / tabbedShort),
+                   bench::Figure("at most %.1fx", kGoal), tabbed / tabbedShort <= kGoal);
   // Away from the end an edit moves the rest of the text along (the text is one block, which
   // the views of its lines rely on): a copy at memory speed, no scan, bounded in time.
   const double start = MicrosPerKey(kLong, "{HOME}x", kCount);

@@ -125,6 +125,7 @@ void TMemo::SetText(std::string_view text) {
     }
   }
   lineWidths_.resize(lineStarts_.size());
+  tails_.assign(lineStarts_.size(), TabTail{});
   widthCounts_.clear();
   for (int line = 0; line < LineCount(); ++line) {
     lineWidths_[line] = LineWidth(line);
@@ -142,8 +143,31 @@ int TMemo::WidestLine() const {
 }
 
 int TMemo::LineWidth(int line) const {
-  if (lineTabs_[line] == 0) return static_cast<int>(LineEnd(line) - LineStart(line));
-  return DisplayColumn(line, LineText(line).size());
+  const TabTail& tail = Tail(line);
+  return tail.column + static_cast<int>(LineEnd(line) - LineStart(line) - tail.offset);
+}
+
+const TMemo::TabTail& TMemo::Tail(int line) const {
+  TabTail& tail = tails_[line];
+  if (lineTabs_[line] == 0) {
+    tail = {0, 0};
+  } else if (tail.offset == std::string::npos) {
+    const std::string_view text = LineText(line);
+    const std::size_t tab = text.rfind('\t');
+    int col = 0;
+    for (std::size_t i = 0; i <= tab;) {
+      if (text[i] == '\t') {
+        col = (col / kTabStop + 1) * kTabStop;
+        ++i;
+      } else {
+        const std::size_t n = rtl::CharLength(text, i);
+        col += static_cast<int>(n);
+        i += n;
+      }
+    }
+    tail = {tab + 1, col};
+  }
+  return tail;
 }
 
 void TMemo::CountWidth(int width, int delta) {
@@ -282,12 +306,15 @@ std::size_t TMemo::PrevWord(std::size_t pos) const {
 
 int TMemo::DisplayColumn(int line, std::size_t byteColumn) const {
   const std::string_view text = LineText(line);
-  if (lineTabs_[line] == 0) {
-    // Without tabs a character is as wide as its bytes; a column inside one counts it whole.
+  const TabTail& tail = Tail(line);
+  if (byteColumn >= tail.offset) {
+    // After the last tab a character is as wide as its bytes; a column inside one counts it
+    // whole.
     const std::size_t at = std::min(byteColumn, text.size());
     const std::size_t start = LineStart(line);
     const std::size_t boundary = CharBoundaryIn(start, start + at) - start;
-    return static_cast<int>(boundary == at ? at : boundary + rtl::CharLength(text, boundary));
+    const std::size_t end = boundary == at ? at : boundary + rtl::CharLength(text, boundary);
+    return tail.column + static_cast<int>(end - tail.offset);
   }
   int col = 0;
   for (std::size_t i = 0; i < text.size() && i < byteColumn;) {
@@ -305,10 +332,12 @@ int TMemo::DisplayColumn(int line, std::size_t byteColumn) const {
 
 std::size_t TMemo::ByteColumnAt(int line, int displayColumn) const {
   const std::string_view text = LineText(line);
-  if (lineTabs_[line] == 0) {
+  const TabTail& tail = Tail(line);
+  if (displayColumn >= tail.column) {
     const std::size_t start = LineStart(line);
     const std::size_t at =
-        std::min(static_cast<std::size_t>(std::max(displayColumn, 0)), text.size());
+        tail.offset +
+        std::min(static_cast<std::size_t>(displayColumn - tail.column), text.size() - tail.offset);
     return CharBoundaryIn(start, start + at) - start;
   }
   int col = 0;
@@ -354,6 +383,11 @@ void TMemo::ReplaceRange(std::size_t pos, std::size_t length, std::string_view t
     after = lineTabs_[lastOld] - tabs(all.substr(lastStart, pos + length - lastStart));
   }
 
+  // The first line's tail stays where it was when the edit comes after it.
+  const TabTail oldTail =
+      Tail(firstLine).offset == std::string::npos ? TabTail{} : tails_[firstLine];
+  const std::size_t editAt = pos - firstStart;
+
   text_.replace(pos, length, text);
   // Starts after an LF in the replaced range go; later ones move; the new text's LFs add some.
   auto first = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
@@ -380,9 +414,11 @@ void TMemo::ReplaceRange(std::size_t pos, std::size_t length, std::string_view t
                       lineWidths_.begin() + firstLine + oldCount);
     lineTabs_.erase(lineTabs_.begin() + firstLine + newCount,
                     lineTabs_.begin() + firstLine + oldCount);
+    tails_.erase(tails_.begin() + firstLine + newCount, tails_.begin() + firstLine + oldCount);
   } else if (newCount > oldCount) {
     lineWidths_.insert(lineWidths_.begin() + firstLine + oldCount, newCount - oldCount, 0);
     lineTabs_.insert(lineTabs_.begin() + firstLine + oldCount, newCount - oldCount, 0);
+    tails_.insert(tails_.begin() + firstLine + oldCount, newCount - oldCount, TabTail{});
   }
   // The new text's lines, the first after what stood before the edit, the last before what
   // stood after it.
@@ -391,7 +427,29 @@ void TMemo::ReplaceRange(std::size_t pos, std::size_t length, std::string_view t
     const std::size_t end = line < lastNew ? added[line - firstLine] - pos : text.size();
     lineTabs_[line] = tabs(text.substr(segment, end - segment)) + (line == firstLine ? before : 0) +
                       (line == lastNew ? after : 0);
+    tails_[line] = TabTail{};
     segment = end;
+  }
+  // An edit after the first line's last tab keeps that tail, moved on by the new text's own
+  // tabs, which are measured from it; unless the line now ends with a later line's tabs.
+  if (oldTail.offset != std::string::npos && editAt >= oldTail.offset &&
+      (lastNew > firstLine || after == 0)) {
+    const std::size_t firstEnd = lastNew > firstLine ? added[0] - pos : text.size();
+    const std::string_view inserted = text.substr(0, firstEnd);
+    TabTail tail = oldTail;
+    int col = oldTail.column + static_cast<int>(editAt - oldTail.offset);
+    for (std::size_t i = 0; i < inserted.size();) {
+      if (inserted[i] == '\t') {
+        col = (col / kTabStop + 1) * kTabStop;
+        ++i;
+        tail = {editAt + i, col};
+      } else {
+        const std::size_t n = rtl::CharLength(inserted, i);
+        col += static_cast<int>(n);
+        i += n;
+      }
+    }
+    tails_[firstLine] = tail;
   }
   for (int line = firstLine; line <= lastNew; ++line) {
     lineWidths_[line] = LineWidth(line);
