@@ -105,6 +105,13 @@ TEST(MsBuildProject, WildcardImportsAreNotFollowed) {
   EXPECT_EQ(info.warnings, std::vector<std::string>{
                                "C:\\Work\\W\\W.dproj:3:3: C:\\Work\\W\\Parts\\*.props: imports by "
                                "wildcard are not followed; the import is ignored"});
+  // A great many are named for the first few, then counted.
+  std::string many = "  <PropertyGroup><MainSource>W.dpr</MainSource></PropertyGroup>\n";
+  for (int i = 0; i < 1000; ++i) many += "  <Import Project=\"Parts\\*.props\" />\n";
+  sandbox.Write("Work\\W\\W.dproj", Project(many));
+  const ProjectFileInfo flooded = Evaluate(sandbox, "Work\\W\\W.dproj");
+  ASSERT_EQ(flooded.warnings.size(), 21u);
+  EXPECT_EQ(flooded.warnings[20], "C:\\Work\\W\\W.dproj: 980 more imports ignored");
 }
 
 TEST(MsBuildProject, FaultsNameTheFilesThePlaceAndTheCause) {

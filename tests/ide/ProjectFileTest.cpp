@@ -151,6 +151,13 @@ TEST(MainSource, DirectivesThatNameAFolderAreIgnored) {
                 "C:\\Work\\X.dpr:3:1: {$LIBSUFFIX a/b" + std::string(kIgnored),
                 "C:\\Work\\X.dpr:3:19: {$LIBPREFIX C:x" + std::string(kIgnored),
                 "C:\\Work\\X.dpr:4:3: {$EXTENSION .." + std::string(kIgnored)}));
+  // A file of many is named for the first few, then counted.
+  std::string many = "program X;\r\n";
+  for (int i = 0; i < 100000; ++i) many += "{$E ..}";
+  const std::vector<std::string> warnings = ParseMainSource(many, "C:\\Work\\X.dpr")->warnings;
+  ASSERT_EQ(warnings.size(), 21u);
+  EXPECT_EQ(warnings[19], "C:\\Work\\X.dpr:2:134: {$E .." + std::string(kIgnored));
+  EXPECT_EQ(warnings[20], "C:\\Work\\X.dpr: 99980 more such directives ignored");
   // A double-byte character whose trail byte is "\\" is no separator.
   const testsupport::CodePageGuard codePage(932);
   EXPECT_EQ(ParseMainSource("program X; {$E \x83\x5C}")->TargetExtension(), ".\x83\x5C");

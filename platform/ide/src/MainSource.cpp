@@ -27,19 +27,36 @@ bool IdentChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// "FILE:LINE:COLUMN" of a byte offset, the column counted in characters of the code page.
-std::string Location(const AnsiString& fileName, std::string_view text, std::size_t offset) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); i += rtl::CharLength(text, i)) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
+// "FILE:LINE:COLUMN" of byte offsets, the column counted in characters of the code page. The
+// scan asks in the order of the text, so each place is counted on from the one before and a
+// file of many faults costs its length once.
+class Locator {
+ public:
+  Locator(const AnsiString& fileName, std::string_view text) : fileName_(fileName), text_(text) {}
+  std::string At(std::size_t offset) {
+    if (offset < pos_) {
+      pos_ = 0;
+      line_ = column_ = 1;
     }
+    for (; pos_ < offset && pos_ < text_.size(); pos_ += rtl::CharLength(text_, pos_)) {
+      if (text_[pos_] == '\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;
+      }
+    }
+    return fileName_ + ":" + std::to_string(line_) + ":" + std::to_string(column_);
   }
-  return fileName + ":" + std::to_string(line) + ":" + std::to_string(column);
-}
+
+ private:
+  const AnsiString& fileName_;
+  std::string_view text_;
+  std::size_t pos_ = 0, line_ = 1, column_ = 1;
+};
+
+// Directives ignored with a warning, at most this many named one by one.
+constexpr std::size_t kMaxWarnings = 20;
 
 // Thrown by the {$IF} reader at the offset (within the expression) where it gave up.
 struct TooDeep {
@@ -252,8 +269,8 @@ bool IsNamePart(std::string_view value) {
 
 // One directive's body (after "{$"), which starts at `at` in the whole text; the directive
 // itself starts at `open`.
-void Directive(std::string_view body, std::size_t open, std::size_t at, std::string_view text,
-               const AnsiString& fileName, MainSourceInfo& info, Conditionals& conditionals) {
+void Directive(std::string_view body, std::size_t open, std::size_t at, Locator& where,
+               MainSourceInfo& info, Conditionals& conditionals, std::size_t& ignored) {
   std::size_t n = 0;
   while (n < body.size() && IdentChar(body[n])) ++n;
   if (n == 0) return;
@@ -264,16 +281,16 @@ void Directive(std::string_view body, std::size_t open, std::size_t at, std::str
   try {
     if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
   } catch (const TooDeep& e) {
-    throw Error(Location(fileName, text, at + n + e.offset) + ": {$" + name +
-                "} expression nested more than " + std::to_string(IfExpression::kMaxDepth) +
-                " deep");
+    throw Error(where.At(at + n + e.offset) + ": {$" + name + "} expression nested more than " +
+                std::to_string(IfExpression::kMaxDepth) + " deep");
   }
   const bool extension = name == "E" || name == "EXTENSION";
   if (!extension && name != "LIBSUFFIX" && name != "LIBPREFIX") return;
   const AnsiString value = Argument(rest);
   if (!IsNamePart(value)) {
-    info.warnings.push_back(Location(fileName, text, open) + ": {$" + name + " " + value +
-                            "} ignored: the target's name may hold no folder, drive or \"..\"");
+    if (++ignored <= kMaxWarnings)
+      info.warnings.push_back(where.At(open) + ": {$" + name + " " + value +
+                              "} ignored: the target's name may hold no folder, drive or \"..\"");
     return;
   }
   if (extension) {
@@ -313,6 +330,8 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiS
   }
   MainSourceInfo info;
   Conditionals conditionals;
+  Locator where(fileName, text);
+  std::size_t ignored = 0;
   bool haveKeyword = false;
   bool haveName = false;
   std::size_t i = 0;
@@ -328,7 +347,7 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiS
       const std::string_view body =
           text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
       if (!body.empty() && body.front() == '$')
-        Directive(body.substr(1), i, start + 1, text, fileName, info, conditionals);
+        Directive(body.substr(1), i, start + 1, where, info, conditionals, ignored);
       i = end == std::string_view::npos ? text.size() : end + close.size();
     } else if (c == '\'') {
       const std::size_t end = text.find('\'', i + 1);
@@ -360,6 +379,9 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiS
       i += rtl::CharLength(text, i);
     }
   }
+  if (ignored > kMaxWarnings)
+    info.warnings.push_back(fileName + ": " + std::to_string(ignored - kMaxWarnings) +
+                            " more such directives ignored");
   if (!haveKeyword) return std::nullopt;
   return info;
 }

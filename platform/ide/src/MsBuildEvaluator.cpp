@@ -81,6 +81,9 @@ class Run {
     result.properties = std::move(props_);
     for (const auto& [name, value] : reserved_) result.properties[name] = value;
     for (const auto& [name, value] : root.reserved) result.properties[name] = value;
+    if (warned_ > kMaxWarnings)
+      warnings_.push_back(root.name + ": " + std::to_string(warned_ - kMaxWarnings) +
+                          " more imports ignored");
     result.warnings = std::move(warnings_);
     return result;
   }
@@ -160,6 +163,13 @@ class Run {
     };
     scope.budget = &budget_;
     return scope;
+  }
+
+  // Warnings are named one by one up to a bound, then counted: each place costs a count of the
+  // file's lines, and a hostile file may hold a great many.
+  static constexpr int kMaxWarnings = 20;
+  void Warn(const File& file, const pugi::xml_node& element, const std::string& what) {
+    if (++warned_ <= kMaxWarnings) warnings_.push_back(Where(file, element) + ": " + what);
   }
 
   std::string Where(const File& file, const pugi::xml_node& node) const {
@@ -271,18 +281,17 @@ class Run {
     }
     if (path.find_first_of("*?") != std::string::npos) {
       // MSBuild would import every match; the IDE has no use for such imports.
-      warnings_.push_back(Where(file, element) + ": " + full +
-                          ": imports by wildcard are not followed; the import is ignored");
+      Warn(file, element, full + ": imports by wildcard are not followed; the import is ignored");
       return;
     }
     const AnsiString key = PathKey(full);
     if (seen_.count(key)) {
       bool cycle = false;
       for (const AnsiString& open : stack_) cycle = cycle || PathKey(open) == key;
-      warnings_.push_back(
-          Where(file, element) + ": " + full +
-          (cycle ? " imports itself, directly or indirectly" : " is imported more than once") +
-          "; the import is ignored");
+      Warn(file, element,
+           full +
+               (cycle ? " imports itself, directly or indirectly" : " is imported more than once") +
+               "; the import is ignored");
       return;
     }
     if (depth + 1 > kMaxImportDepth) {
@@ -341,6 +350,7 @@ class Run {
   std::vector<AnsiString> stack_;  // the import chain being evaluated
   std::vector<pugi::xml_node> itemGroups_;
   std::vector<std::string> warnings_;
+  int warned_ = 0;
   int chooseDepth_ = 0;
   mutable std::size_t budget_ = kMaxExpandedTotal;  // what expansions may still produce
 };
