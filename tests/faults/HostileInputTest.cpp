@@ -80,7 +80,11 @@ TEST_P(HostileInput, IsNamedAndNothingOutsideTheProjectChanges) {
   fs::create_directories(folder);
   fs::create_directories(disk.path() / "Windows");
   WriteBytes(disk.path() / "Windows" / "notepad.exe.manifest", "another program's manifest");
-  c.make(folder);
+  try {
+    c.make(folder);
+  } catch (const fs::filesystem_error& e) {
+    GTEST_SKIP() << "this file system cannot hold the case's files: " << e.what();
+  }
   const auto before = Picture(disk.path());
   WriteBytes(scripts.path() / "keys", c.keys);
 
