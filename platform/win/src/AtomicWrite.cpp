@@ -115,8 +115,9 @@ std::optional<TempOwner> TempOwnerOf(std::string_view name) {
 // that has it started at another time.
 bool OwnerGone(const TempOwner& owner) {
   if (owner.pid == ::getpid()) return false;
-  if (::kill(owner.pid, 0) != 0) return errno == ESRCH;
-  // Alive under that id: another process only when its start time says so.
+  if (::kill(owner.pid, 0) != 0 && errno == ESRCH) return true;
+  // Alive under that id (perhaps another user's): another process only when its start time
+  // says so.
   const unsigned long long start = StartTime(owner.pid);
   return start != 0 && owner.start != 0 && start != owner.start;
 }
