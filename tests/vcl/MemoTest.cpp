@@ -227,7 +227,9 @@ TEST(MemoTest, TheLineIndexFollowsEveryEdit) {
         const int width = ReferenceColumn(lineText, lineText.size());
         widest = std::max(widest, width);
         const std::size_t at = random() % (lineText.size() + 1);
-        ASSERT_EQ(memo.DisplayColumn(line, at), ReferenceColumn(lineText, at)) << "step " << i << " at " << at << " line " << testing::PrintToString(std::string(lineText));
+        ASSERT_EQ(memo.DisplayColumn(line, at), ReferenceColumn(lineText, at))
+            << "step " << i << " at " << at << " line "
+            << testing::PrintToString(std::string(lineText));
         std::size_t boundary = 0;  // the character boundary at or before `at`
         while (boundary + rtl::CharLength(lineText, boundary) <= at && boundary < lineText.size())
           boundary += rtl::CharLength(lineText, boundary);
