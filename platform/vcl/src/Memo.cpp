@@ -154,6 +154,7 @@ const TMemo::TabTail& TMemo::Tail(int line) const {
   } else if (tail.offset == std::string::npos) {
     const std::string_view text = LineText(line);
     const std::size_t tab = text.rfind('\t');
+    if (tab == std::string_view::npos) return tail = {0, 0};
     int col = 0;
     for (std::size_t i = 0; i <= tab;) {
       if (text[i] == '\t') {
