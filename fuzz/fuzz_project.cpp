@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)rtl::ResolvePath("C:\\Fuzz\\", project);
   } catch (const ide::Error&) {
   }
-  if (auto main = ide::ParseMainSource(bytes)) (void)main->TargetExtension();
+  try {
+    if (auto main = ide::ParseMainSource(bytes)) (void)main->TargetExtension();
+  } catch (const ide::Error&) {
+  }
   const ide::AnsiString normalized = rtl::NormalizePath(bytes);
   (void)rtl::RelativeTo("C:\\Fuzz\\", normalized);
   (void)rtl::SamePath(bytes, normalized);

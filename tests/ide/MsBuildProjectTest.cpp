@@ -105,6 +105,13 @@ TEST(MsBuildProject, WildcardImportsAreNotFollowed) {
   EXPECT_EQ(info.warnings, std::vector<std::string>{
                                "C:\\Work\\W\\W.dproj:3:3: C:\\Work\\W\\Parts\\*.props: imports by "
                                "wildcard are not followed; the import is ignored"});
+  // A great many are named for the first few, then counted.
+  std::string many = "  <PropertyGroup><MainSource>W.dpr</MainSource></PropertyGroup>\n";
+  for (int i = 0; i < 1000; ++i) many += "  <Import Project=\"Parts\\*.props\" />\n";
+  sandbox.Write("Work\\W\\W.dproj", Project(many));
+  const ProjectFileInfo flooded = Evaluate(sandbox, "Work\\W\\W.dproj");
+  ASSERT_EQ(flooded.warnings.size(), 21u);
+  EXPECT_EQ(flooded.warnings[20], "C:\\Work\\W\\W.dproj: 980 more imports ignored");
 }
 
 TEST(MsBuildProject, FaultsNameTheFilesThePlaceAndTheCause) {
@@ -200,6 +207,41 @@ TEST(MsBuildProject, ChooseNestingIsBounded) {
     ADD_FAILURE() << "no fault";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "C:\\A.dproj:3:993: Choose nested more than 32 deep");
+  }
+}
+
+// Values that double each other are refused once one is longer than a value may be, and the
+// expansions of one project are bounded in all, naming the file, the place and the property.
+TEST(MsBuildProject, ExpandedValuesAreBounded) {
+  std::string doubling = "<PropertyGroup><MainSource>A.dpr</MainSource><A>x</A>\n";
+  for (int i = 0; i < 28; ++i) doubling += "<A>$(A)$(A)</A>\n";
+  std::string many = "<PropertyGroup><MainSource>A.dpr</MainSource><A>x</A>\n";
+  for (int i = 0; i < 20; ++i) many += "<A>$(A)$(A)</A>\n";
+  for (int i = 0; i < 300; ++i) many += "<B>$(A)</B>\n";
+  const std::string items = "<PropertyGroup><MainSource>A.dpr</MainSource><A>x</A>\n" + [] {
+    std::string p;
+    for (int i = 0; i < 20; ++i) p += "<A>$(A)$(A)</A>";
+    return p;
+  }() + "</PropertyGroup><ItemGroup><None Include=\"$(A)$(A)\"/></ItemGroup>";
+  struct Row {
+    std::string xml;
+    const char* message;
+  };
+  const Row rows[] = {
+      {doubling + "</PropertyGroup>",
+       "C:\\A.dproj:23:1: the property A expands to more than 1048576 bytes (at $(A))"},
+      {many + "</PropertyGroup>",
+       "C:\\A.dproj:276:1: the project's values expand to more than 268435456 bytes in all (at "
+       "the property B)"},
+      {items, "C:\\A.dproj:3:328: the None's Include expands to more than 1048576 bytes (at $(A))"},
+  };
+  for (const Row& row : rows) {
+    try {
+      ParseProjectFile(Project(row.xml), "C:\\A.dproj");
+      ADD_FAILURE() << "no fault: " << row.message;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), row.message);
+    }
   }
 }
 

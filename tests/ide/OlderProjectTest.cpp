@@ -8,6 +8,7 @@
 #include "ide/Ide.h"
 #include "ide/OlderProjects.h"
 #include "support/CodePageGuard.h"
+#include "win/TestControls.h"
 
 namespace ide {
 namespace {
@@ -149,6 +150,16 @@ TEST(OlderGroups, BpgMembersInOrderWithContinuationsAndComments) {
       "a.exe: Second\\rule.dpr\r\n",
       "C:\\G.bpg");
   EXPECT_EQ(g.projects, (std::vector<AnsiString>{"App\\a.dpr", "C:\\Pkg\\b.dpk"}));
+  // The IDE writes a path with blanks as it stands.
+  const GroupListing spaced = ParseBpg(
+      "PROJECTS = WebMapper.exe Quoted.exe Pkg.bpl\r\n"
+      "WebMapper.exe: JvDiagramShape\\1. WebSiteScanner\\WebMapper.dpr\r\n"
+      "Quoted.exe: \"My Tools\\Quoted.dpr\" x.inc\r\n"
+      "Pkg.bpl: Packages\\D 7\\Pkg.DPK  Pkg.res\r\n",
+      "C:\\G.bpg");
+  EXPECT_EQ(spaced.projects,
+            (std::vector<AnsiString>{"JvDiagramShape\\1. WebSiteScanner\\WebMapper.dpr",
+                                     "My Tools\\Quoted.dpr", "Packages\\D 7\\Pkg.DPK"}));
   ASSERT_EQ(g.problems.size(), 1u);
   EXPECT_EQ(g.problems[0], "C:\\G.bpg: member none.exe has no rule naming its project");
   try {
@@ -333,19 +344,35 @@ TEST(OpenOlderProject, FirstSaveWritesTheDprojThatLaterOpensUse) {
   EXPECT_EQ(ide.ProjectAt(0)->TargetName(), "C:\\Work\\Bin\\Seven.exe");
 }
 
+// Another program writes the .dproj before the first save, or while that save is held between
+// its check that the name is free and putting its file in place: either way its file stays.
 TEST(OpenOlderProject, ADprojAnotherProgramWroteMeanwhileIsNotOverwritten) {
-  Sandbox sandbox;
-  Ide ide;
-  ide.OpenFile("C:\\Work\\Older\\Seven\\Seven.dpr");
-  Project* project = ide.ProjectAt(0);
-  sandbox.Write("Work\\Older\\Seven\\Seven.dproj", "<Project>theirs</Project>");
-  const SaveResult result = project->Save(true);
-  EXPECT_EQ(result.kind, SaveResult::Failed);
-  EXPECT_EQ(result.reason,
-            "C:\\Work\\Older\\Seven\\Seven.dproj: created by another program since the project "
-            "was imported; not overwritten. Reopen the project to use that file.");
-  EXPECT_EQ(sandbox.Read("Work\\Older\\Seven\\Seven.dproj"), "<Project>theirs</Project>");
-  EXPECT_EQ(project->ImportedFrom(), "C:\\Work\\Older\\Seven\\Seven.dof");
+  const std::string theirs = "<Project>theirs</Project>";
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "written while the save is held before its link" : "written before");
+    Sandbox sandbox;
+    Ide ide;
+    ide.OpenFile("C:\\Work\\Older\\Seven\\Seven.dpr");
+    Project* project = ide.ProjectAt(0);
+    const auto write = [&] { sandbox.Write("Work\\Older\\Seven\\Seven.dproj", theirs); };
+    if (held) {
+      win::InjectFault({.op = win::FileOp::RenameTemp,
+                        .pathContains = "Seven.dproj",
+                        .count = 1,
+                        .wholeName = true,
+                        .hold = write});
+    } else {
+      write();
+    }
+    const SaveResult result = project->Save(true);
+    win::ClearFaults();
+    EXPECT_EQ(result.kind, SaveResult::Failed);
+    EXPECT_EQ(result.reason,
+              "C:\\Work\\Older\\Seven\\Seven.dproj: created by another program since the "
+              "project was imported; not overwritten. Reopen the project to use that file.");
+    EXPECT_EQ(sandbox.Read("Work\\Older\\Seven\\Seven.dproj"), theirs);
+    EXPECT_EQ(project->ImportedFrom(), "C:\\Work\\Older\\Seven\\Seven.dof");
+  }
 }
 
 TEST(OpenOlderProject, WhatIsNoProjectIsRefusedSayingWhatOpens) {
@@ -525,6 +552,23 @@ TEST(OneGroup, SavingNeverOverwritesAGroupFileItDidNotRead) {
     EXPECT_EQ(result.reason.substr(0, std::string(row.reason).size()), row.reason) << result.reason;
     EXPECT_EQ(sandbox.Read(row.file), theirs);
   }
+  // The first group file, written by another program while the save is held before its link.
+  Sandbox sandbox;
+  Ide ide;
+  ide.OpenProjectGroup({"C:\\Work\\App\\App.dproj"});
+  const std::string theirs = "<Project>another program's group</Project>";
+  win::InjectFault({.op = win::FileOp::RenameTemp,
+                    .pathContains = "ProjectGroup1.groupproj",
+                    .count = 1,
+                    .hold = [&] { sandbox.Write("Work\\App\\ProjectGroup1.groupproj", theirs); }});
+  const SaveResult result = ide.TheProjectGroup()->Save();
+  win::ClearFaults();
+  EXPECT_EQ(result.kind, SaveResult::Failed);
+  EXPECT_EQ(result.reason,
+            "C:\\Work\\App\\ProjectGroup1.groupproj: a group file the IDE did not open is there "
+            "already; not overwritten. Open that group file instead, or move it away, then save "
+            "again.");
+  EXPECT_EQ(sandbox.Read("Work\\App\\ProjectGroup1.groupproj"), theirs);
 }
 
 TEST(OneGroup, RefusalsAndSkippedMembers) {

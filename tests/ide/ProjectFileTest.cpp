@@ -102,6 +102,67 @@ TEST(MainSource, DoubleByteTrailBytesNeverEndAComment) {
   EXPECT_EQ(info->TargetExtension(), ".scr");
 }
 
+// Nesting that would exhaust the stack is refused where it goes too deep, naming the file.
+TEST(MainSource, DeepDirectiveExpressionsAreRefusedWithTheirPlace) {
+  const std::string parens = "program X;\r\n{$IF " + std::string(11000, '(') + "1" +
+                             std::string(11000, ')') + "}{$E cpl}{$IFEND}";
+  std::string nots = "program X;\r\n{$IF";
+  for (int i = 0; i < 60000; ++i) nots += " not";
+  nots += " Defined(X)}{$IFEND}";
+  struct Row {
+    std::string text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {parens, "C:\\Work\\X.dpr:2:70: {$IF} expression nested more than 64 deep"},
+      {nots, "C:\\Work\\X.dpr:2:262: {$IF} expression nested more than 64 deep"},
+      {"program X;\r\n{$IFDEF A}{$ELSEIF " + std::string(100, '(') + "}",
+       "C:\\Work\\X.dpr:2:84: {$ELSEIF} expression nested more than 64 deep"},
+  };
+  for (const Row& row : rows) {
+    try {
+      ParseMainSource(row.text, "C:\\Work\\X.dpr");
+      ADD_FAILURE() << "not refused: " << row.message;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), row.message);
+    }
+  }
+  // 64 levels are still read.
+  const std::string deep = "library X; {$IF " + std::string(62, '(') + "not not 1" +
+                           std::string(62, ')') + "}{$E cpl}{$IFEND}";
+  EXPECT_EQ(ParseMainSource(deep)->TargetExtension(), ".cpl");
+}
+
+// An extension, suffix or prefix is part of a file name: one that would put the target in
+// another folder is ignored, with a warning naming the file, line and value.
+TEST(MainSource, DirectivesThatNameAFolderAreIgnored) {
+  const std::string text =
+      "program X;\r\n{$E \\..\\..\\Windows\\notepad.exe}\r\n{$LIBSUFFIX 'a/b'}"
+      "{$LIBPREFIX 'C:x'}\r\n  {$EXTENSION ..}{$E ok}";
+  const std::optional<MainSourceInfo> info = ParseMainSource(text, "C:\\Work\\X.dpr");
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->TargetExtension(), ".ok");
+  EXPECT_EQ(info->libSuffix, "");
+  EXPECT_EQ(info->libPrefix, "");
+  const char* const kIgnored = "} ignored: the target's name may hold no folder, drive or \"..\"";
+  EXPECT_EQ(info->warnings,
+            (std::vector<std::string>{
+                "C:\\Work\\X.dpr:2:1: {$E \\..\\..\\Windows\\notepad.exe" + std::string(kIgnored),
+                "C:\\Work\\X.dpr:3:1: {$LIBSUFFIX a/b" + std::string(kIgnored),
+                "C:\\Work\\X.dpr:3:19: {$LIBPREFIX C:x" + std::string(kIgnored),
+                "C:\\Work\\X.dpr:4:3: {$EXTENSION .." + std::string(kIgnored)}));
+  // A file of many is named for the first few, then counted.
+  std::string many = "program X;\r\n";
+  for (int i = 0; i < 100000; ++i) many += "{$E ..}";
+  const std::vector<std::string> warnings = ParseMainSource(many, "C:\\Work\\X.dpr")->warnings;
+  ASSERT_EQ(warnings.size(), 21u);
+  EXPECT_EQ(warnings[19], "C:\\Work\\X.dpr:2:134: {$E .." + std::string(kIgnored));
+  EXPECT_EQ(warnings[20], "C:\\Work\\X.dpr: 99980 more such directives ignored");
+  // A double-byte character whose trail byte is "\\" is no separator.
+  const testsupport::CodePageGuard codePage(932);
+  EXPECT_EQ(ParseMainSource("program X; {$E \x83\x5C}")->TargetExtension(), ".\x83\x5C");
+}
+
 std::string Dproj(const std::string& firstGroup, const std::string& rest = "") {
   return "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\n"
          "  <PropertyGroup>\n" +

@@ -67,8 +67,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, ExecuteRefuses,
                          ::testing::Values(RefusalCase{"NoProject", "", "", "", kNoProject},
                                            RefusalCase{"Library", "Targets/Tool", "Tool.dproj",
                                                        "C:\\Out\\Tool.dll", kNotSupported},
+                                           // DCC_ExeOutput never moves a package.
                                            RefusalCase{"Package", "Targets/Pkg", "Pkg.dproj",
-                                                       "C:\\Out\\Pkg.bpl", kNotSupported},
+                                                       "C:\\Documents and Settings\\All "
+                                                       "Users\\Documents\\RAD "
+                                                       "Studio\\5.0\\Bpl\\Pkg.bpl",
+                                                       kNotSupported},
                                            // The comparison is case-sensitive.
                                            RefusalCase{"UpperCaseExe", "Targets/Upper", "App.dproj",
                                                        "C:\\Out\\App.EXE", kNotSupported},

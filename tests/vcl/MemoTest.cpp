@@ -209,34 +209,69 @@ TEST(MemoTest, LinesAreAViewOnTheExactText) {
   EXPECT_EQ(memo.Text(), "");
 }
 
+// Columns as the editor counts them, walking the line from its start: tabs to 8-column stops,
+// a character as wide as its bytes.
+int ReferenceColumn(std::string_view line, std::size_t byteColumn) {
+  int col = 0;
+  for (std::size_t i = 0; i < line.size() && i < byteColumn;) {
+    const std::size_t n = line[i] == '\t' ? 1 : rtl::CharLength(line, i);
+    col = line[i] == '\t' ? (col / 8 + 1) * 8 : col + static_cast<int>(n);
+    i += n;
+  }
+  return col;
+}
+
+// The line index, the caret, and each line's columns and width follow every edit, in a single-
+// and a double-byte code page, with tabs and characters whose trail byte looks like "\\".
 TEST(MemoTest, TheLineIndexFollowsEveryEdit) {
-  std::mt19937 random(7);
-  TMemo memo(nullptr);
-  memo.SetText("start\r\n");
-  const char* pieces[] = {"x", "\r\n", "\n", "\r", "ab\r\ncd\r\n", ""};
-  const TVirtualKey keys[] = {VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME};
-  for (int i = 0; i < 3000; ++i) {
-    const unsigned r = random() % 10;
-    if (r < 4) {
-      memo.PasteText(pieces[random() % std::size(pieces)]);
-    } else if (r < 5) {
-      memo.SetSelStart(random() % (memo.Text().size() + 1));
-      memo.SetSelLength(random() % 5);
-    } else {
-      memo.KeyDown(keys[random() % std::size(keys)],
-                   random() % 3 ? TShiftState{} : TShiftState{ssShift});
+  for (const int codePage : {1252, 932}) {
+    SCOPED_TRACE(codePage);
+    const testsupport::CodePageGuard guard(codePage);
+    std::mt19937 random(7);
+    TMemo memo(nullptr);
+    memo.SetText("start\r\n");
+    const char* pieces[] = {"x", "\r\n", "\n",         "\r",       "ab\r\ncd\r\n",
+                            "",  "\t",   "a\tb\r\n\t", "\x83\x5C", "\x83\x83\x83"};
+    const TVirtualKey keys[] = {VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME};
+    for (int i = 0; i < 3000; ++i) {
+      const unsigned r = random() % 10;
+      if (r < 4) {
+        memo.PasteText(pieces[random() % std::size(pieces)]);
+      } else if (r < 5) {
+        memo.SetSelStart(random() % (memo.Text().size() + 1));
+        memo.SetSelLength(random() % 5);
+      } else {
+        memo.KeyDown(keys[random() % std::size(keys)],
+                     random() % 3 ? TShiftState{} : TShiftState{ssShift});
+      }
+      const std::string& text = memo.Text();
+      std::vector<std::size_t> starts{0};
+      for (std::size_t k = 0; k < text.size(); ++k)
+        if (text[k] == '\n') starts.push_back(k + 1);
+      ASSERT_EQ(memo.LineCount(), static_cast<int>(starts.size())) << "after step " << i;
+      int widest = 0;
+      for (std::size_t k = 0; k < starts.size(); ++k) {
+        const int line = static_cast<int>(k);
+        ASSERT_EQ(memo.LineStart(line), starts[k]) << "after step " << i;
+        const std::string_view lineText = memo.LineText(line);
+        const int width = ReferenceColumn(lineText, lineText.size());
+        widest = std::max(widest, width);
+        const std::size_t at = random() % (lineText.size() + 1);
+        ASSERT_EQ(memo.DisplayColumn(line, at), ReferenceColumn(lineText, at))
+            << "step " << i << " at " << at << " line "
+            << testing::PrintToString(std::string(lineText));
+        std::size_t boundary = 0;  // the character boundary at or before `at`
+        while (boundary + rtl::CharLength(lineText, boundary) <= at && boundary < lineText.size())
+          boundary += rtl::CharLength(lineText, boundary);
+        ASSERT_EQ(memo.ByteColumnAt(line, ReferenceColumn(lineText, boundary)), boundary)
+            << "step " << i << " line " << testing::PrintToString(std::string(lineText));
+      }
+      ASSERT_EQ(memo.WidestLine(), widest) << "after step " << i;
+      const std::size_t caret = memo.CaretPos();
+      ASSERT_LE(caret, text.size());
+      ASSERT_FALSE(caret > 0 && caret < text.size() && text[caret - 1] == '\r' &&
+                   text[caret] == '\n');
     }
-    const std::string& text = memo.Text();
-    std::vector<std::size_t> starts{0};
-    for (std::size_t k = 0; k < text.size(); ++k)
-      if (text[k] == '\n') starts.push_back(k + 1);
-    ASSERT_EQ(memo.LineCount(), static_cast<int>(starts.size())) << "after step " << i;
-    for (std::size_t k = 0; k < starts.size(); ++k)
-      ASSERT_EQ(memo.LineStart(static_cast<int>(k)), starts[k]) << "after step " << i;
-    const std::size_t caret = memo.CaretPos();
-    ASSERT_LE(caret, text.size());
-    ASSERT_FALSE(caret > 0 && caret < text.size() && text[caret - 1] == '\r' &&
-                 text[caret] == '\n');
   }
 }
 

@@ -282,24 +282,60 @@ TEST_F(AtomicWriteTest, APipeOrADeviceIsNotReplaced) {
 
 // A killed save may leave a named temporary file (between naming it and renaming it into
 // place); the next write into that folder removes those whose process is gone, and nothing
-// else.
+// else: not a user's file of a look-alike name, not one whose process lives, not one with a
+// second name.
 TEST_F(AtomicWriteTest, StaleTemporaryFilesOfADeadProcessGo) {
   const pid_t dead = ::fork();
   ASSERT_GE(dead, 0);
   if (dead == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
-  const std::string stale = ".Demo.res.tmp-" + std::to_string(dead) + "-aB3dE9";
-  const std::string live = ".Demo.res.tmp-" + std::to_string(::getppid()) + "-aB3dE9";
-  const char* const others[] = {"Demo.res.tmp-1-aB3dE9", ".Demo.res.tmp-x-aB3dE9",
-                                ".Demo.res.tmp-1-short"};
-  dir_.Write("Demo/" + stale, "left by a killed save");
-  dir_.Write("Demo/" + live, "still being written");
-  for (const char* name : others) dir_.Write(std::string("Demo/") + name, "not ours");
+  auto temp = [](pid_t pid, const char* start) {
+    return ".Demo.res.ranvik-tmp~" + std::to_string(pid) + "." + start + "-aB3dE9";
+  };
+  // The parent lives, but it did not start at tick 1: its id was taken by another process.
+  const std::string stale[] = {temp(dead, "123"), temp(::getppid(), "1")};
+  const std::string kept[] = {
+      temp(::getpid(), "1"),  // this process's own
+      ".notes.txt.tmp-4000000-abcdef",
+      ".Demo.res.tmp-" + std::to_string(dead) + "-aB3dE9",
+      "Demo.res.ranvik-tmp~" + std::to_string(dead) + ".1-aB3dE9",
+      ".Demo.res.ranvik-tmp~" + std::to_string(dead) + ".1-short",
+      ".Demo.res.ranvik-tmp~x.1-aB3dE9",
+      ".Demo.res.ranvik-tmp~" + std::to_string(dead) + "-aB3dE9",
+  };
+  for (const std::string& name : stale) dir_.Write("Demo/" + name, "left by a killed save");
+  for (const std::string& name : kept) dir_.Write("Demo/" + name, "not ours to remove");
+  const std::string linked = temp(dead, "7");
+  dir_.Write("Demo/" + linked, "a file with another name too");
+  fs::create_hard_link(dir_.Root() / "Demo" / linked, dir_.Root() / "Demo" / "notes.txt");
 
   ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\Demo.res", std::string_view("new")));
-  EXPECT_FALSE(fs::exists(dir_.Root() / "Demo" / stale));
-  EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / live));
-  for (const char* name : others) EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / name)) << name;
+  for (const std::string& name : stale)
+    EXPECT_FALSE(fs::exists(dir_.Root() / "Demo" / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / name)) << name;
+  EXPECT_TRUE(fs::exists(dir_.Root() / "Demo" / linked));
+}
+
+// A file created only where the name is free: one there before, or one another program makes
+// while the write is held between its checks and its link, is kept and the write refused.
+TEST_F(AtomicWriteTest, CreateOnlyNeverReplacesAFile) {
+  dir_.MakeDir("Demo");
+  win::WriteOptions createOnly;
+  createOnly.createOnly = true;
+  ASSERT_TRUE(win::WriteFileAtomic("C:\\Demo\\New.dproj", std::string_view("mine"), createOnly));
+  EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo\\New.dproj", std::string_view("again"), createOnly));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "Demo/New.dproj"), "mine");
+
+  win::InjectFault(
+      {.op = win::FileOp::RenameTemp, .pathContains = "Late.dproj", .count = 1, .hold = [&] {
+         dir_.Write("Demo/Late.dproj", "theirs");
+       }});
+  EXPECT_FALSE(win::WriteFileAtomic("C:\\Demo\\Late.dproj", std::string_view("mine"), createOnly));
+  win::ClearFaults();
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+  EXPECT_EQ(testsupport::ReadBytes(dir_.Root() / "Demo/Late.dproj"), "theirs");
+  EXPECT_EQ(dir_.List("Demo").size(), 2u);  // New.dproj and Late.dproj only
 }
 
 // Every failed write reaches the failure observers with its Windows path and reason, an

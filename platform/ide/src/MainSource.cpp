@@ -2,12 +2,14 @@
 // directives inside strings or line comments do not count, and comments are ended a
 // character at a time so a double-byte character's trail byte never closes one. Conditional
 // compilation is followed as this IDE's compiler sees it, since packages built for several
-// compiler versions pick their {$LIBSUFFIX} under {$IFDEF VERnnn}.
+// compiler versions pick their {$LIBSUFFIX} under {$IFDEF VERnnn}. Nothing here recurses on
+// the input except the {$IF} expression, whose nesting is bounded.
 #include <cctype>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
+#include "ide/Ide.h"
 #include "ide/ProjectFile.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
@@ -24,6 +26,42 @@ bool IdentStart(char c) {
 bool IdentChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
+
+// "FILE:LINE:COLUMN" of byte offsets, the column counted in characters of the code page. The
+// scan asks in the order of the text, so each place is counted on from the one before and a
+// file of many faults costs its length once.
+class Locator {
+ public:
+  Locator(const AnsiString& fileName, std::string_view text) : fileName_(fileName), text_(text) {}
+  std::string At(std::size_t offset) {
+    if (offset < pos_) {
+      pos_ = 0;
+      line_ = column_ = 1;
+    }
+    for (; pos_ < offset && pos_ < text_.size(); pos_ += rtl::CharLength(text_, pos_)) {
+      if (text_[pos_] == '\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;
+      }
+    }
+    return fileName_ + ":" + std::to_string(line_) + ":" + std::to_string(column_);
+  }
+
+ private:
+  const AnsiString& fileName_;
+  std::string_view text_;
+  std::size_t pos_ = 0, line_ = 1, column_ = 1;
+};
+
+// Directives ignored with a warning, at most this many named one by one.
+constexpr std::size_t kMaxWarnings = 20;
+
+// Thrown by the {$IF} reader at the offset (within the expression) where it gave up.
+struct TooDeep {
+  std::size_t offset;
+};
 
 // Position just past `close`, scanning whole characters; npos when it never comes.
 std::size_t FindClose(std::string_view text, std::size_t from, std::string_view close) {
@@ -58,6 +96,10 @@ class IfExpression {
  public:
   IfExpression(std::string_view text, const std::set<AnsiString>& defined)
       : text_(text), defined_(defined) {}
+  // Parentheses and "not" nest; real expressions go a few levels deep, so a bound keeps a hostile
+  // one from exhausting the stack. Throws TooDeep past it.
+  static constexpr int kMaxDepth = 64;
+
   bool Holds() {
     const std::optional<double> value = Or();
     Skip();
@@ -118,13 +160,22 @@ class IfExpression {
     }
     return left;
   }
+  void Enter(std::size_t at) {
+    if (++depth_ > kMaxDepth) throw TooDeep{at};
+  }
   std::optional<double> Unary() {
+    Skip();
+    const std::size_t at = pos_;
     if (EatWord("NOT")) {
+      Enter(at);
       const std::optional<double> value = Unary();
+      --depth_;
       return value ? std::optional<double>(*value == 0) : std::nullopt;
     }
     if (Eat("(")) {
+      Enter(at);
       const std::optional<double> value = Or();
+      --depth_;
       return Eat(")") ? value : std::nullopt;
     }
     Skip();
@@ -149,6 +200,7 @@ class IfExpression {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   const std::set<AnsiString>& defined_;
 };
 
@@ -204,7 +256,21 @@ class Conditionals {
   std::vector<Frame> frames_;
 };
 
-void Directive(std::string_view body, MainSourceInfo& info, Conditionals& conditionals) {
+// A value that becomes part of the target's file name: one holding a folder separator, a drive
+// or ".." would name a file elsewhere, which the compiler does not make.
+bool IsNamePart(std::string_view value) {
+  if (value.find("..") != std::string_view::npos) return false;
+  for (std::size_t i = 0; i < value.size(); i += rtl::CharLength(value, i)) {
+    const char c = value[i];
+    if (rtl::CharLength(value, i) == 1 && (c == '\\' || c == '/' || c == ':')) return false;
+  }
+  return true;
+}
+
+// One directive's body (after "{$"), which starts at `at` in the whole text; the directive
+// itself starts at `open`.
+void Directive(std::string_view body, std::size_t open, std::size_t at, Locator& where,
+               MainSourceInfo& info, Conditionals& conditionals, std::size_t& ignored) {
   std::size_t n = 0;
   while (n < body.size() && IdentChar(body[n])) ++n;
   if (n == 0) return;
@@ -212,9 +278,23 @@ void Directive(std::string_view body, MainSourceInfo& info, Conditionals& condit
   const std::string_view rest = body.substr(n);
   // A switch such as {$E+} is not a directive with an argument.
   if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest.front()))) return;
-  if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
-  if (name == "E" || name == "EXTENSION") {
-    AnsiString ext = Argument(rest);
+  try {
+    if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
+  } catch (const TooDeep& e) {
+    throw Error(where.At(at + n + e.offset) + ": {$" + name + "} expression nested more than " +
+                std::to_string(IfExpression::kMaxDepth) + " deep");
+  }
+  const bool extension = name == "E" || name == "EXTENSION";
+  if (!extension && name != "LIBSUFFIX" && name != "LIBPREFIX") return;
+  const AnsiString value = Argument(rest);
+  if (!IsNamePart(value)) {
+    if (++ignored <= kMaxWarnings)
+      info.warnings.push_back(where.At(open) + ": {$" + name + " " + value +
+                              "} ignored: the target's name may hold no folder, drive or \"..\"");
+    return;
+  }
+  if (extension) {
+    AnsiString ext = value;
     while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
     if (!ext.empty()) {
       info.extension = "." + ext;
@@ -222,9 +302,9 @@ void Directive(std::string_view body, MainSourceInfo& info, Conditionals& condit
       info.extension = "";  // {$E ''}: a target without extension, said in so many words
     }
   } else if (name == "LIBSUFFIX") {
-    info.libSuffix = Argument(rest);
-  } else if (name == "LIBPREFIX") {
-    info.libPrefix = Argument(rest);
+    info.libSuffix = value;
+  } else {
+    info.libPrefix = value;
   }
 }
 
@@ -242,7 +322,7 @@ AnsiString MainSourceInfo::TargetExtension() const {
   return ".exe";
 }
 
-std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
+std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiString& fileName) {
   std::size_t bom = 0;
   if (text.starts_with("\xEF\xBB\xBF")) {
     text.remove_prefix(3);
@@ -250,6 +330,8 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
   }
   MainSourceInfo info;
   Conditionals conditionals;
+  Locator where(fileName, text);
+  std::size_t ignored = 0;
   bool haveKeyword = false;
   bool haveName = false;
   std::size_t i = 0;
@@ -264,7 +346,8 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
       const std::size_t end = FindClose(text, start, close);
       const std::string_view body =
           text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
-      if (!body.empty() && body.front() == '$') Directive(body.substr(1), info, conditionals);
+      if (!body.empty() && body.front() == '$')
+        Directive(body.substr(1), i, start + 1, where, info, conditionals, ignored);
       i = end == std::string_view::npos ? text.size() : end + close.size();
     } else if (c == '\'') {
       const std::size_t end = text.find('\'', i + 1);
@@ -296,6 +379,9 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text) {
       i += rtl::CharLength(text, i);
     }
   }
+  if (ignored > kMaxWarnings)
+    info.warnings.push_back(fileName + ": " + std::to_string(ignored - kMaxWarnings) +
+                            " more such directives ignored");
   if (!haveKeyword) return std::nullopt;
   return info;
 }

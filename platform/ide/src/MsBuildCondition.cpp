@@ -4,6 +4,7 @@
 
 #include "rtl/Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -53,14 +54,26 @@ std::string ExpandProperties(std::string_view text, const ConditionScope& scope)
           continue;
         }
         if (valid) {
-          if (const std::string* value = scope.property ? scope.property(name) : nullptr)
+          if (const std::string* value = scope.property ? scope.property(name) : nullptr) {
+            if (value->size() > kMaxExpandedLength - std::min(out.size(), kMaxExpandedLength))
+              throw ConditionError("expands to more than " + std::to_string(kMaxExpandedLength) +
+                                   " bytes (at $(" + std::string(name) + "))");
             out += *value;
+          }
           i = close + 1;
           continue;
         }
       }
     }
     out += text[i++];
+  }
+  if (out.size() > kMaxExpandedLength)
+    throw ConditionError("expands to more than " + std::to_string(kMaxExpandedLength) + " bytes");
+  if (scope.budget) {
+    if (out.size() > *scope.budget)
+      throw ExpansionBudgetExceeded("the project's values expand to more than " +
+                                    std::to_string(kMaxExpandedTotal) + " bytes in all");
+    *scope.budget -= out.size();
   }
   return out;
 }

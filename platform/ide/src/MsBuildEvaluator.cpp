@@ -81,6 +81,9 @@ class Run {
     result.properties = std::move(props_);
     for (const auto& [name, value] : reserved_) result.properties[name] = value;
     for (const auto& [name, value] : root.reserved) result.properties[name] = value;
+    if (warned_ > kMaxWarnings)
+      warnings_.push_back(root.name + ": " + std::to_string(warned_ - kMaxWarnings) +
+                          " more imports ignored");
     result.warnings = std::move(warnings_);
     return result;
   }
@@ -158,7 +161,15 @@ class Run {
     scope.exists = [this, folder](std::string_view path) {
       return files_ && files_->Exists(rtl::ResolvePath(folder, rtl::Utf8ToAnsi(path)));
     };
+    scope.budget = &budget_;
     return scope;
+  }
+
+  // Warnings are named one by one up to a bound, then counted: each place costs a count of the
+  // file's lines, and a hostile file may hold a great many.
+  static constexpr int kMaxWarnings = 20;
+  void Warn(const File& file, const pugi::xml_node& element, const std::string& what) {
+    if (++warned_ <= kMaxWarnings) warnings_.push_back(Where(file, element) + ": " + what);
   }
 
   std::string Where(const File& file, const pugi::xml_node& node) const {
@@ -186,8 +197,16 @@ class Run {
     }
   }
 
-  std::string Expand(const File& file, std::string_view text) const {
-    return ExpandProperties(text, Scope(file, rootFile_->Folder()));
+  // `what` names the value in a fault ("the property X").
+  std::string Expand(const File& file, std::string_view text, const pugi::xml_node& element,
+                     const std::string& what) const {
+    try {
+      return ExpandProperties(text, Scope(file, rootFile_->Folder()));
+    } catch (const ExpansionBudgetExceeded& e) {
+      throw Error(Where(file, element) + ": " + e.what() + " (at " + what + ")");
+    } catch (const ConditionError& e) {
+      throw Error(Where(file, element) + ": " + what + " " + e.what());
+    }
   }
 
   // The children of <Project> (or of a chosen <When>) in document order.
@@ -221,7 +240,8 @@ class Run {
       throw Error(Where(file, property) + ": the property " + rtl::Utf8ToAnsi(name) +
                   " is reserved and cannot be set");
     }
-    props_[name] = Expand(file, ValueText(property));
+    props_[name] =
+        Expand(file, ValueText(property), property, "the property " + rtl::Utf8ToAnsi(name));
   }
 
   void Choose(const File& file, const pugi::xml_node& choose, int depth) {
@@ -247,7 +267,8 @@ class Run {
   void Import(const File& file, const pugi::xml_node& element, int depth) {
     if (!Holds(file, element, true)) return;
     const std::string written = element.attribute("Project").value();
-    const std::string path(TrimSpace(Unescape(Expand(file, written))));
+    const std::string path(
+        TrimSpace(Unescape(Expand(file, written, element, "the Import's Project"))));
     if (path.empty()) {
       throw Error(Where(file, element) + ": an Import names no project (Project=\"" +
                   rtl::Utf8ToAnsi(written) + "\")");
@@ -260,18 +281,17 @@ class Run {
     }
     if (path.find_first_of("*?") != std::string::npos) {
       // MSBuild would import every match; the IDE has no use for such imports.
-      warnings_.push_back(Where(file, element) + ": " + full +
-                          ": imports by wildcard are not followed; the import is ignored");
+      Warn(file, element, full + ": imports by wildcard are not followed; the import is ignored");
       return;
     }
     const AnsiString key = PathKey(full);
     if (seen_.count(key)) {
       bool cycle = false;
       for (const AnsiString& open : stack_) cycle = cycle || PathKey(open) == key;
-      warnings_.push_back(
-          Where(file, element) + ": " + full +
-          (cycle ? " imports itself, directly or indirectly" : " is imported more than once") +
-          "; the import is ignored");
+      Warn(file, element,
+           full +
+               (cycle ? " imports itself, directly or indirectly" : " is imported more than once") +
+               "; the import is ignored");
       return;
     }
     if (depth + 1 > kMaxImportDepth) {
@@ -306,8 +326,11 @@ class Run {
     if (!Holds(file, group)) return;
     for (const pugi::xml_node& element : group.children()) {
       if (element.type() != pugi::node_element || !Holds(file, element)) continue;
-      const std::string include = Expand(file, element.attribute("Include").value());
-      const std::string form(TrimSpace(Unescape(Expand(file, ValueText(element.child("Form"))))));
+      const std::string kind = rtl::Utf8ToAnsi(element.name());
+      const std::string include =
+          Expand(file, element.attribute("Include").value(), element, "the " + kind + "'s Include");
+      const std::string form(TrimSpace(Unescape(
+          Expand(file, ValueText(element.child("Form")), element, "the " + kind + "'s Form"))));
       std::string_view rest = include;
       while (!rest.empty()) {
         const std::size_t semi = rest.find(';');
@@ -327,7 +350,9 @@ class Run {
   std::vector<AnsiString> stack_;  // the import chain being evaluated
   std::vector<pugi::xml_node> itemGroups_;
   std::vector<std::string> warnings_;
+  int warned_ = 0;
   int chooseDepth_ = 0;
+  mutable std::size_t budget_ = kMaxExpandedTotal;  // what expansions may still produce
 };
 
 }  // namespace

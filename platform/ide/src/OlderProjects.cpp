@@ -108,6 +108,28 @@ std::vector<std::string> CfgWords(std::string_view line) {
   return words;
 }
 
+// The project a .bpg rule names: the IDE writes its path unquoted, blanks and all
+// ("WebMapper.exe: Shape\1. Scanner\WebMapper.dpr"), so it runs to the first project file
+// extension that ends a word; a rule without one names its first word.
+std::string RuleProject(std::string_view prerequisites) {
+  prerequisites = TrimSpace(prerequisites);
+  if (!prerequisites.starts_with('"')) {
+    for (std::size_t i = 0; i < prerequisites.size(); i += rtl::CharLength(prerequisites, i)) {
+      if (prerequisites[i] != '.') continue;
+      for (const std::string_view ext : {".dpr", ".dpk", ".dproj", ".bdsproj"}) {
+        const std::size_t end = i + ext.size();
+        if (end <= prerequisites.size() &&
+            rtl::SameText(prerequisites.substr(i, ext.size()), ext) &&
+            (end == prerequisites.size() ||
+             std::isspace(static_cast<unsigned char>(prerequisites[end]))))
+          return std::string(prerequisites.substr(0, end));
+      }
+    }
+  }
+  const std::vector<std::string> words = CfgWords(prerequisites);
+  return words.empty() ? std::string() : words.front();
+}
+
 // ---- The main source's uses clause -------------------------------------------------------
 
 struct Token {
@@ -474,11 +496,9 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
       for (std::string& word : CfgWords(std::string_view(line).substr(eq + 1)))
         names.push_back(std::move(word));
     } else if (colon != std::string::npos) {
-      const std::vector<std::string> prerequisites =
-          CfgWords(std::string_view(line).substr(colon + 1));
       // The first rule for a target stands, as make takes it.
       rules.emplace(rtl::LowerCase(TrimSpace(std::string_view(line).substr(0, colon))),
-                    prerequisites.empty() ? std::string() : prerequisites.front());
+                    RuleProject(std::string_view(line).substr(colon + 1)));
     }
   }
   if (!haveProjects)

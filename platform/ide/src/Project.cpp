@@ -99,7 +99,7 @@ class WindowsFiles : public ProjectFileAccess {
     return win::FileExists(path) || win::DirectoryExists(path);
   }
   std::optional<std::string> Read(const AnsiString& path, std::string* why) const override {
-    std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(path);
+    std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(path, kMaxReadWhole);
     if (!bytes) {
       if (why) *why = win::LastErrorMessage();
       return std::nullopt;
@@ -128,8 +128,9 @@ KnownFile ReadKnownFile(const AnsiString& fileName, const AnsiString& what) {
 }
 
 // Writes a project file unless the disk already holds exactly these bytes as the IDE last saw
-// them. A file another program changed since is refused, never overwritten. Returns false with
-// the reason in the last error.
+// them. A file another program changed since is refused, never overwritten; with `createOnly`
+// (a file the IDE has not written yet) so is any file of that name. Returns false with the
+// reason in the last error.
 // A file whose identity moved while its bytes stayed (touched, checked out again, restored
 // from a backup) is still the file the IDE read: it takes the new identity.
 void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
@@ -144,12 +145,16 @@ void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
 }
 
 enum class Written { No, Yes, Failed };
-Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, KnownFile& known) {
+Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, KnownFile& known,
+                       bool createOnly = false) {
   if (known.identity) AdoptUnchanged(fileName, known);
   if (known.identity && bytes == known.bytes && win::GetFileIdentity(fileName) == known.identity)
     return Written::No;
   win::FileIdentity written;
-  if (!win::WriteFileAtomic(fileName, bytes, {.replaceOnly = known.identity, .written = &written}))
+  if (!win::WriteFileAtomic(fileName, bytes,
+                            {.replaceOnly = known.identity,
+                             .written = &written,
+                             .createOnly = createOnly && !known.identity}))
     return Written::Failed;
   known.bytes = bytes;
   known.identity = written;
@@ -309,11 +314,12 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   if (!win::FileExists(mainPath))
     throw Error(p.fileName + ": main source " + mainPath + " not found");
   p.mainSource = ReadKnownFile(mainPath, p.fileName + ": main source " + mainPath);
-  std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes);
+  std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes, mainPath);
   if (!main) {
     throw Error(p.fileName + ": main source " + mainPath + " is not a program, library or package");
   }
-  p.main = *main;
+  p.main = std::move(*main);
+  if (warnings) warnings->insert(warnings->end(), p.main.warnings.begin(), p.main.warnings.end());
 
   const AnsiString resPath = rtl::ChangeFileExt(p.fileName, ".res");
   if (win::FileExists(resPath)) {
@@ -352,10 +358,11 @@ const std::vector<UnitReference>& Project::Units() const {
 AnsiString Project::TargetName() const {
   const Impl& p = *impl_;
   const bool package = p.main.kind == ProjectKind::Package;
-  AnsiString output = package && !p.info.bplOutput.empty() ? p.info.bplOutput : p.info.exeOutput;
+  // A package goes to its package output folder, never to the executables' one; one that names
+  // none goes to the IDE's package output folder, as the compiler is told by the IDE:
+  // $(BDSCOMMONDIR)\Bpl.
+  AnsiString output = package ? p.info.bplOutput : p.info.exeOutput;
   if (package && output.empty()) {
-    // A package that names no folder of its own goes to the IDE's package output folder, as
-    // the compiler is told by the IDE: $(BDSCOMMONDIR)\Bpl.
     const auto common = p.info.properties.find("BDSCOMMONDIR");
     if (common != p.info.properties.end() && !common->second.empty())
       output = rtl::IncludeTrailingPathDelimiter(rtl::Utf8ToAnsi(common->second)) + "Bpl";
@@ -482,15 +489,23 @@ SaveResult Project::Save(bool forceSave) {
     const std::string content =
         moving || p.dprojModified ? p.SerializeDoc() : std::string(p.dproj.bytes);
     // An imported project's .dproj was not on disk when the project was opened: until the IDE
-    // has written it, one there is another program's, and is not overwritten.
-    if (!moving && !p.dproj.identity && win::FileExists(newFile))
-      failures.push_back(newFile +
-                         ": created by another program since the project was imported; not "
-                         "overwritten. Reopen the project to use that file.");
-    else if (WriteKnownFile(newFile, content, dprojAt) == Written::Failed)
-      fail(newFile);
-    else if (!moving)
+    // has written it, one there is another program's, and is not overwritten. The write itself
+    // creates it only where the name is free, so one made after this check is kept too.
+    const bool creating = !moving && !p.dproj.identity;
+    const std::string takenName =
+        newFile +
+        ": created by another program since the project was imported; not overwritten. Reopen "
+        "the project to use that file.";
+    if (creating && win::FileExists(newFile)) {
+      failures.push_back(takenName);
+    } else if (WriteKnownFile(newFile, content, dprojAt, creating) == Written::Failed) {
+      if (creating && win::GetLastError() == win::ERROR_FILE_EXISTS)
+        failures.push_back(takenName);
+      else
+        fail(newFile);
+    } else if (!moving) {
       p.dprojModified = false;
+    }
   }
 
   // The main source, as it was read; under a new name its program, library or package is
@@ -549,7 +564,7 @@ SaveResult Project::Save(bool forceSave) {
           (p.resources && rtl::SamePath(file, p.resources->fileName)))
         continue;
       if (!InsideFolder(relative) || !win::FileExists(file)) continue;
-      std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file);
+      std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file, kMaxReadWhole);
       const AnsiString target = rtl::ResolvePath(newFolder, relative);
       if (!bytes) {
         fail(file);
@@ -574,7 +589,8 @@ SaveResult Project::Save(bool forceSave) {
     p.info.mainSource = newMainSource;
     p.dproj = std::move(movedDproj);
     p.mainSource = std::move(movedMain);
-    if (std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes)) p.main = *main;
+    if (std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes, newMainPath))
+      p.main = std::move(*main);
     p.moveTo.reset();
     p.dprojModified = false;
     p.moduleFilesValid = false;
@@ -672,13 +688,11 @@ SaveResult ProjectGroup::Save() {
   const AnsiString target = SaveFileName();
   // Beside an older group file, or for the default group, the .groupproj was not there when the
   // group was opened: one there now is another program's (or another group's).
-  if (!identity_ && win::FileExists(target)) {
-    return {SaveResult::Failed,
-            target +
-                ": a group file the IDE did not open is there already; not overwritten. "
-                "Open that group file instead, or move it away, then save again.",
-            {}};
-  }
+  const std::string foreign = target +
+                              ": a group file the IDE did not open is there already; not "
+                              "overwritten. Open that group file instead, or move it away, then "
+                              "save again.";
+  if (!identity_ && win::FileExists(target)) return {SaveResult::Failed, foreign, {}};
   std::string content = content_;
   if (rewrite_) {
     const AnsiString folder = rtl::ExtractFilePath(fileName_);
@@ -688,10 +702,12 @@ SaveResult ProjectGroup::Save() {
     content = WriteGroupFile(files);
   }
   KnownFile known{std::move(content_), identity_};
-  const Written written = WriteKnownFile(target, content, known);
+  // A group file written for the first time is created only where the name is still free.
+  const Written written = WriteKnownFile(target, content, known, !identity_);
   content_ = std::move(known.bytes);
   identity_ = known.identity;
   if (written == Written::Failed) {
+    if (win::GetLastError() == win::ERROR_FILE_EXISTS) return {SaveResult::Failed, foreign, {}};
     const std::string why = win::LastErrorMessage();
     return {SaveResult::Failed,
             win::GetLastError() == win::ERROR_SUCCESS ? target + ": write failed" : why,

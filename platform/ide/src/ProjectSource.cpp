@@ -47,7 +47,7 @@ ImportedOptions FindOlderOptions(const AnsiString& mainSource, AnsiString& from)
 ProjectSource Import(const AnsiString& mainSource, const ImportedOptions* given,
                      const AnsiString& givenFrom) {
   const std::string text = ReadWholeFile(mainSource, mainSource);
-  const std::optional<MainSourceInfo> info = ParseMainSource(text);
+  const std::optional<MainSourceInfo> info = ParseMainSource(text, mainSource);
   if (!info) throw Error(mainSource + ": not a program, library or package");
   AnsiString from = givenFrom;
   const ImportedOptions options = given ? *given : FindOlderOptions(mainSource, from);
@@ -79,8 +79,11 @@ std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
   if (!win::ToLinuxPath(fileName)) {
     throw Error(what + ": not a full Windows path on a mapped drive");
   }
-  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName, kMaxReadWhole);
   if (!bytes) {
+    if (win::GetLastError() == win::ERROR_FILE_TOO_LARGE)
+      throw Error(what + ": larger than " + std::to_string(kMaxReadWhole >> 20) +
+                  " MB, more than the IDE reads of such a file; not opened");
     if (!win::FileExists(fileName)) throw Error(what + ": file not found");
     throw Error(what + ": cannot be read (" + win::LastErrorMessage() + ")");
   }

@@ -31,7 +31,13 @@ bool IsGroupFile(std::string_view path);
 // Refuses, naming the kinds the IDE opens, a file that is neither a project nor a group.
 void CheckOpenable(const AnsiString& fileName);
 
-// The file's bytes; `what` starts the message of an Error (usually the file's own name).
+// The most the IDE reads whole of a file it opens (a project, a group, an import, a main
+// source, an option file) or copies on Save As: real ones are a few megabytes at most, and a
+// larger one is refused before it is held in memory.
+inline constexpr std::size_t kMaxReadWhole = 64u << 20;
+
+// The file's bytes; `what` starts the message of an Error (usually the file's own name). One of
+// more than kMaxReadWhole bytes is refused, saying so.
 std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what);
 
 // `path` as a group file writes it from `folder`: relative, climbing with ".." when it lies

@@ -188,10 +188,11 @@ class ScriptParser {
       return;
     }
     // Everything else: a name and an optional count.
-    std::size_t close = s_.find('}', nameEnd);
-    const std::size_t lineBreak = s_.find_first_of("\r\n", nameEnd);
+    // The line break is looked for only up to the brace, so a long one-line script is read in
+    // time in proportion to its length.
+    const std::size_t close = s_.find('}', nameEnd);
     if (close == std::string_view::npos ||
-        (lineBreak != std::string_view::npos && lineBreak < close))
+        s_.substr(nameEnd, close - nameEnd).find_first_of("\r\n") != std::string_view::npos)
       Fail(open, "'{' is not closed");
     int count = 1;
     if (nameEnd < close) {

@@ -115,9 +115,17 @@ TMemo::~TMemo() = default;
 void TMemo::SetText(std::string_view text) {
   text_.assign(text);
   lineStarts_.assign(1, 0);
-  for (std::size_t i = 0; i < text_.size(); ++i)
-    if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+  lineTabs_.assign(1, 0);
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    if (text_[i] == '\n') {
+      lineStarts_.push_back(i + 1);
+      lineTabs_.push_back(0);
+    } else if (text_[i] == '\t') {
+      ++lineTabs_.back();
+    }
+  }
   lineWidths_.resize(lineStarts_.size());
+  tails_.assign(lineStarts_.size(), TabTail{});
   widthCounts_.clear();
   for (int line = 0; line < LineCount(); ++line) {
     lineWidths_[line] = LineWidth(line);
@@ -135,7 +143,32 @@ int TMemo::WidestLine() const {
 }
 
 int TMemo::LineWidth(int line) const {
-  return DisplayColumn(line, LineText(line).size());
+  const TabTail& tail = Tail(line);
+  return tail.column + static_cast<int>(LineEnd(line) - LineStart(line) - tail.offset);
+}
+
+const TMemo::TabTail& TMemo::Tail(int line) const {
+  TabTail& tail = tails_[line];
+  if (lineTabs_[line] == 0) {
+    tail = {0, 0};
+  } else if (tail.offset == std::string::npos) {
+    const std::string_view text = LineText(line);
+    const std::size_t tab = text.rfind('\t');
+    if (tab == std::string_view::npos) return tail = {0, 0};
+    int col = 0;
+    for (std::size_t i = 0; i <= tab;) {
+      if (text[i] == '\t') {
+        col = (col / kTabStop + 1) * kTabStop;
+        ++i;
+      } else {
+        const std::size_t n = rtl::CharLength(text, i);
+        col += static_cast<int>(n);
+        i += n;
+      }
+    }
+    tail = {tab + 1, col};
+  }
+  return tail;
 }
 
 void TMemo::CountWidth(int width, int delta) {
@@ -205,13 +238,21 @@ std::size_t TMemo::CharBoundary(std::size_t pos) const {
   const int line = LineOf(pos);
   const std::size_t end = LineEnd(line);
   if (pos > end) return end;  // inside the CR LF
-  std::size_t i = LineStart(line);
-  while (i < pos) {
-    const std::size_t next = i + rtl::CharLength(text_, i);
-    if (next > pos) break;
-    i = next;
-  }
-  return i;
+  return CharBoundaryIn(LineStart(line), pos);
+}
+
+std::size_t TMemo::CharBoundaryIn(std::size_t lineStart, std::size_t pos) const {
+  // A byte that is no lead byte ends a character (alone or as a trail byte), and lead bytes
+  // after it pair up, each with the next (no lead byte is below 0x40). So the boundary is found
+  // from the nearest such byte before pos, without walking the line from its start: in a
+  // single-byte code page at once.
+  std::size_t from = pos;
+  while (from > lineStart && rtl::IsDBCSLeadByte(static_cast<unsigned char>(text_[from - 1])))
+    --from;
+  if ((pos - from) % 2 == 0) return pos;
+  // The lead byte just before pos takes the byte at pos, unless that byte can be no trail.
+  const bool trail = pos < text_.size() && static_cast<unsigned char>(text_[pos]) >= 0x40;
+  return trail ? pos - 1 : pos;
 }
 
 std::size_t TMemo::NextChar(std::size_t pos) const {
@@ -266,6 +307,16 @@ std::size_t TMemo::PrevWord(std::size_t pos) const {
 
 int TMemo::DisplayColumn(int line, std::size_t byteColumn) const {
   const std::string_view text = LineText(line);
+  const TabTail& tail = Tail(line);
+  if (byteColumn >= tail.offset) {
+    // After the last tab a character is as wide as its bytes; a column inside one counts it
+    // whole.
+    const std::size_t at = std::min(byteColumn, text.size());
+    const std::size_t start = LineStart(line);
+    const std::size_t boundary = CharBoundaryIn(start, start + at) - start;
+    const std::size_t end = boundary == at ? at : boundary + rtl::CharLength(text, boundary);
+    return tail.column + static_cast<int>(end - tail.offset);
+  }
   int col = 0;
   for (std::size_t i = 0; i < text.size() && i < byteColumn;) {
     if (text[i] == '\t') {
@@ -282,6 +333,14 @@ int TMemo::DisplayColumn(int line, std::size_t byteColumn) const {
 
 std::size_t TMemo::ByteColumnAt(int line, int displayColumn) const {
   const std::string_view text = LineText(line);
+  const TabTail& tail = Tail(line);
+  if (displayColumn >= tail.column) {
+    const std::size_t start = LineStart(line);
+    const std::size_t at =
+        tail.offset +
+        std::min(static_cast<std::size_t>(displayColumn - tail.column), text.size() - tail.offset);
+    return CharBoundaryIn(start, start + at) - start;
+  }
   int col = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -299,6 +358,36 @@ void TMemo::ReplaceRange(std::size_t pos, std::size_t length, std::string_view t
   const int firstLine = LineOf(pos);
   const int lastOld = LineOf(pos + length);
   for (int line = firstLine; line <= lastOld; ++line) CountWidth(lineWidths_[line], -1);
+
+  // The tabs before the edit in its first line and after it in its last, counted over the
+  // edit itself or the shorter side of it, never over the whole of a long line.
+  const auto tabs = [](std::string_view part) {
+    return static_cast<std::size_t>(std::count(part.begin(), part.end(), '\t'));
+  };
+  const std::string_view all(text_);
+  const std::size_t firstStart = LineStart(firstLine);
+  const std::size_t lastEnd =
+      lastOld + 1 < LineCount() ? LineStart(lastOld + 1) : text_.size();  // after its break
+  std::size_t before, after;
+  if (firstLine == lastOld) {
+    const std::size_t outside = lineTabs_[firstLine] - tabs(all.substr(pos, length));
+    if (pos - firstStart <= lastEnd - (pos + length)) {
+      before = tabs(all.substr(firstStart, pos - firstStart));
+      after = outside - before;
+    } else {
+      after = tabs(all.substr(pos + length, lastEnd - (pos + length)));
+      before = outside - after;
+    }
+  } else {
+    before = lineTabs_[firstLine] - tabs(all.substr(pos, LineStart(firstLine + 1) - pos));
+    const std::size_t lastStart = LineStart(lastOld);
+    after = lineTabs_[lastOld] - tabs(all.substr(lastStart, pos + length - lastStart));
+  }
+
+  // The first line's tail stays where it was when the edit comes after it.
+  const TabTail oldTail =
+      Tail(firstLine).offset == std::string::npos ? TabTail{} : tails_[firstLine];
+  const std::size_t editAt = pos - firstStart;
 
   text_.replace(pos, length, text);
   // Starts after an LF in the replaced range go; later ones move; the new text's LFs add some.
@@ -321,11 +410,48 @@ void TMemo::ReplaceRange(std::size_t pos, std::size_t length, std::string_view t
 
   const int lastNew = firstLine + static_cast<int>(added.size());
   const int oldCount = lastOld - firstLine + 1, newCount = lastNew - firstLine + 1;
-  if (newCount < oldCount)
+  if (newCount < oldCount) {
     lineWidths_.erase(lineWidths_.begin() + firstLine + newCount,
                       lineWidths_.begin() + firstLine + oldCount);
-  else if (newCount > oldCount)
+    lineTabs_.erase(lineTabs_.begin() + firstLine + newCount,
+                    lineTabs_.begin() + firstLine + oldCount);
+    tails_.erase(tails_.begin() + firstLine + newCount, tails_.begin() + firstLine + oldCount);
+  } else if (newCount > oldCount) {
     lineWidths_.insert(lineWidths_.begin() + firstLine + oldCount, newCount - oldCount, 0);
+    lineTabs_.insert(lineTabs_.begin() + firstLine + oldCount, newCount - oldCount, 0);
+    tails_.insert(tails_.begin() + firstLine + oldCount, newCount - oldCount, TabTail{});
+  }
+  // The new text's lines, the first after what stood before the edit, the last before what
+  // stood after it.
+  std::size_t segment = 0;
+  for (int line = firstLine; line <= lastNew; ++line) {
+    const std::size_t end = line < lastNew ? added[line - firstLine] - pos : text.size();
+    lineTabs_[line] = tabs(text.substr(segment, end - segment)) + (line == firstLine ? before : 0) +
+                      (line == lastNew ? after : 0);
+    tails_[line] = TabTail{};
+    segment = end;
+  }
+  // An edit after the first line's last tab keeps that tail, moved on by the new text's own
+  // tabs, which are measured from it; unless the line now ends with a later line's tabs.
+  if (oldTail.offset != std::string::npos && editAt >= oldTail.offset &&
+      (lastNew > firstLine || after == 0)) {
+    const std::size_t firstEnd = lastNew > firstLine ? added[0] - pos : text.size();
+    const std::string_view inserted = text.substr(0, firstEnd);
+    TabTail tail = oldTail;
+    int col = oldTail.column + static_cast<int>(editAt - oldTail.offset);
+    for (std::size_t i = 0; i < inserted.size();) {
+      if (inserted[i] == '\t') {
+        col = (col / kTabStop + 1) * kTabStop;
+        ++i;
+        tail = {editAt + i, col};
+      } else {
+        const std::size_t n = rtl::CharLength(inserted, i);
+        col += static_cast<int>(n);
+        i += n;
+      }
+    }
+    tails_[firstLine] = tail;
+  }
   for (int line = firstLine; line <= lastNew; ++line) {
     lineWidths_[line] = LineWidth(line);
     CountWidth(lineWidths_[line], 1);

@@ -27,7 +27,10 @@ constexpr mode_t kNewFileMode = 0644;
 constexpr std::size_t kMaxStemInTempName = 200;
 // Links followed before giving up, as the system does.
 constexpr int kMaxLinks = 40;
-constexpr std::string_view kTempMark = ".tmp-";
+// The named fallback's temporary files: ".<name>.ranvik-tmp~<pid>.<start>-XXXXXX", where <start>
+// is the process's start time (clock ticks since boot), so a later process of the same id is
+// not taken for the one that left the file, and the mark is none a user's own file carries.
+constexpr std::string_view kTempMark = ".ranvik-tmp~";
 constexpr std::size_t kTempRandomLength = 6;  // mkostemp's XXXXXX
 
 // Whether an unnamed file can be given a name later through /proc.
@@ -36,47 +39,105 @@ bool CanLinkUnnamed() {
   return can;
 }
 
-// ".<name>.tmp-<pid>-XXXXXX" for a temporary file beside `target`.
+// The start time of a process, from the field after its name in /proc/<pid>/stat; 0 when it
+// cannot be read (no /proc, or no such process).
+unsigned long long StartTime(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buffer[1024];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  const std::string_view stat(buffer, static_cast<std::size_t>(n));
+  // The name is in parentheses and may hold blanks and parentheses itself.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string_view::npos) return 0;
+  std::string_view rest = stat.substr(close + 1);
+  // Fields 3 to 22 follow the name; the start time is field 22.
+  for (int field = 3; field < 22; ++field) {
+    const std::size_t blank = rest.find(' ', 1);
+    if (blank == std::string_view::npos) return 0;
+    rest.remove_prefix(blank);
+  }
+  unsigned long long start = 0;
+  for (std::size_t i = 1; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])); ++i)
+    start = start * 10 + static_cast<unsigned>(rest[i] - '0');
+  return start;
+}
+
+unsigned long long OwnStartTime() {
+  static const unsigned long long start = StartTime(::getpid());
+  return start;
+}
+
+// ".<name>.ranvik-tmp~<pid>.<start>-XXXXXX" for a temporary file beside `target`.
 std::string TempPattern(const fs::path& target) {
   const std::string stem = target.filename().string().substr(0, kMaxStemInTempName);
-  return (target.parent_path() /
-          ("." + stem + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX"))
+  return (target.parent_path() / ("." + stem + std::string(kTempMark) + std::to_string(::getpid()) +
+                                  "." + std::to_string(OwnStartTime()) + "-XXXXXX"))
       .string();
 }
 
-// The process id in a name of our temporary pattern, 0 for any other name.
-pid_t TempOwner(std::string_view name) {
-  if (!name.starts_with('.')) return 0;
+// The process (id and start time) in a name of our temporary pattern; nullopt for any other
+// name.
+struct TempOwner {
+  pid_t pid;
+  unsigned long long start;
+};
+std::optional<TempOwner> TempOwnerOf(std::string_view name) {
+  if (!name.starts_with('.')) return std::nullopt;
   const std::size_t mark = name.rfind(kTempMark);
-  if (mark == std::string_view::npos || mark == 0) return 0;
-  std::string_view rest = name.substr(mark + kTempMark.size());
-  const std::size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != kTempRandomLength)
-    return 0;
-  pid_t pid = 0;
-  for (const char c : rest.substr(0, dash)) {
-    if (!std::isdigit(static_cast<unsigned char>(c)) || pid > 100'000'000) return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
+  if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  const std::size_t dot = rest.find('.'), dash = rest.find('-');
+  if (dot == 0 || dot == std::string_view::npos || dash == std::string_view::npos ||
+      dash <= dot + 1 || rest.size() - dash - 1 != kTempRandomLength)
+    return std::nullopt;
+  auto number = [](std::string_view digits,
+                   unsigned long long limit) -> std::optional<unsigned long long> {
+    unsigned long long value = 0;
+    for (const char c : digits) {
+      if (!std::isdigit(static_cast<unsigned char>(c)) || value > limit / 10) return std::nullopt;
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+  };
+  const auto pid = number(rest.substr(0, dot), 100'000'000);
+  const auto start = number(rest.substr(dot + 1, dash - dot - 1), ~0ULL / 10);
+  if (!pid || !start || *pid == 0) return std::nullopt;
+  for (const char c : rest.substr(dash + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  return TempOwner{static_cast<pid_t>(*pid), *start};
+}
+
+// Whether the process that named a temporary file is gone: no process has its id, or the one
+// that has it started at another time.
+bool OwnerGone(const TempOwner& owner) {
+  if (owner.pid == ::getpid()) return false;
+  if (::kill(owner.pid, 0) != 0 && errno == ESRCH) return true;
+  // Alive under that id (perhaps another user's): another process only when its start time
+  // says so.
+  const unsigned long long start = StartTime(owner.pid);
+  return start != 0 && owner.start != 0 && start != owner.start;
 }
 
 // Temporary files of our pattern whose process is gone were left by a save that was killed
-// between naming the file and renaming it into place.
+// between naming the file and renaming it into place. Only a regular file of this user with no
+// other name is removed: anything else is not ours to remove, whatever its name.
 void RemoveStaleTemps(const fs::path& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> stale;
   while (const dirent* e = ::readdir(dir)) {
-    const pid_t owner = TempOwner(e->d_name);
-    if (owner <= 0 || owner == ::getpid()) continue;
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    stale.emplace_back(e->d_name);
+    const std::optional<TempOwner> owner = TempOwnerOf(e->d_name);
+    if (owner && OwnerGone(*owner)) stale.emplace_back(e->d_name);
   }
   const int dfd = ::dirfd(dir);
   for (const std::string& name : stale) {
     struct stat st;
-    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() && st.st_nlink == 1)
       ::unlinkat(dfd, name.c_str(), 0);
   }
   ::closedir(dir);
@@ -121,20 +182,37 @@ class TempFile {
   }
   int fd() const { return fd_; }
 
+  // A file that is to replace another gets a name beside it first, since a link cannot replace
+  // a name; done before the last check so that only the rename is left after it. Returns 0 or
+  // an errno.
+  int NameBeside() {
+    if (!name_.empty()) return 0;
+    return LinkUnderTempName("/proc/self/fd/" + std::to_string(fd_));
+  }
+
   // Gives the written file the target's name, replacing what is there. Returns 0 or an errno.
-  int PutInPlace(bool replacing) {
+  // With `createOnly` the name must be free: EEXIST when a file of that name exists, and
+  // nothing is replaced.
+  int PutInPlace(bool createOnly) {
     if (name_.empty()) {
+      // A new file gets its name in one step, which fails when the name is taken.
       const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-      // A new file gets its name in one step; one that replaces another is named beside it
-      // first, since a link cannot replace an existing name.
-      if (!replacing) {
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
-          return Done();
-        if (errno != EEXIST) return errno;
-      }
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return Done();
+      if (errno != EEXIST || createOnly) return errno;
+      // Made by another program meanwhile, for a caller that lets it be replaced.
       if (const int err = LinkUnderTempName(self)) return err;
     }
-    if (::rename(name_.c_str(), target_.c_str()) != 0) return errno;
+    if (createOnly) {
+      // A rename that fails when the name exists, else a second link: never a rename over it.
+      if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        if (::link(name_.c_str(), target_.c_str()) != 0) return errno;
+        ::unlink(name_.c_str());
+      }
+    } else if (::rename(name_.c_str(), target_.c_str()) != 0) {
+      return errno;
+    }
     name_.clear();
     return Done();
   }
@@ -223,6 +301,10 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
       Fail(ERROR_ACCESS_DENIED, windowsPath, "the file is read-only");
       return false;
     }
+    if (options.createOnly) {
+      Fail(ERROR_FILE_EXISTS, windowsPath, "a file of that name is there already; not overwritten");
+      return false;
+    }
     if (options.replaceOnly && res::StampOf(st) != *options.replaceOnly) {
       Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
       return false;
@@ -294,15 +376,33 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     Fail(*fault, windowsPath, "injected fault renaming the temporary file");
     return false;
   }
+  // A file that replaces another is named beside it now, so that after the check below only
+  // the rename is left.
+  if (replacing) {
+    if (const int err = temp.NameBeside()) {
+      FailErrno(err, windowsPath, "cannot put the new file in place", ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
   // Checked again just before the file is replaced, so a change made while this one was
-  // written is not lost either.
+  // written is not lost either. Between this check and the rename is the window no call of this
+  // system closes (none replaces a name only while it still holds a given file): a change
+  // another program makes in those microseconds is replaced. Nothing runs in it but the rename.
+  // A file created where none was has no such window: the link (or the rename that fails when
+  // the name exists) is itself the check.
   if (options.replaceOnly && !replacingLink && ::stat(target->c_str(), &st) == 0 &&
       res::StampOf(st) != *options.replaceOnly) {
     Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
     return false;
   }
-  if (const int err = temp.PutInPlace(replacing)) {
-    FailErrno(err, windowsPath, "cannot put the new file in place", ERROR_ACCESS_DENIED);
+  if (const int err = temp.PutInPlace(options.createOnly)) {
+    if (err == EEXIST && options.createOnly) {
+      Fail(ERROR_FILE_EXISTS, windowsPath,
+           "a file of that name appeared while it was written (another program made it); not "
+           "overwritten");
+    } else {
+      FailErrno(err, windowsPath, "cannot put the new file in place", ERROR_ACCESS_DENIED);
+    }
     return false;
   }
   SyncFolder(folderPath);

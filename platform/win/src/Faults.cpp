@@ -46,14 +46,21 @@ bool Matches(const Fault& fault, std::string_view windowsPath) {
 namespace detail {
 
 std::optional<std::uint32_t> TakeFault(FileOp op, std::string_view windowsPath) {
-  Faults& f = faults();
-  std::lock_guard lock(f.mutex);
-  for (auto it = f.pending.begin(); it != f.pending.end(); ++it) {
-    if (it->op != op || !Matches(*it, windowsPath)) continue;
-    const std::uint32_t error = it->error;
-    if (it->count > 0 && --it->count == 0) f.pending.erase(it);
-    return error;
+  std::function<void()> hold;
+  {
+    Faults& f = faults();
+    std::lock_guard lock(f.mutex);
+    for (auto it = f.pending.begin(); it != f.pending.end(); ++it) {
+      if (it->op != op || !Matches(*it, windowsPath)) continue;
+      const std::uint32_t error = it->error;
+      hold = it->hold;
+      if (it->count > 0 && --it->count == 0) f.pending.erase(it);
+      if (!hold) return error;
+      break;
+    }
   }
+  // Run unlocked: what it does may reach the file layer (and its faults) itself.
+  if (hold) hold();
   return std::nullopt;
 }
 

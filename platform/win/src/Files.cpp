@@ -146,7 +146,8 @@ bool DeleteEntry(std::string_view windowsPath) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath);
+std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath,
+                                                   std::size_t maxSize);
 
 }  // namespace
 
@@ -166,15 +167,17 @@ bool DeleteFile(std::string_view windowsPath) {
   return false;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath) {
-  auto bytes = ReadEntry(windowsPath);
+std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
+                                                  std::size_t maxSize) {
+  auto bytes = ReadEntry(windowsPath, maxSize);
   if (!bytes) detail::NotifyFailure("Read");
   return bytes;
 }
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath) {
+std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath,
+                                                   std::size_t maxSize) {
   const auto path = detail::MapPath(windowsPath);
   if (!path) return std::nullopt;
   // Without O_NONBLOCK opening a pipe waits for a writer; the kind is checked before any read.
@@ -204,6 +207,12 @@ std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath)
     Fail(ERROR_ACCESS_DENIED, windowsPath, "not a regular file");
     return std::nullopt;
   }
+  const auto tooLarge = [&] {
+    Fail(ERROR_FILE_TOO_LARGE, windowsPath,
+         "larger than " + std::to_string(maxSize) + " bytes, the most it is read whole");
+    return std::nullopt;
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > maxSize) return tooLarge();
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -216,6 +225,7 @@ std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath)
       return std::nullopt;
     }
     if (n == 0) break;
+    if (static_cast<std::size_t>(n) > maxSize - bytes.size()) return tooLarge();
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   SetLastError(ERROR_SUCCESS);

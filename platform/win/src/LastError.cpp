@@ -34,6 +34,10 @@ const char* Plain(std::uint32_t code) {
       return "the disk is full";
     case ERROR_INVALID_NAME:
       return "not a full path with a drive letter";
+    case ERROR_FILE_EXISTS:
+      return "a file of that name is already there";
+    case ERROR_FILE_TOO_LARGE:
+      return "the file is larger than the most the IDE reads";
     default:
       return nullptr;
   }

@@ -27,6 +27,8 @@ struct MainSourceInfo {
   // Where the name after the keyword stands in the text ("Demo" in "program Demo;").
   std::size_t nameOffset = 0;
   std::size_t nameLength = 0;
+  // Directives ignored, each "FILE:LINE:COLUMN: what" (an extension that names a folder).
+  std::vector<std::string> warnings;
 
   // ".exe", ".dll", ".bpl" or the {$E} override where it applies.
   AnsiString TargetExtension() const;
@@ -34,7 +36,11 @@ struct MainSourceInfo {
 
 // Reads the first keyword (program, library, package) and the directives that change the
 // target's name. std::nullopt when the first keyword is none of those (a unit, an empty file).
-std::optional<MainSourceInfo> ParseMainSource(std::string_view text);
+// A {$IF} nested past a bound throws ide::Error "FILE:LINE:COLUMN: ..." naming `fileName`; an
+// {$E}, {$LIBSUFFIX} or {$LIBPREFIX} whose value holds a folder separator, a drive or ".." is
+// ignored with a warning naming it.
+std::optional<MainSourceInfo> ParseMainSource(std::string_view text,
+                                              const AnsiString& fileName = "<main source>");
 
 struct UnitReference {
   AnsiString path;  // as written: usually relative to the project folder

@@ -177,6 +177,8 @@ class TMemo : public TWinControl {
   void ClampView();
   bool CanEdit() const;
   std::size_t CharBoundary(std::size_t pos) const;  // the boundary at or before pos
+  // The same within a line known to hold pos, given the line's start.
+  std::size_t CharBoundaryIn(std::size_t lineStart, std::size_t pos) const;
   std::size_t NextChar(std::size_t pos) const;
   std::size_t PrevChar(std::size_t pos) const;
   std::size_t LineEnd(int line) const;  // before the line's break
@@ -193,6 +195,18 @@ class TMemo : public TWinControl {
   AnsiString text_;
   std::vector<std::size_t> lineStarts_{0};
   std::vector<int> lineWidths_{0};
+  // Tabs in each line: a line without one is as wide as its bytes, so its columns need no
+  // scan and an edit in a long line costs what it changes, not the line's length.
+  std::vector<std::size_t> lineTabs_{0};
+  // Where the text after a line's last tab starts (in the line) and its display column: past it
+  // a column needs no scan either. {0, 0} for a line without tabs; offset npos while not known
+  // (found when first asked for, then kept through edits after it).
+  struct TabTail {
+    std::size_t offset = std::string::npos;
+    int column = 0;
+  };
+  mutable std::vector<TabTail> tails_{TabTail{0, 0}};
+  const TabTail& Tail(int line) const;
   std::map<int, int> widthCounts_{{0, 1}};  // how many lines have each width
   std::size_t caret_ = 0, anchor_ = 0;
   int wantedColumn_ = -1;

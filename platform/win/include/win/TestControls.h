@@ -24,6 +24,10 @@ struct Fault {
   std::uint32_t error = ERROR_ACCESS_DENIED;
   // pathContains must then be the path's whole file name ("Demo.dpr" and not "Demo.dproj").
   bool wholeName = false;
+  // When set, the operation does not fail: it is held at that point while this runs (a test
+  // acting as another program there), then goes on. RenameTemp holds a write between its
+  // checks of the name and putting the file in place.
+  std::function<void()> hold = {};
 };
 void InjectFault(Fault fault);
 void ClearFaults();

@@ -56,9 +56,11 @@ enum : std::uint32_t {
   ERROR_ACCESS_DENIED = 5,
   ERROR_WRITE_FAULT = 29,
   ERROR_READ_FAULT = 30,
+  ERROR_FILE_EXISTS = 80,  // a file that was to be created is there already
   ERROR_DISK_FULL = 112,
-  ERROR_INVALID_NAME = 123,   // not an absolute path on a mapped drive
-  ERROR_FILE_INVALID = 1006,  // another program changed the file since it was read
+  ERROR_INVALID_NAME = 123,    // not an absolute path on a mapped drive
+  ERROR_FILE_TOO_LARGE = 223,  // larger than the reader takes
+  ERROR_FILE_INVALID = 1006,   // another program changed the file since it was read
 };
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t error);
@@ -89,21 +91,25 @@ bool DeleteFile(std::string_view windowsPath);
 bool CheckDeleteFile(std::string_view windowsPath);
 
 // Reads a whole regular file; std::nullopt (reason kept) when it cannot be read. A pipe or a
-// device is refused without being read, so it never blocks.
-std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath);
+// device is refused without being read, so it never blocks. A file of more than `maxSize`
+// bytes (also one that grows past it while it is read) is refused with ERROR_FILE_TOO_LARGE
+// before its bytes are held.
+std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
+                                                  std::size_t maxSize = SIZE_MAX);
 
 // Writes a file the user keeps: a temporary file in the same folder is written in full, synced
 // and renamed onto the name, so a failure leaves neither a truncated file nor the temporary
 // file. The temporary file has no name while it is written where the file system allows it,
-// so a process killed then leaves nothing; it is named ".<name>.tmp-<pid>-XXXXXX" where the file
-// system does not allow that, and, when it replaces a file, for the moment between taking a
-// name and the rename. A later write into that folder removes those whose process is gone,
-// so one a killed save left does not stay. A read-only file of that name is not replaced, nor
-// anything but a regular file. Through a symbolic link the file it points to is replaced and the
-// link kept, unless replaceLink says otherwise. The new file gets the permission bits of the file
-// it replaces (0644 when there was none) and, where the process may set them, its owner and group.
-// False (reason kept) on any failure. `fill` writes the content to the open descriptor and throws
-// on failure.
+// so a process killed then leaves nothing; it is named ".<name>.ranvik-tmp~<pid>.<start>-XXXXXX"
+// where the file system does not allow that, and, when it replaces a file, for the moment
+// between taking a name and the rename. A later write into that folder removes those whose
+// process is gone (no process of that id started at that time), if they are regular files of
+// this user with no other name, so one a killed save left does not stay. A read-only file of that
+// name is not replaced, nor anything but a regular file. Through a symbolic link the file it points
+// to is replaced and the link kept, unless replaceLink says otherwise. The new file gets the
+// permission bits of the file it replaces (0644 when there was none) and, where the process may set
+// them, its owner and group. False (reason kept) on any failure. `fill` writes the content to the
+// open descriptor and throws on failure.
 struct WriteOptions {
   // Replace only this state of the file: when the file on disk has another identity (another
   // program changed it since it was read) the write is refused with ERROR_FILE_INVALID.
@@ -115,6 +121,9 @@ struct WriteOptions {
   // (0644), and the file it pointed to stays as it was: as deleting the name and creating the
   // file anew would do. Without this the write goes through the link.
   bool replaceLink = false;
+  // Create the file only where no file of that name exists, also when one appears while this
+  // one is written: refused with ERROR_FILE_EXISTS, and the file there is kept.
+  bool createOnly = false;
 };
 bool WriteFileAtomic(std::string_view windowsPath, const std::function<void(int fd)>& fill,
                      const WriteOptions& options = {});

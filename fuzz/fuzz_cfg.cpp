@@ -1,0 +1,13 @@
+// Feeds arbitrary bytes to the reader of the command-line compiler's options (.cfg, switches
+// with quoted words) and writes the 2007 project file from what it read. It never fails.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "ide/OlderProjects.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  (void)ide::WriteProjectFile("F.dpr", ide::ProjectKind::Library, ide::ParseCfg(bytes), {});
+  return 0;
+}
