@@ -10,8 +10,8 @@
 #include <span>
 
 #include "rtl/Resources.h"
+#include "vcl/Draw.h"
 #include "vcl/Forms.h"
-#include "vcl/Grid.h"
 
 extern const unsigned char vcl_bench_res[];
 extern const unsigned long vcl_bench_res_size;

@@ -50,7 +50,7 @@ TEST_F(DemoSave, DefaultTemplateIsWrittenAndTheEmbeddedManifestRenamed) {
   const auto old = FindEntry(before, res::ResId::Ordinal(24), res::ResId::Ordinal(1));
   ASSERT_TRUE(old);
   EXPECT_FALSE(FindEntry(after, res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
-  const auto renamed = FindEntry(after, res::ResId::Ordinal(24), res::ResId::Name(u"2"));
+  const auto renamed = FindEntry(after, res::ResId::Ordinal(24), res::ResId::FromName(u"2"));
   ASSERT_TRUE(renamed);
   EXPECT_EQ(after.Data(*renamed), before.Data(*old));
   const std::string embedded = ReadBytes(DemoSource() / "Demo.manifest");

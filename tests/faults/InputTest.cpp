@@ -14,7 +14,7 @@
 #include "Road.h"
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
-#include "vcl/Grid.h"
+#include "vcl/Draw.h"
 #include "vcl/StdCtrls.h"
 
 namespace faults {

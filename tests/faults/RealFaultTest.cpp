@@ -391,7 +391,7 @@ TEST_F(Program, ASecondEmbeddedManifestInAnotherLanguageIsTold) {
   const auto left = after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
   ASSERT_TRUE(left);
   EXPECT_EQ(after.entry(*left).languageId, 0x0407);
-  EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::Name(u"2")));
+  EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::FromName(u"2")));
   ExpectNoTemporaryFiles();
 }
 

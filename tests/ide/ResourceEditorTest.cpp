@@ -109,7 +109,7 @@ TEST_F(ResourceEditorTest, NamesAreCodePageText) {
   ASSERT_TRUE(entry->Change(Int(24), Name("\xC4rger")));  // "Ärger" in code page 1252
   ASSERT_TRUE(project->Save(false, false));
   const res::ResFile file = res::ResFile::Open(sandbox.At("Work\\App\\App.res"));
-  EXPECT_EQ(file.entry(0).name, res::ResId::Name(u"\u00C4rger"));
+  EXPECT_EQ(file.entry(0).name, res::ResId::FromName(u"\u00C4rger"));
   EXPECT_EQ(resource->GetEntry(0)->GetResourceName(), Name("\xC4rger"));
 }
 

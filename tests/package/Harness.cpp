@@ -55,7 +55,8 @@ void AddManifestLike(const Sandbox& disk, const std::string& windowsRelative,
 
 void Sandbox::AddRenamedManifest(const std::string& windowsRelative) const {
   AddManifestLike(
-      *this, windowsRelative, [](res::Entry& e) { e.name = res::ResId::Name(u"2"); }, "<earlier/>");
+      *this, windowsRelative, [](res::Entry& e) { e.name = res::ResId::FromName(u"2"); },
+      "<earlier/>");
 }
 
 void Sandbox::AddManifestInLanguage(const std::string& windowsRelative,

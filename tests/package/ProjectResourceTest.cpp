@@ -116,7 +116,7 @@ TEST_F(ProjectLookup, TheManifestEntryIsRenamedToTheTextNameTwoKeepingItsData) {
   // entries untouched.
   const auto after = res::ResFile::Open(disk_.At("G\\A.res"));
   ASSERT_EQ(after.size(), before.size());
-  const auto renamed = after.Find(res::ResId::Ordinal(24), res::ResId::Name(u"2"));
+  const auto renamed = after.Find(res::ResId::Ordinal(24), res::ResId::FromName(u"2"));
   ASSERT_TRUE(renamed);
   EXPECT_FALSE(after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
   const res::Entry& was = before.entry(*index);
@@ -201,7 +201,7 @@ TEST_F(ProjectLookup, AManifestForAnotherLanguageIsLeftAndReported) {
   const auto left = after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
   ASSERT_TRUE(left);
   EXPECT_EQ(after.entry(*left).languageId, 0x0407);
-  EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::Name(u"2")));
+  EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::FromName(u"2")));
 }
 
 TEST_F(ProjectLookup, FailuresWhileLookingUpReachTheCaller) {

@@ -76,7 +76,7 @@ TEST_F(Save, TheRoadOfOneSave) {
   EXPECT_EQ(Saves(), 3);
   const auto res = SavedResources();
   EXPECT_FALSE(res.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
-  const auto renamed = res.Find(res::ResId::Ordinal(24), res::ResId::Name(u"2"));
+  const auto renamed = res.Find(res::ResId::Ordinal(24), res::ResId::FromName(u"2"));
   ASSERT_TRUE(renamed);
   EXPECT_EQ(res.Data(*renamed), OldManifest());
   EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});

@@ -219,10 +219,10 @@ TEST(ResFileEdit, BadIndexesAndUnwritableNamesAreRefused) {
   EXPECT_THROW(file.Data(file.size()), std::out_of_range);
   EXPECT_THROW(file.Remove(file.size()), std::out_of_range);
   EXPECT_THROW(file.Rename(file.size(), ResId::Ordinal(1), ResId::Ordinal(1)), std::out_of_range);
-  EXPECT_THROW(file.Rename(0, ResId::Ordinal(1), ResId::Name(std::u16string(u"a\0b", 3))),
+  EXPECT_THROW(file.Rename(0, ResId::Ordinal(1), ResId::FromName(std::u16string(u"a\0b", 3))),
                std::invalid_argument);
   Entry e;
-  e.type = ResId::Name(
+  e.type = ResId::FromName(
       u"\xFFFF"
       u"X");
   e.name = ResId::Ordinal(1);

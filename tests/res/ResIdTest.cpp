@@ -10,11 +10,11 @@ namespace {
 TEST(ResId, OrdinalsAndNames) {
   EXPECT_EQ(ResId::Ordinal(24).ToString(), "24");
   EXPECT_EQ(ResId::FromAscii("TFRMMANIFESTFORM").ToString(), "\"TFRMMANIFESTFORM\"");
-  EXPECT_EQ(ResId::Name(u"Gr\u00fc\u00df"
-                        u"\U0001F600")
+  EXPECT_EQ(ResId::FromName(u"Gr\u00fc\u00df"
+                            u"\U0001F600")
                 .ToString(),
             "\"Gr\xc3\xbc\xc3\x9f\xf0\x9f\x98\x80\"");
-  EXPECT_EQ(ResId::Name(std::u16string(1, u'\xD800')).ToString(), "\"\xef\xbf\xbd\"");
+  EXPECT_EQ(ResId::FromName(std::u16string(1, u'\xD800')).ToString(), "\"\xef\xbf\xbd\"");
   EXPECT_EQ(ResId().ordinal(), 0);
   EXPECT_THROW(ResId::FromAscii("X").ordinal(), std::logic_error);
   EXPECT_THROW(ResId::Ordinal(1).name(), std::logic_error);
@@ -31,7 +31,7 @@ TEST(ResId, MatchesIgnoresAsciiCaseOnly) {
       {ResId::Ordinal(1), ResId::FromAscii("1"), false, false},
       {ResId::FromAscii("Manifest"), ResId::FromAscii("MANIFEST"), true, false},
       {ResId::FromAscii("MANIFEST"), ResId::FromAscii("MANIFEST "), false, false},
-      {ResId::Name(u"\u00e9"), ResId::Name(u"\u00c9"), false, false},
+      {ResId::FromName(u"\u00e9"), ResId::FromName(u"\u00c9"), false, false},
       {ResId::FromAscii(""), ResId::FromAscii(""), true, true},
   };
   for (const Row& r : rows) {

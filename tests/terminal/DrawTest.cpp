@@ -10,6 +10,7 @@
 #include "rtl/Text.h"
 #include "support/CodePageGuard.h"
 #include "vcl/Dialogs.h"
+#include "vcl/Draw.h"
 #include "vcl/Grid.h"
 
 namespace {
@@ -19,12 +20,14 @@ using terminal_test::CallbackFrontEnd;
 using terminal_test::FrontEndScope;
 using terminal_test::MakeSmallDialog;
 
-// Shows the form modally, lets `check` look at one drawing of the screen, and closes the form.
-void WithScreen(TForm* form, int columns, int rows, const std::function<void(Grid&)>& check) {
+// Shows the form modally, lets `check` look at one drawing of the screen and the layout it
+// returned, and closes the form.
+void WithScreen(TForm* form, int columns, int rows,
+                const std::function<void(Grid&, const ScreenLayout&)>& check) {
   CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
     Grid grid(columns, rows);
-    DrawScreen(grid);
-    check(grid);
+    const ScreenLayout layout = DrawScreen(grid);
+    check(grid, layout);
     return CloseBoxInput{};
   });
   FrontEndScope scope(&frontEnd);
@@ -33,7 +36,7 @@ void WithScreen(TForm* form, int columns, int rows, const std::function<void(Gri
 
 std::string Picture(TForm* form, int columns, int rows) {
   std::string text;
-  WithScreen(form, columns, rows, [&](Grid& grid) { text = grid.ToText(); });
+  WithScreen(form, columns, rows, [&](Grid& grid, const ScreenLayout&) { text = grid.ToText(); });
   return text;
 }
 
@@ -227,7 +230,7 @@ TEST(Draw, AcceleratorFocusAndLinkStyles) {
   auto d = MakeSmallDialog();
   std::unique_ptr<TForm> owner(d.form);
   d.form->SetActiveControl(d.save);
-  WithScreen(d.form, 56, 18, [&](Grid& grid) {
+  WithScreen(d.form, 56, 18, [&](Grid& grid, const ScreenLayout& layout) {
     const auto [sx, sy] = Find(grid, "[ Save ]");
     ASSERT_GE(sx, 0);
     for (int k = 0; k < 8; ++k) {
@@ -247,7 +250,7 @@ TEST(Draw, AcceleratorFocusAndLinkStyles) {
     // The warning is plain text, and no caret is shown while a button has the focus.
     const auto [wx, wy] = Find(grid, "this text");
     EXPECT_FALSE(grid.At(wx, wy).underline);
-    EXPECT_EQ(LastCaret().x, -1);
+    EXPECT_EQ(layout.Caret().x, -1);
   });
 }
 
@@ -257,7 +260,7 @@ TEST(Draw, CaptionsWithAmpersandsAndControlCharacters) {
   d.form->SetCaption("Bad\x1b]0;title\x07");
   d.save->SetCaption("A&&B");
   d.link->SetCaption("x\ty");
-  WithScreen(d.form, 56, 18, [&](Grid& grid) {
+  WithScreen(d.form, 56, 18, [&](Grid& grid, const ScreenLayout&) {
     EXPECT_GE(Find(grid, "Bad\u241B]0;title\u2407").first, 0);
     EXPECT_GE(Find(grid, "[ A&B ]").first, 0);
     EXPECT_GE(Find(grid, "x\u2409y").first, 0);
@@ -297,13 +300,13 @@ TEST(Draw, MemoFollowsTheCaretAndReportsItsPage) {
   MemoForm m = MakeMemoForm();
   // Text area: 39 columns and 6 rows (the last column and row hold the scroll bars).
   m.memo->MoveCaretTo(20, 1000, false);  // the end of the long line
-  WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
+  WithScreen(m.form.get(), 42, 10, [&](Grid& grid, const ScreenLayout& layout) {
     EXPECT_EQ(m.memo->VisibleLines, 6);
     EXPECT_EQ(m.memo->VisibleColumns, 39);
     EXPECT_EQ(m.memo->TopLine, 15);
     const int lineLength = m.memo->DisplayColumn(20, m.memo->LineText(20).size());
     EXPECT_EQ(m.memo->LeftColumn, lineLength - 38);
-    const CaretPosition caret = LastCaret();
+    const CaretPosition caret = layout.Caret();
     EXPECT_EQ(caret.y, 1 + 20 - 15);
     EXPECT_EQ(caret.x, 1 + 38);
     EXPECT_EQ(Prefix(RowText(grid, caret.y), "│d3 word4 word5"), "│d3 word4 word5");
@@ -332,7 +335,7 @@ TEST(Draw, MemoSelectionIsReversedWhileFocused) {
   MemoForm m = MakeMemoForm();
   m.memo->SetSelStart(5);  // "0" of line 0, its line break and "line" of line 1
   m.memo->SetSelLength(7);
-  WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
+  WithScreen(m.form.get(), 42, 10, [&](Grid& grid, const ScreenLayout&) {
     EXPECT_EQ(Prefix(RowText(grid, 1), "│line 0 "), "│line 0 ");
     std::string reversed;
     for (int y = 1; y <= 2; ++y)
@@ -349,12 +352,12 @@ TEST(Draw, DoubleByteCharactersTakeTwoColumnsAndKeepTheCaretInStep) {
       "\x93\xfa\x96\x7b"
       "a\tb\r\n");         // two kanji, a, tab, b
   m.memo->SetSelStart(4);  // after the two kanji
-  WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
+  WithScreen(m.form.get(), 42, 10, [&](Grid& grid, const ScreenLayout& layout) {
     EXPECT_EQ(Prefix(RowText(grid, 1), "│\u65E5\u672Ca   b "), "│\u65E5\u672Ca   b ");
     EXPECT_TRUE(grid.At(2, 1).wideTail);
     EXPECT_EQ(grid.At(5, 1).ch, U'a');
     EXPECT_EQ(grid.At(9, 1).ch, U'b');  // the tab reaches column 8
-    EXPECT_EQ(LastCaret().x, 1 + 4);
+    EXPECT_EQ(layout.Caret().x, 1 + 4);
   });
 }
 
@@ -436,15 +439,15 @@ TEST(Draw, MemoMouseSelectsScrollsAndDragsTheThumbs) {
     int pressX = 0, pressY = 0;
     CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
       Grid grid(42, 10);
-      DrawScreen(grid);
+      const ScreenLayout layout = DrawScreen(grid);
       if (next == c.acts.size()) return CloseBoxInput{};
       const Act& a = c.acts[next++];
       int x = 0, y = 0;
       if (a.kind == Move || a.kind == Release) {
-        DragToClient(pressX, pressY, a.x, a.y, x, y);
+        layout.DragToClient(pressX, pressY, a.x, a.y, x, y);
       } else {
         bool closeBox = false;
-        EXPECT_TRUE(CellToClient(a.x, a.y, x, y, &closeBox));
+        EXPECT_TRUE(layout.CellToClient(a.x, a.y, x, y, &closeBox));
         pressX = a.x, pressY = a.y;
       }
       switch (a.kind) {
@@ -476,7 +479,7 @@ TEST(Draw, MemoMouseSelectsScrollsAndDragsTheThumbs) {
 TEST(Draw, ABarWithNothingToScrollHasNoThumbAndDoesNothing) {
   MemoForm m = MakeMemoForm();
   m.memo->SetText("short\r\ntext\r\n");
-  WithScreen(m.form.get(), 42, 10, [&](Grid& grid) {
+  WithScreen(m.form.get(), 42, 10, [&](Grid& grid, const ScreenLayout&) {
     std::string vertical, horizontal;
     for (int y = 1; y <= 6; ++y) vertical += rtl::EncodeUtf8(grid.At(40, y).ch);
     for (int x = 1; x <= 39; ++x) horizontal += rtl::EncodeUtf8(grid.At(x, 7).ch);
@@ -496,9 +499,9 @@ TEST(Draw, ABarWithNothingToScrollHasNoThumbAndDoesNothing) {
     int step = 0;
     CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
       Grid grid(42, 10);
-      DrawScreen(grid);
+      const ScreenLayout layout = DrawScreen(grid);
       int x = 0, y = 0;
-      CellToClient(cx, cy, x, y, nullptr);
+      layout.CellToClient(cx, cy, x, y, nullptr);
       if (step++ == 0) return MouseInput{TMouseAction::Down, x, y, {}};
       if (step == 2) return MouseInput{TMouseAction::Up, x, y, {}};
       return CloseBoxInput{};
@@ -548,7 +551,7 @@ TEST(Draw, ListBoxShowsTheSelectedItem) {
   list->SetBounds(0, 0, 120, 44);
   for (int i = 0; i < 10; ++i) list->Items.Add("item " + std::to_string(i));
   list->ItemIndex = 7;
-  WithScreen(&form, 24, 8, [&](Grid& grid) {
+  WithScreen(&form, 24, 8, [&](Grid& grid, const ScreenLayout&) {
     EXPECT_EQ(list->VisibleItems, 4);
     EXPECT_EQ(list->TopIndex, 4);
     // Ten items in four rows: the scroll bar says where the rows shown are.
@@ -569,31 +572,91 @@ TEST(Draw, CellsMapBackToTheControlsDrawnThere) {
   std::unique_ptr<TForm> owner(d.form);
   for (int columns : {56, 44}) {  // natural and shrunk
     SCOPED_TRACE(columns);
-    WithScreen(d.form, columns, columns == 56 ? 18 : 14, [&](Grid& grid) {
-      struct Case {
-        const char* text;
-        int offset;
-        TControl* control;
-      } cases[] = {
-          {"[ Save ]", 0, d.save},     {"[ Cancel ]", 9, d.cancel}, {"By: Someone", 10, d.link},
-          {"this text", 0, d.warning}, {"<root>", 3, d.memo},
-      };
-      for (const Case& c : cases) {
-        const auto [cx, cy] = Find(grid, c.text);
-        int x = -1, y = -1;
-        bool closeBox = true;
-        ASSERT_TRUE(CellToClient(cx + c.offset, cy, x, y, &closeBox)) << c.text;
-        EXPECT_FALSE(closeBox);
-        EXPECT_EQ(d.form->ControlAt(x, y), c.control) << c.text << " at " << x << "," << y;
+    WithScreen(
+        d.form, columns, columns == 56 ? 18 : 14, [&](Grid& grid, const ScreenLayout& layout) {
+          struct Case {
+            const char* text;
+            int offset;
+            TControl* control;
+          } cases[] = {
+              {"[ Save ]", 0, d.save},     {"[ Cancel ]", 9, d.cancel}, {"By: Someone", 10, d.link},
+              {"this text", 0, d.warning}, {"<root>", 3, d.memo},
+          };
+          for (const Case& c : cases) {
+            const auto [cx, cy] = Find(grid, c.text);
+            int x = -1, y = -1;
+            bool closeBox = true;
+            ASSERT_TRUE(layout.CellToClient(cx + c.offset, cy, x, y, &closeBox)) << c.text;
+            EXPECT_FALSE(closeBox);
+            EXPECT_EQ(d.form->ControlAt(x, y), c.control) << c.text << " at " << x << "," << y;
+          }
+          const auto [bx, by] = Find(grid, "[X]");
+          int x = 0, y = 0;
+          bool closeBox = false;
+          EXPECT_TRUE(layout.CellToClient(bx + 1, by, x, y, &closeBox));
+          EXPECT_TRUE(closeBox);
+          EXPECT_FALSE(
+              layout.CellToClient(bx - 3, by, x, y, &closeBox));     // the rest of the title bar
+          EXPECT_FALSE(layout.CellToClient(0, 0, x, y, &closeBox));  // the desktop
+        });
+  }
+}
+
+// A layout answers for the drawing that returned it, whatever was drawn since and after its
+// window has gone; a screen with nothing to hit answers for no cell and shows no caret.
+TEST(Draw, ALayoutIsTheDrawingThatReturnedIt) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  d.form->SetActiveControl(d.memo);  // the caret at the start of "<root>"
+  struct Drawn {
+    ScreenLayout layout;
+    std::pair<int, int> save, text;  // cells of "[ Save ]" and "<root>"
+    int x = -1, y = -1;              // the client pixel the Save cell maps to
+  } natural, shrunk;
+  CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
+    const auto draw = [&](int columns, int rows, Drawn& drawn) {
+      Grid grid(columns, rows);
+      drawn.layout = DrawScreen(grid);
+      drawn.save = Find(grid, "[ Save ]");
+      drawn.text = Find(grid, "<root>");
+    };
+    draw(56, 18, natural);
+    draw(44, 14, shrunk);
+    EXPECT_NE(natural.save, shrunk.save);
+    for (Drawn* drawn : {&natural, &shrunk}) {
+      EXPECT_EQ(drawn->layout.Caret().x, drawn->text.first);
+      EXPECT_EQ(drawn->layout.Caret().y, drawn->text.second);
+      EXPECT_TRUE(drawn->layout.CellToClient(drawn->save.first + 2, drawn->save.second, drawn->x,
+                                             drawn->y, nullptr));
+      EXPECT_EQ(d.form->ControlAt(drawn->x, drawn->y), d.save);
+    }
+    return CloseBoxInput{};
+  });
+  {
+    FrontEndScope scope(&frontEnd);
+    d.form->ShowModal();
+  }
+  owner.reset();
+  for (const Drawn* drawn : {&natural, &shrunk}) {
+    int x = -1, y = -1;
+    EXPECT_TRUE(
+        drawn->layout.CellToClient(drawn->save.first + 2, drawn->save.second, x, y, nullptr));
+    EXPECT_EQ(std::pair(x, y), std::pair(drawn->x, drawn->y));
+  }
+
+  Grid empty(56, 18);
+  const ETerminalTooSmall tooSmall("Small Dialog", 64, 23, 56, 18);
+  for (const ScreenLayout& layout : {DrawScreen(empty), DrawTooSmall(empty, tooSmall)}) {
+    EXPECT_EQ(layout.Caret().x, -1);
+    EXPECT_EQ(layout.Caret().y, -1);
+    int hits = 0;
+    for (int cy = 0; cy < empty.Rows(); ++cy)
+      for (int cx = 0; cx < empty.Columns(); ++cx) {
+        int x = 0, y = 0;
+        bool closeBox = false;
+        hits += layout.CellToClient(cx, cy, x, y, &closeBox) || closeBox;
       }
-      const auto [bx, by] = Find(grid, "[X]");
-      int x = 0, y = 0;
-      bool closeBox = false;
-      EXPECT_TRUE(CellToClient(bx + 1, by, x, y, &closeBox));
-      EXPECT_TRUE(closeBox);
-      EXPECT_FALSE(CellToClient(bx - 3, by, x, y, &closeBox));  // the rest of the title bar
-      EXPECT_FALSE(CellToClient(0, 0, x, y, &closeBox));        // the desktop
-    });
+    EXPECT_EQ(hits, 0);
   }
 }
 
@@ -604,20 +667,20 @@ TEST(Draw, ClickInTheMemoPutsTheCaretOnTheCellClicked) {
   int expectedX = 0, expectedY = 0;
   CallbackFrontEnd frontEnd([&, step = 0](TCustomForm&) mutable -> std::optional<InputEvent> {
     Grid grid(44, 14);
-    DrawScreen(grid);
+    const ScreenLayout layout = DrawScreen(grid);
     if (step++ == 0) {
       // The "Y" after the tab on the third line.
       const auto [cx, cy] = Find(grid, "Y ");
       expectedX = cx, expectedY = cy;
       int x, y;
-      EXPECT_TRUE(CellToClient(cx, cy, x, y, nullptr));
+      EXPECT_TRUE(layout.CellToClient(cx, cy, x, y, nullptr));
       return ClickInput{x, y};
     }
     EXPECT_TRUE(d.memo->Focused());
     EXPECT_EQ(d.memo->CaretLine(), 2);
     EXPECT_EQ(d.memo->CaretColumn(), 4);
-    EXPECT_EQ(LastCaret().x, expectedX);
-    EXPECT_EQ(LastCaret().y, expectedY);
+    EXPECT_EQ(layout.Caret().x, expectedX);
+    EXPECT_EQ(layout.Caret().y, expectedY);
     return CloseBoxInput{};
   });
   FrontEndScope scope(&frontEnd);

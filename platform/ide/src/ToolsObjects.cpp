@@ -14,7 +14,7 @@ std::int64_t& LiveToolObjects() {
 
 res::ResId ToResId(const TOTAResourceId& id) {
   return id.IsInt() ? res::ResId::Ordinal(id.AsInt())
-                    : res::ResId::Name(rtl::AnsiToUtf16(id.AsName()));
+                    : res::ResId::FromName(rtl::AnsiToUtf16(id.AsName()));
 }
 
 TOTAResourceId FromResId(const res::ResId& id) {

@@ -121,7 +121,7 @@ class EntryReader {
     text.reserve(static_cast<std::size_t>((end - pos) / 2));
     for (std::uint64_t at = pos; at < end; at += 2) text += static_cast<char16_t>(unit(at));
     pos = end + 2;
-    return ResId::Name(std::move(text));
+    return ResId::FromName(std::move(text));
   }
 
   Window& window_;

@@ -3,6 +3,8 @@
 // character height wide, one character height tall); the font is scaled with the screen's
 // pixel density, so the cells are too. When the window would not fit, the cells grow, wider
 // and taller each as little as that direction needs, up to twice that size.
+#include "vcl/Draw.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -13,7 +15,6 @@
 #include "rtl/Text.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
-#include "vcl/Grid.h"
 #include "vcl/StdCtrls.h"
 
 namespace vcl {
@@ -26,48 +27,13 @@ constexpr int kMaxShrink = 2;
 // Pixel edges that fall on a cell edge stay there despite rounding in the cell size.
 constexpr double kEpsilon = 1e-9;
 
-// A rectangle of cells.
-struct CellRect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool Contains(int cx, int cy) const { return cx >= x && cy >= y && cx < x + w && cy < y + h; }
-  int Right() const { return x + w; }
-  int Bottom() const { return y + h; }
-};
-
 CellRect Intersect(const CellRect& a, const CellRect& b) {
   const int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
   const int r = std::min(a.Right(), b.Right()), bt = std::min(a.Bottom(), b.Bottom());
   return {x, y, std::max(r - x, 0), std::max(bt - y, 0)};
 }
 
-// Cells of a drawn control that a click maps back onto the control's own pixels, spread
-// evenly, as the controls map pixels to their rows and columns. The pixels are a copy, so a
-// click is mapped without touching a window that may have gone since it was drawn.
-struct HitRegion {
-  CellRect cells;
-  int left, top, width, height;  // client pixels
-};
-
-struct WindowLayout {
-  bool drawn = false;
-  int clientWidth = 0, clientHeight = 0;  // pixels
-  CellRect client;                        // the client area on the grid
-  CellRect closeBox;
-  double cellW = 6, cellH = 11;    // pixels per cell
-  std::vector<HitRegion> regions;  // in drawing order
-  // Cells of controls moved from where their pixels fall (a label grown, a button widened).
-  std::map<const TControl*, CellRect> moved;
-};
-
-struct ScreenState {
-  WindowLayout front;
-  CaretPosition caret;
-};
-
-ScreenState& State() {
-  static ScreenState state;
-  return state;
-}
+using WindowLayout = ScreenLayout::Window;
 
 CellColor ToCellColor(TColor color) {
   struct Entry {
@@ -177,8 +143,8 @@ int Columns(const Accel& text) {
 
 class WindowPainter {
  public:
-  WindowPainter(Grid& grid, WindowLayout& layout, bool active)
-      : grid_(grid), layout_(layout), active_(active) {}
+  WindowPainter(Grid& grid, WindowLayout& layout, CaretPosition& caret, bool active)
+      : grid_(grid), layout_(layout), caret_(caret), active_(active) {}
 
   void Paint(const TCustomForm& form, bool framed) {
     if (framed) PaintFrame(form);
@@ -194,7 +160,7 @@ class WindowPainter {
   // The cells a control covers: its pixel edges rounded to the nearest cell edges, at least
   // one cell.
   CellRect CellsOf(const TControl& c) const {
-    if (auto it = layout_.moved.find(&c); it != layout_.moved.end()) return it->second;
+    if (auto it = moved_.find(&c); it != moved_.end()) return it->second;
     return PixelCells(c);
   }
 
@@ -242,10 +208,10 @@ class WindowPainter {
         const int cut = rect.Bottom() + grow - o.y;
         o.y += cut;
         o.h -= cut;
-        layout_.moved[other] = o;
+        moved_[other] = o;
       }
       rect.h += grow;
-      layout_.moved[control] = rect;
+      moved_[control] = rect;
     }
     // Named variables rather than a structured binding: the lambda below captures them.
     for (auto& cell : cells) {
@@ -264,7 +230,7 @@ class WindowPainter {
       };
       while (rect.w < wanted && free(rect.Right())) ++rect.w;
       while (rect.w < wanted && free(rect.x - 1)) --rect.x, ++rect.w;
-      layout_.moved[control] = rect;
+      moved_[control] = rect;
     }
   }
 
@@ -558,7 +524,7 @@ class WindowPainter {
     if (focused) {
       const int cx = text.x + caretColumn - memo.LeftColumn;
       const int cy = text.y + caretLine - memo.TopLine;
-      if (shown.Contains(cx, cy)) State().caret = {cx, cy};
+      if (shown.Contains(cx, cy)) caret_ = {cx, cy};
     }
     // Bars included: the memo tells its text from its bars by the cell.
     AddRegion(Intersect(cells, clip), memo);
@@ -606,7 +572,10 @@ class WindowPainter {
 
   Grid& grid_;
   WindowLayout& layout_;
+  CaretPosition& caret_;
   bool active_;
+  // Cells of controls moved from where their pixels fall (a label grown, a button widened).
+  std::map<const TControl*, CellRect> moved_;
 };
 
 bool Framed(const TCustomForm& form) {
@@ -646,7 +615,6 @@ bool FitWindow(const TCustomForm& form, const Grid& grid, WindowLayout& layout) 
   ClientCells(form, layout.cellW, layout.cellH, cols, rows);
   layout.client = {(grid.Columns() - cols - frame) / 2 + frame / 2,
                    (grid.Rows() - rows - frame) / 2 + frame / 2, cols, rows};
-  layout.drawn = true;
   layout.clientWidth = form.ClientWidth();
   layout.clientHeight = form.ClientHeight();
   return fitsW && fitsH;
@@ -677,14 +645,15 @@ ETerminalTooSmall::ETerminalTooSmall(const std::string& caption_, int neededColu
       columns(columns_),
       rows(rows_) {}
 
-void DrawScreen(Grid& grid) {
-  ScreenState& state = State();
-  state.front = {};
-  state.caret = {};
+ScreenLayout::ScreenLayout(Window front, CaretPosition caret)
+    : drawn_(true), front_(std::move(front)), caret_(caret) {}
+
+ScreenLayout DrawScreen(Grid& grid) {
   Cell desktop;
   desktop.bg = CellColor::DarkBlue;
   grid.Fill(0, 0, grid.Columns(), grid.Rows(), desktop);
-  if (!Screen) return;
+  if (!Screen) return {};
+  ScreenLayout drawn;
   const std::vector<TCustomForm*>& stack = Screen->ModalStack();
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const TCustomForm& form = *stack[i];
@@ -697,15 +666,15 @@ void DrawScreen(Grid& grid) {
       throw ETerminalTooSmall(form.Caption(), cols + frame, rows + frame, grid.Columns(),
                               grid.Rows());
     }
-    WindowPainter painter(grid, layout, front);
+    CaretPosition caret;
+    WindowPainter painter(grid, layout, caret, front);
     painter.Paint(form, Framed(form));
-    if (front) state.front = std::move(layout);
+    if (front) drawn = ScreenLayout(std::move(layout), caret);
   }
+  return drawn;
 }
 
-void DrawTooSmall(Grid& grid, const ETerminalTooSmall& e) {
-  State().front = {};
-  State().caret = {};
+ScreenLayout DrawTooSmall(Grid& grid, const ETerminalTooSmall& e) {
   grid.Fill(0, 0, grid.Columns(), grid.Rows(), Cell{});
   const std::string needs = std::to_string(e.neededColumns) + "x" + std::to_string(e.neededRows);
   const std::string has = std::to_string(e.columns) + "x" + std::to_string(e.rows);
@@ -727,17 +696,15 @@ void DrawTooSmall(Grid& grid, const ETerminalTooSmall& e) {
     const int shown = measure.Put(0, 0, line, Cell{});
     grid.Put(std::max((width - shown) / 2, 0), y++, line, Cell{});
   }
+  return {};
 }
 
-CaretPosition LastCaret() {
-  return State().caret;
-}
-
-void DragToClient(int pressX, int pressY, int cellX, int cellY, int& x, int& y) {
-  const WindowLayout& layout = State().front;
+void ScreenLayout::DragToClient(int pressX, int pressY, int cellX, int cellY, int& x,
+                                int& y) const {
+  const Window& layout = front_;
   for (auto it = layout.regions.rbegin(); it != layout.regions.rend(); ++it) {
     if (!it->cells.Contains(pressX, pressY)) continue;
-    const HitRegion& r = *it;
+    const Region& r = *it;
     const auto map = [](int cell, int first, int cells, int origin, int pixels) {
       // The middle of the cell's share; floor division, so cells before the first map before
       // the control's first pixel.
@@ -753,10 +720,10 @@ void DragToClient(int pressX, int pressY, int cellX, int cellY, int& x, int& y) 
   y = static_cast<int>(std::floor((cellY - layout.client.y + 0.5) * layout.cellH));
 }
 
-bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox) {
-  const WindowLayout& layout = State().front;
+bool ScreenLayout::CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox) const {
+  const Window& layout = front_;
   if (closeBox) *closeBox = false;
-  if (!layout.drawn) return false;
+  if (!drawn_) return false;
   if (layout.closeBox.Contains(cellX, cellY)) {
     if (closeBox) *closeBox = true;
     return true;
@@ -765,7 +732,7 @@ bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox) {
   for (auto it = layout.regions.rbegin(); it != layout.regions.rend(); ++it) {
     if (!it->cells.Contains(cellX, cellY)) continue;
     // The middle of the cell's share of the control, so the control maps it back to this cell.
-    const HitRegion& r = *it;
+    const Region& r = *it;
     x = r.left + (2 * (cellX - r.cells.x) + 1) * r.width / (2 * r.cells.w);
     y = r.top + (2 * (cellY - r.cells.y) + 1) * r.height / (2 * r.cells.h);
     return true;

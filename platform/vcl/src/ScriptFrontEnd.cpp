@@ -2,7 +2,7 @@
 #include <type_traits>
 
 #include "rtl/CodePage.h"
-#include "vcl/Grid.h"
+#include "vcl/Draw.h"
 #include "vcl/KeyScript.h"
 
 namespace vcl {
@@ -15,7 +15,8 @@ std::optional<InputEvent> ScriptFrontEnd::NextEvent(TCustomForm&) {
     const ScriptStep& step = script_.steps[next_++];
     if (const auto* event = std::get_if<InputEvent>(&step)) return *event;
     // A snapshot shows what a terminal of this size would: the picture, or the screen a
-    // terminal too small for the window gets. Either way the script goes on.
+    // terminal too small for the window gets. Either way the script goes on. The layout drawn
+    // is not kept: a script clicks controls by name, never a cell.
     Grid grid(columns_, rows_);
     try {
       DrawScreen(grid);

@@ -19,7 +19,7 @@
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 #include "vcl/Clipbrd.h"
-#include "vcl/Grid.h"
+#include "vcl/Draw.h"
 #include "vcl/TerminalInput.h"
 
 namespace vcl {
@@ -149,6 +149,7 @@ struct TerminalFrontEnd::Impl {
   std::string previousLocale;
   std::map<std::pair<short, short>, short> pairs;
   bool tooSmall = false;
+  ScreenLayout layout;  // of the last drawing, for the mouse
   int failedReads = 0;
   bool dirty = true;     // the screen may not show the model any more
   bool repaint = false;  // the terminal's picture may not be ours: send all of it again
@@ -194,18 +195,19 @@ struct TerminalFrontEnd::Impl {
     const int columns = COLS, rows = LINES;
     Grid grid(columns, rows);
     tooSmall = false;
+    layout = {};
     try {
-      DrawScreen(grid);
+      layout = DrawScreen(grid);
     } catch (const ETerminalTooSmall& e) {
       tooSmall = true;
-      DrawTooSmall(grid, e);
+      layout = DrawTooSmall(grid, e);
     }
     // Whatever else wrote to the terminal (a program started from here, a resize that left
     // debris) is painted over from scratch.
     if (repaint) clearok(curscr, TRUE);
     repaint = false;
     Copy(grid);
-    const CaretPosition caret = tooSmall ? CaretPosition{} : LastCaret();
+    const CaretPosition caret = layout.Caret();
     if (caret.x >= 0 && caret.y >= 0) {
       curs_set(1);
       move(caret.y, caret.x);
@@ -242,7 +244,7 @@ struct TerminalFrontEnd::Impl {
     using A = TerminalMouse::Action;
     int x = 0, y = 0;
     bool closeBox = false;
-    const bool inWindow = CellToClient(event.x, event.y, x, y, &closeBox);
+    const bool inWindow = layout.CellToClient(event.x, event.y, x, y, &closeBox);
     switch (event.action) {
       case A::WheelUp:
       case A::WheelDown:
@@ -270,14 +272,14 @@ struct TerminalFrontEnd::Impl {
         if (!buttonHeld) return std::nullopt;
         // Moves and the release go to the control pressed wherever the pointer is, so a drag
         // can run past the edge of the window and scroll.
-        DragToClient(lastPressX, lastPressY, event.x, event.y, x, y);
+        layout.DragToClient(lastPressX, lastPressY, event.x, event.y, x, y);
         return MouseInput{TMouseAction::Move, x, y, event.shift};
       case A::Release:
         if (const TCustomForm* pressed = std::exchange(closeBoxPressed, nullptr))
           return pressed == &front && closeBox ? std::optional<InputEvent>(CloseBoxInput{})
                                                : std::nullopt;
         if (!std::exchange(buttonHeld, false)) return std::nullopt;
-        DragToClient(lastPressX, lastPressY, event.x, event.y, x, y);
+        layout.DragToClient(lastPressX, lastPressY, event.x, event.y, x, y);
         return MouseInput{TMouseAction::Up, x, y, event.shift};
       case A::Other:
         return std::nullopt;

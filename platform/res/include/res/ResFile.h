@@ -26,7 +26,7 @@ class ResId {
  public:
   ResId() = default;
   static ResId Ordinal(std::uint16_t id) { return ResId(id); }
-  static ResId Name(std::u16string name) { return ResId(std::move(name)); }
+  static ResId FromName(std::u16string name) { return ResId(std::move(name)); }
   // From ASCII text, for names written in code ("MANIFEST", "TFRMMANIFESTFORM").
   static ResId FromAscii(std::string_view name);
 

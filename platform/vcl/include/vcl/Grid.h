@@ -1,13 +1,11 @@
-// A grid of styled character cells that windows are drawn into, and the drawing of the open
-// modal windows into it; the grid knows nothing of the terminal. Uses rtl/.
+// A grid of styled character cells that windows are drawn into (the painter, vcl/Draw.h, draws
+// them); the grid knows nothing of the terminal nor of windows. Uses rtl/.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "rtl/Exception.h"
 
 namespace vcl {
 
@@ -74,40 +72,5 @@ class Grid {
   int columns_, rows_;
   std::vector<Cell> cells_;
 };
-
-// The grid cannot hold the front window even with its cells at their largest.
-class ETerminalTooSmall : public rtl::Exception {
- public:
-  ETerminalTooSmall(const std::string& caption, int neededColumns, int neededRows, int columns,
-                    int rows);
-  std::string caption;  // code page
-  int neededColumns, neededRows, columns, rows;
-};
-
-// Draws the desktop, then the open modal windows bottom to top (ActiveForm on top), centred,
-// with title bars, close boxes, the focus and the caret. Columns and rows are scaled apart, so a
-// window uses as much of a small screen as it can; a wrapped label whose text needs more rows
-// than its cells takes them from the control below it, and a button keeps its brackets. The
-// memos drawn get their view set to what is shown (and list boxes their TopIndex), so the caret
-// stays in view and paging uses the real page size. Throws ETerminalTooSmall when the grid is
-// too small for the front window.
-class TCustomForm;
-void DrawScreen(Grid& grid);
-// The screen shown instead while the terminal is too small: what it needs and has, and how to
-// go on, each line in the longest wording that fits the grid.
-void DrawTooSmall(Grid& grid, const ETerminalTooSmall& e);
-// Where the caret is after DrawScreen (x, y), or -1 when it is not shown.
-struct CaretPosition {
-  int x = -1, y = -1;
-};
-CaretPosition LastCaret();
-// Maps a cell of the last DrawScreen back to the front window's client pixels, for mouse
-// clicks; false when the cell is outside it. *closeBox is set for the title bar's close box
-// (and true is returned with x, y unchanged).
-bool CellToClient(int cellX, int cellY, int& x, int& y, bool* closeBox);
-// Maps a cell of a drag that began on (pressX, pressY) onto client pixels as the control
-// pressed there maps its own cells, going on past its edges (and the window's), so the control
-// sees where the pointer went.
-void DragToClient(int pressX, int pressY, int cellX, int cellY, int& x, int& y);
 
 }  // namespace vcl
