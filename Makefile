@@ -24,7 +24,7 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-BENCHES = ranvik-bench-res ranvik-bench-ide ranvik-bench-vcl ranvik-bench-app
+BENCHES = ranvik-bench-res ranvik-bench-ide ranvik-bench-vcl ranvik-bench-app ranvik-bench-group
 
 bench: build
 	@for b in $(BENCHES); do echo "== $$b"; $(BUILD)/bin/$$b || exit 1; done

@@ -94,6 +94,9 @@ class Run {
   }
 
   static bool IsReserved(std::string_view name) {
+    // Every reserved name starts so; the environment's names (dozens, for every project
+    // opened) mostly do not, and are let through without comparing them with each one.
+    if (name.size() < 7 || !rtl::SameText(name.substr(0, 7), "MSBuild")) return false;
     static const char* const names[] = {"MSBuildProjectDirectory",
                                         "MSBuildProjectDirectoryNoRoot",
                                         "MSBuildProjectFile",
