@@ -4,7 +4,7 @@
 // file and every .dproj (one process), and reading every .dpr in this process. Rounds are
 // interleaved; medians, and the quartiles of the rounds' ratios as the spread. Then the
 // add-in's lookup as a whole process: the manifest item run on the largest group and the dialog
-// left with Esc, beside --list of the same group.
+// left by its Cancel button, beside --list of the same group.
 //   ranvik-bench-group [ROUNDS]
 #include <algorithm>
 #include <chrono>
@@ -24,7 +24,8 @@ using bench::Timed;
 namespace {
 
 constexpr int kSizes[] = {100, 2000, 10000};
-constexpr double kGoal = 2.0;  // the group at 2,000 projects against reading its files
+constexpr int kGoalSize = 2000;
+constexpr double kGoal = 2.0;  // the group of kGoalSize projects against reading its files
 constexpr double kLinearGoal =
     1.25;  // time per project added, 2,000 to 10,000 against 100 to 2,000
 
@@ -166,9 +167,11 @@ int main(int argc, char** argv) {
             "  yardstick xmllint --noout of the %zu XML files, the .dpr files read: %.1f ms\n",
             g.xml.size(), bench::Median(floor).ms);
         const bench::Ratio ratio = bench::Ratios(road, floor);
-        const std::string what = "against reading its files, " + std::to_string(size);
-        bench::PrintGoal(what, bench::Figure(ratio), size == 2000 ? "<= 2x" : "(2,000: <= 2x)",
-                         size != 2000 || ratio.median <= kGoal);
+        if (size == kGoalSize)
+          bench::PrintGoal("against reading its files", bench::Figure(ratio), "<= 2x",
+                           ratio.median <= kGoal);
+        else
+          std::printf("  against reading its files: %s\n", bench::Figure(ratio).c_str());
       }
     }
     // Time per project added: from 2,000 to 10,000 against from 100 to 2,000.
@@ -180,9 +183,9 @@ int main(int argc, char** argv) {
                      bench::Figure("%.2fx", second / first), "<= 1.25x",
                      second <= kLinearGoal * first);
 
-    // The lookup as a whole process: the manifest item on the largest group, left with Esc.
+    // The lookup as a whole process: the manifest item on the largest group, left by Cancel.
     const fs::path keys = scratch.path() / "esc.txt";
-    std::ofstream(keys) << "{ESC}";
+    std::ofstream(keys) << "{TAB}~";  // to the Cancel button, and press it
     const std::vector<std::string> drive{program, "--drive", "C:=" + largest.string()};
     std::vector<Timed> listed, looked;
     for (int i = 0; i < rounds; ++i) {
