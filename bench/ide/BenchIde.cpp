@@ -1,15 +1,18 @@
 // How fast the IDE answers the add-in's current-project lookup with many modules open, and how
 // fast it opens a project with many files. The projects are written to a temporary folder
 // mapped as drive C:. The lookup is the add-in's own GetCurrentProject, compiled from the
-// package's units, measured against the bare walk over the same modules; opening is measured
-// at two sizes to show it grows linearly. Each prints its yardstick, the ratio and its goal.
+// package's units, measured against the least it must do through the tools interface (each
+// module asked for the group), in alternating rounds; opening is measured at two sizes to show
+// it grows linearly. Each prints its yardstick, the ratio and its goal.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "RanvikD2007.h"
 #include "Run.h"
@@ -81,38 +84,55 @@ void OpenModules(const Scratch& scratch, ide::Ide& ide, int modules) {
   }
 }
 
-// The add-in's lookup as the package does it: module services, every module queried for a
-// group and a project.
-void BM_CurrentProject(benchmark::State& state) {
-  const int modules = static_cast<int>(state.range(0));
+// The add-in's lookup as the package does it (module services, every module asked whether it
+// is a group, the first project kept), against the least the lookup must do through the tools
+// interface: take each module and ask it whether it is the group, until one is, then ask the
+// group for its active project. Rounds alternate the two; each times a batch of lookups.
+void LookupFigure(int modules, int rounds, int batch) {
   Scratch scratch;
   ide::Ide ide;
   OpenModules(scratch, ide, modules);
-  for (auto _ : state) {
+  auto time = [&](auto&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < batch; ++i) work();
+    bench::Timed t;
+    t.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return t;
+  };
+  auto lookup = [] {
     IPtr<IOTAProject> result = GetCurrentProject();
     benchmark::DoNotOptimize(result.get());
-  }
-  state.SetItemsProcessed(state.iterations() * modules);
-}
-BENCHMARK(BM_CurrentProject)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
-// The yardstick: the same walk over the modules, taking each one and nothing more.
-void BM_ModuleWalk(benchmark::State& state) {
-  const int modules = static_cast<int>(state.range(0));
-  Scratch scratch;
-  ide::Ide ide;
-  OpenModules(scratch, ide, modules);
-  for (auto _ : state) {
+  };
+  auto floor = [] {
     IPtr<IOTAModuleServices> services = rtl::Query<IOTAModuleServices>(BorlandIDEServices());
     const int count = services->GetModuleCount();
     for (int i = 0; i < count; ++i) {
-      IPtr<IOTAModule> module = services->GetModule(i);
-      benchmark::DoNotOptimize(module.get());
+      IPtr<IOTAProjectGroup> group = rtl::Query<IOTAProjectGroup>(services->GetModule(i));
+      if (group) {
+        IPtr<IOTAProject> active = group->GetActiveProject();
+        benchmark::DoNotOptimize(active.get());
+        break;
+      }
     }
+  };
+  lookup();
+  floor();
+  std::vector<bench::Timed> looked, floors;
+  for (int r = 0; r < rounds; ++r) {
+    looked.push_back(time(lookup));
+    floors.push_back(time(floor));
   }
-  state.SetItemsProcessed(state.iterations() * modules);
+  const double perModule = 1e6 / (static_cast<double>(batch) * modules);
+  std::printf(
+      "the add-in's lookup, %d modules, %d rounds of %d (medians): %.1f ns a module; yardstick "
+      "each module asked for the group: %.1f ns a module\n",
+      modules, rounds, batch, bench::Median(looked).ms * perModule,
+      bench::Median(floors).ms * perModule);
+  const bench::Ratio ratio = bench::Ratios(looked, floors);
+  bench::PrintGoal("lookup against its least work", bench::Figure(ratio), "<= 1.25x",
+                   ratio.median <= 1.25);
 }
-BENCHMARK(BM_ModuleWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Opening a project whose .dproj lists that many units (each with a form), and listing its
 // module files.
@@ -184,13 +204,11 @@ int main(int argc, char** argv) {
     const auto it = t.find(name);
     return it == t.end() ? 0.0 : it->second;
   };
-  const double lookup = at("BM_CurrentProject/10000"), walk = at("BM_ModuleWalk/10000");
-  if (lookup > 0 && walk > 0) {
-    std::printf(
-        "the add-in's lookup, 10,000 modules: %.1f ns a module; yardstick the bare walk: "
-        "%.1f ns a module\n",
-        lookup, walk);
-    Goal("lookup against the bare walk", lookup / walk, "<= 3x", lookup <= 3 * walk);
+  try {
+    LookupFigure(10000, 21, 20);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+    return 1;
   }
   const double small = at("BM_OpenProject/1000"), large = at("BM_OpenProject/4000");
   if (small > 0 && large > 0) {
