@@ -96,10 +96,14 @@ AnsiString LowerCase(std::string_view text) {
 }
 
 int CompareText(std::string_view a, std::string_view b) {
+  // Names of properties and files go through here by the thousand for each project opened:
+  // equal bytes need no case folding, and a table folds the others.
+  const ByteMap& upper = AsciiUpperTable();
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
+    if (a[i] == b[i]) continue;
+    const unsigned char x = upper[static_cast<unsigned char>(a[i])];
+    const unsigned char y = upper[static_cast<unsigned char>(b[i])];
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
