@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
                      second <= kLinearGoal * first);
 
     // The lookup as a whole process: the manifest item on the largest group, left by Cancel.
-    const fs::path keys = scratch.path() / "esc.txt";
+    const fs::path keys = scratch.path() / "cancel.txt";
     std::ofstream(keys) << "{TAB}~";  // to the Cancel button, and press it
     const std::vector<std::string> drive{program, "--drive", "C:=" + largest.string()};
     std::vector<Timed> listed, looked;
@@ -201,9 +201,9 @@ int main(int argc, char** argv) {
         "the add-in's lookup as a whole process, %d projects: the item run and its dialog left "
         "%.1f ms, --list %.1f ms: %.2f ms for the lookup and the dialog\n",
         kSizes[2], lookMs, listMs, lookMs - listMs);
-    bench::PrintGoal("the item run against --list of the group",
-                     bench::Figure(bench::Ratios(looked, listed)), "<= 1.1x",
-                     lookMs <= 1.1 * listMs);
+    const bench::Ratio lookupRatio = bench::Ratios(looked, listed);
+    bench::PrintGoal("the item run against --list of the group", bench::Figure(lookupRatio),
+                     "<= 1.1x", lookupRatio.median <= 1.1);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;
