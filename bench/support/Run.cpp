@@ -63,25 +63,10 @@ Timed Run(const std::vector<std::string>& argv) {
   return t;
 }
 
-Timed DurableCopy(const std::vector<fs::path>& files, const fs::path& intoFolder) {
-  std::vector<std::string> cp{"cp"}, sync{"sync"};
-  for (const fs::path& f : files) {
-    cp.push_back(f.string());
-    sync.push_back((intoFolder / f.filename()).string());
-  }
-  cp.push_back(intoFolder.string());
-  sync.push_back(intoFolder.string());
-  Timed copied = Run(cp);
-  const Timed synced = Run(sync);
-  copied.ms += synced.ms;
-  copied.maxRssKb = std::max(copied.maxRssKb, synced.maxRssKb);
-  return copied;
-}
-
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, const fs::path& file) {
-  throw std::runtime_error(what + " " + file.string() + ": " + std::strerror(errno));
+[[noreturn]] void Fail(const std::string& what, const fs::path& file, int err = errno) {
+  throw std::runtime_error(what + " " + file.string() + ": " + std::strerror(err));
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -102,15 +87,24 @@ Timed DurableWrite(const std::vector<std::pair<fs::path, fs::path>>& sourceToTar
     if (in < 0) Fail("cannot open", source);
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
+      const int err = errno;
       ::close(in);
-      Fail("cannot create", temporary);
+      Fail("cannot create", temporary, err);
     }
-    bool copied = true;
-    for (ssize_t n; (n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0)) != 0;)
+    bool copied = true, any = false;
+    for (ssize_t n; (n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0)) != 0;) {
       if (n < 0) {
         copied = false;
         break;
       }
+      any = true;
+    }
+    if (!copied && !any) {  // a file system without copy_file_range: read and write
+      copied = true;
+      char buffer[1 << 16];
+      for (ssize_t n; copied && (n = ::read(in, buffer, sizeof buffer)) != 0;)
+        copied = n > 0 && ::write(out, buffer, static_cast<std::size_t>(n)) == n;
+    }
     const bool synced = copied && ::fsync(out) == 0;
     ::close(in);
     ::close(out);

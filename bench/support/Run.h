@@ -1,5 +1,6 @@
 // What the process benchmarks share: starting a program and timing it to its exit with its peak
-// memory, the durable copy every save is measured against, medians, and a scratch folder.
+// memory, the durable write every save is measured against, medians and the spread of ratios,
+// the goal line, and a scratch folder.
 // Standard library, POSIX and Linux calls only.
 #pragma once
 
@@ -22,10 +23,6 @@ struct Timed {
 // Runs argv (looked up on PATH when it has no slash) with stdin and stderr on /dev/null, waits
 // for it and times it. Throws std::runtime_error when it cannot start or exits non-zero.
 Timed Run(const std::vector<std::string>& argv);
-
-// Copies files (cp) into a folder and makes the copies durable (sync of each copy and of the
-// folder): what a save that syncs has to beat. Times both programs together.
-Timed DurableCopy(const std::vector<fs::path>& files, const fs::path& intoFolder);
 
 // The least durable work of a save that writes these files, the floor it is measured against:
 // for each pair, the source's bytes copied into a fresh temporary file beside the target, the
