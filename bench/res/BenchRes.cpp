@@ -322,47 +322,55 @@ long RoadFigure(const fs::path& dir, std::uint64_t sizeMb, int runs) {
   return r.maxRssKb;
 }
 
+// Many small entries: the library's save at 100,000 and 200,000 entries in alternating rounds
+// (time per entry, the smaller the yardstick), and the IDE's memory at 100,000.
 void SmallEntriesFigure(const fs::path& dir, int runs) {
   std::printf("many small entries\n");
-  double perEntry[2] = {};
   const std::size_t counts[2] = {100'000, 200'000};
+  fs::path files[2];
+  std::vector<Timed> perEntry[2];
   for (int k = 0; k < 2; ++k) {
-    const fs::path file = dir / "Small.res", saved = dir / "SmallSaved.res";
-    MakeSmallEntries(file, counts[k]);
-    std::vector<Timed> save;
-    for (int i = 0; i < runs; ++i) {
+    files[k] = dir / ("Small" + std::to_string(k) + ".res");
+    MakeSmallEntries(files[k], counts[k]);
+  }
+  const fs::path saved = dir / "SmallSaved.res";
+  std::vector<Timed> save[2];
+  for (int i = 0; i < runs; ++i)
+    for (int k = 0; k < 2; ++k) {
       fs::remove(saved);
-      save.push_back(bench::Run({Self(), "--save", file.string(), saved.string()}));
+      save[k].push_back(bench::Run({Self(), "--save", files[k].string(), saved.string()}));
+      Timed t = save[k].back();
+      t.ms /= static_cast<double>(counts[k]);
+      perEntry[k].push_back(t);
     }
-    const Timed s = bench::Median(save);
-    perEntry[k] = s.ms / static_cast<double>(counts[k]);
-    const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
+  for (int k = 0; k < 2; ++k) {
+    const Timed s = bench::Median(save[k]);
+    const double mb = static_cast<double>(fs::file_size(files[k])) / 1e6;
     std::printf("  %zu entries, %.1f MB: library open, rename, save %.1f ms, own peak %ld KB\n",
                 counts[k], mb, s.ms, std::atol(s.out.c_str()));
-    if (k == 0) {
-      // The memory goal is the IDE's: the whole save as a process on a project with this .res.
-      const fs::path root = dir / "small-road";
-      const fs::path demo = MakeProject(root, file);
-      std::vector<Timed> road;
-      for (int i = 0; i < runs; ++i) {
-        Restore(demo, file);
-        road.push_back(SaveAsProcess(root));
-        CheckRenamed(demo);
-      }
-      const Timed r = bench::Median(road);
-      const double ratio =
-          static_cast<double>(r.maxRssKb) * 1024 / static_cast<double>(fs::file_size(file));
-      std::printf("  ranvik-ide whole save: %.1f ms, peak %ld KB\n", r.ms, r.maxRssKb);
-      bench::PrintGoal("peak memory against the file's size", bench::Figure("%.1fx", ratio),
-                       "<= 10x", ratio <= kSmallMemoryGoal);
-      fs::remove_all(root);
-    }
-    fs::remove(file);
-    fs::remove(saved);
   }
-  const double growth = perEntry[1] / perEntry[0];
-  bench::PrintGoal("time per entry, 200,000 against 100,000", bench::Figure("%.2fx", growth),
-                   "<= 1.25x (linear)", growth <= kLinearGoal);
+  // The memory goal is the IDE's: the whole save as a process on a project with this .res.
+  const fs::path root = dir / "small-road";
+  const fs::path demo = MakeProject(root, files[0]);
+  std::vector<Timed> road;
+  for (int i = 0; i < runs; ++i) {
+    Restore(demo, files[0]);
+    road.push_back(SaveAsProcess(root));
+    CheckRenamed(demo);
+  }
+  const Timed r = bench::Median(road);
+  const double ratio =
+      static_cast<double>(r.maxRssKb) * 1024 / static_cast<double>(fs::file_size(files[0]));
+  std::printf("  ranvik-ide whole save at 100000 entries: %.1f ms, peak %ld KB\n", r.ms,
+              r.maxRssKb);
+  bench::PrintGoal("peak memory against the file's size", bench::Figure("%.1fx", ratio), "<= 10x",
+                   ratio <= kSmallMemoryGoal);
+  fs::remove_all(root);
+  const bench::Ratio growth = bench::Ratios(perEntry[1], perEntry[0]);
+  bench::PrintGoal("time per entry, 200,000 against 100,000", bench::Figure(growth),
+                   "<= 1.25x (linear)", growth.median <= kLinearGoal);
+  for (const fs::path& f : files) fs::remove(f);
+  fs::remove(saved);
 }
 
 std::vector<std::uint64_t> ParseSizes(const std::string& text) {
