@@ -26,7 +26,8 @@ run: deps configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-BENCHES = ranvik-bench-res ranvik-bench-ide ranvik-bench-vcl ranvik-bench-keys ranvik-bench-app
+BENCHES = ranvik-bench-res ranvik-bench-ide ranvik-bench-vcl ranvik-bench-keys ranvik-bench-app \
+          ranvik-bench-group
 
 bench: build
 	@for b in $(BENCHES); do echo "== $$b"; $(BUILD)/bin/$$b || exit 1; done

@@ -12,8 +12,9 @@ set_target_properties(ranvik-ide PROPERTIES INSTALL_RPATH "\$ORIGIN/${ranvik_bin
 target_compile_definitions(ranvik-ide PRIVATE RANVIK_INSTALLED_LIBRARIES="${ranvik_bin_to_lib}"
                                               RANVIK_INSTALLED_DATA="${ranvik_bin_to_data}")
 install(TARGETS ranvik-ide RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Whichever of them are shared libraries (the others are inside the program).
-foreach(library RanvikD2007 vcl-terminal vcl ide host win rtl res base)
+# The package, the platform library the program and the package share, and the terminal front
+# end loaded on first use; whichever of them are shared (the IDE is inside the program).
+foreach(library RanvikD2007 ranvik-platform vcl-terminal)
   if(TARGET ${library})
     get_target_property(type ${library} TYPE)
     if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")

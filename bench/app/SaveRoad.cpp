@@ -1,8 +1,10 @@
 // The demo's whole save as a process (start ranvik-ide, load the package, open a copy of the
-// demo, pick the item, save, exit) against a durable copy of the demo's folder (its files
-// copied, then each copy and the folder synced), in the same run, with where the time goes:
-// process start (--version), package load (--list of nothing), opening the project (--list of
-// the project) and the save itself (the rest). Medians of fresh processes.
+// demo, pick the item, save, exit) against the least durable work of that save: the two files
+// it makes durable, the manifest and the .res (the bytes it wrote), each written to a temporary
+// file, synced, renamed over the old one and its folder synced, in this process. Interleaved
+// round by round, with where the time goes: process start (--version), package load (--list of
+// nothing), opening the project (--list of the project) and the save itself (the rest). Medians
+// of fresh processes; the spread is the quartiles of the rounds' ratios.
 //   ranvik-bench-app [REPETITIONS]
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +20,7 @@ using bench::Timed;
 
 namespace {
 
-constexpr double kGoal = 1.5;  // the whole save against the durable copy of the folder
+constexpr double kGoal = 1.3;  // the whole save against its least durable work
 
 }  // namespace
 
@@ -35,13 +37,16 @@ int main(int argc, char** argv) {
     for (const auto& e : fs::directory_iterator(demo))
       if (e.is_regular_file()) files.push_back(e.path());
 
-    std::vector<Timed> bare, start, load, open, whole, copy;
+    std::vector<Timed> bare, start, load, open, whole, floor;
     for (int i = 0; i < reps; ++i) {
       const fs::path rep = root / std::to_string(i);
       const fs::path project = rep / "Work" / "Demo";
       fs::create_directories(project);
       for (const fs::path& f : files) fs::copy_file(f, project / f.filename());
-      fs::create_directories(rep / "copy");
+      // The floor replaces an old .res, as the save does, and makes a new manifest.
+      const fs::path floorDir = rep / "floor";
+      fs::create_directories(floorDir);
+      fs::copy_file(demo / "Demo.res", floorDir / "Demo.res");
       bench::Settle();
 
       const std::vector<std::string> drive{program, "--drive", "C:=" + rep.string()};
@@ -59,24 +64,29 @@ int main(int argc, char** argv) {
       if (!fs::exists(project / "Demo.exe.manifest"))
         throw std::runtime_error("ranvik-ide did not write the manifest");
       bench::Settle();
-      copy.push_back(bench::DurableCopy(files, rep / "copy"));
+      floor.push_back(
+          bench::DurableWrite({{project / "Demo.exe.manifest", floorDir / "Demo.exe.manifest"},
+                               {project / "Demo.res", floorDir / "Demo.res"}}));
       fs::remove_all(rep);
     }
 
     const double bareMs = bench::Median(bare).ms, startMs = bench::Median(start).ms,
                  loadMs = bench::Median(load).ms, openMs = bench::Median(open).ms,
-                 wholeMs = bench::Median(whole).ms, copyMs = bench::Median(copy).ms;
-    std::printf("the demo's whole save, %d repetitions (medians)\n", reps);
-    std::printf("  yardstick durable copy of the folder (%zu files, cp + sync): %.2f ms\n",
-                files.size(), copyMs);
+                 wholeMs = bench::Median(whole).ms, floorMs = bench::Median(floor).ms;
+    std::printf("the demo's whole save, %d rounds (medians)\n", reps);
+    std::printf(
+        "  yardstick the two files made durable (manifest and .res: temporary, fsync, rename, "
+        "fsync of the folder): %.2f ms\n",
+        floorMs);
     std::printf("  ranvik-ide whole save: %.2f ms\n", wholeMs);
     std::printf("    process start (--version):      %6.2f ms (a bare process: %.2f ms, %.1fx)\n",
                 startMs, bareMs, startMs / bareMs);
     std::printf("    package load (--list):          %6.2f ms\n", loadMs - startMs);
     std::printf("    open the project (--list PROJ): %6.2f ms\n", openMs - loadMs);
     std::printf("    save (the rest):                %6.2f ms\n", wholeMs - openMs);
-    bench::PrintGoal("ratio to the durable copy", bench::Figure("%.2fx", wholeMs / copyMs),
-                     "<= 1.5x", wholeMs <= kGoal * copyMs);
+    const bench::Ratio ratio = bench::Ratios(whole, floor);
+    bench::PrintGoal("whole save against its least durable work", bench::Figure(ratio), "<= 1.3x",
+                     ratio.median <= kGoal);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;

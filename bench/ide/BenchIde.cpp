@@ -1,15 +1,19 @@
 // How fast the IDE answers the add-in's current-project lookup with many modules open, and how
-// fast it opens a project with many files. The projects are written to a temporary folder
-// mapped as drive C:. The lookup is the add-in's own GetCurrentProject, compiled from the
-// package's units, measured against the bare walk over the same modules; opening is measured
-// at two sizes to show it grows linearly. Each prints its yardstick, the ratio and its goal.
+// fast it opens a project with many files and a group of many projects, in one process. The
+// projects are written to a temporary folder mapped as drive C:. The lookup is the add-in's own
+// GetCurrentProject, compiled from the package's units, measured against the least it must do
+// through the tools interface (each module asked for the group); opening is measured at two
+// sizes to show it grows linearly (the smaller size is the yardstick). Road and yardstick
+// alternate round by round; each prints its yardstick, the median ratio with its spread, and
+// its goal.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "RanvikD2007.h"
 #include "Run.h"
@@ -81,130 +85,146 @@ void OpenModules(const Scratch& scratch, ide::Ide& ide, int modules) {
   }
 }
 
-// The add-in's lookup as the package does it: module services, every module queried for a
-// group and a project.
-void BM_CurrentProject(benchmark::State& state) {
-  const int modules = static_cast<int>(state.range(0));
+// The add-in's lookup as the package does it (module services, every module asked whether it
+// is a group, the first project kept), against the least the lookup must do through the tools
+// interface: take each module and ask it whether it is the group, until one is, then ask the
+// group for its active project. Rounds alternate the two; each times a batch of lookups.
+void LookupFigure(int modules, int rounds, int batch) {
   Scratch scratch;
   ide::Ide ide;
   OpenModules(scratch, ide, modules);
-  for (auto _ : state) {
+  auto time = [&](auto&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < batch; ++i) work();
+    bench::Timed t;
+    t.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return t;
+  };
+  auto lookup = [] {
     IPtr<IOTAProject> result = GetCurrentProject();
     benchmark::DoNotOptimize(result.get());
-  }
-  state.SetItemsProcessed(state.iterations() * modules);
-}
-BENCHMARK(BM_CurrentProject)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
-// The yardstick: the same walk over the modules, taking each one and nothing more.
-void BM_ModuleWalk(benchmark::State& state) {
-  const int modules = static_cast<int>(state.range(0));
-  Scratch scratch;
-  ide::Ide ide;
-  OpenModules(scratch, ide, modules);
-  for (auto _ : state) {
+  };
+  auto floor = [] {
     IPtr<IOTAModuleServices> services = rtl::Query<IOTAModuleServices>(BorlandIDEServices());
     const int count = services->GetModuleCount();
     for (int i = 0; i < count; ++i) {
-      IPtr<IOTAModule> module = services->GetModule(i);
-      benchmark::DoNotOptimize(module.get());
+      IPtr<IOTAProjectGroup> group = rtl::Query<IOTAProjectGroup>(services->GetModule(i));
+      if (group) {
+        IPtr<IOTAProject> active = group->GetActiveProject();
+        benchmark::DoNotOptimize(active.get());
+        break;
+      }
     }
+  };
+  lookup();
+  floor();
+  std::vector<bench::Timed> looked, floors;
+  for (int r = 0; r < rounds; ++r) {
+    looked.push_back(time(lookup));
+    floors.push_back(time(floor));
   }
-  state.SetItemsProcessed(state.iterations() * modules);
+  const double perModule = 1e6 / (static_cast<double>(batch) * modules);
+  std::printf(
+      "the add-in's lookup, %d modules, %d rounds of %d (medians): %.1f ns a module; yardstick "
+      "each module asked for the group: %.1f ns a module\n",
+      modules, rounds, batch, bench::Median(looked).ms * perModule,
+      bench::Median(floors).ms * perModule);
+  const bench::Ratio ratio = bench::Ratios(looked, floors);
+  bench::PrintGoal("lookup against its least work", bench::Figure(ratio), "<= 1.25x",
+                   ratio.median <= 1.25);
 }
-BENCHMARK(BM_ModuleWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Milliseconds a batch of `work` takes.
+template <class Work>
+bench::Timed TimeBatch(int batch, Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < batch; ++i) work();
+  bench::Timed t;
+  t.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return t;
+}
+
+// Time per item at two sizes, in alternating rounds, against the smaller size as the yardstick:
+// the median of the rounds' ratios, with their spread.
+template <class Small, class Large>
+void GrowthFigure(const char* what, const char* item, int small, int large, int rounds,
+                  int smallBatch, Small&& runSmall, Large&& runLarge) {
+  runSmall();
+  runLarge();
+  std::vector<bench::Timed> few, many;
+  for (int r = 0; r < rounds; ++r) {
+    bench::Timed a = TimeBatch(smallBatch, runSmall), b = TimeBatch(1, runLarge);
+    a.ms /= static_cast<double>(smallBatch) * small;
+    b.ms /= large;
+    few.push_back(a);
+    many.push_back(b);
+  }
+  std::printf("%s, %d rounds (medians): %.0f ns a %s at %d, %.0f ns at %d\n", what, rounds,
+              1e6 * bench::Median(few).ms, item, small, 1e6 * bench::Median(many).ms, large);
+  const bench::Ratio ratio = bench::Ratios(many, few);
+  bench::PrintGoal(bench::Figure("time per %s, %d against %d (linear)", item, large, small),
+                   bench::Figure(ratio), "<= 1.25x", ratio.median <= 1.25);
+}
 
 // Opening a project whose .dproj lists that many units (each with a form), and listing its
-// module files.
-void BM_OpenProject(benchmark::State& state) {
-  const int units = static_cast<int>(state.range(0));
+// module files: 1,000 against 4,000 units.
+void OpenProjectFigure() {
   Scratch scratch;
-  scratch.Write("Big.dpr", "program Big;\r\n{$R *.res}\r\nbegin\r\nend.\r\n");
-  scratch.Write("Big.dproj", Dproj("Big.dpr", units));
-  for (auto _ : state) {
-    std::shared_ptr<ide::Project> project = ide::Project::Open("C:\\Big.dproj");
-    benchmark::DoNotOptimize(project->ModuleFiles().size());
+  for (const int units : {1000, 4000}) {
+    const std::string name = "Big" + std::to_string(units);
+    scratch.Write(name + ".dpr", "program " + name + ";\r\n{$R *.res}\r\nbegin\r\nend.\r\n");
+    scratch.Write(name + ".dproj", Dproj(name + ".dpr", units));
   }
-  state.SetItemsProcessed(state.iterations() * units);
-}
-BENCHMARK(BM_OpenProject)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
-
-// Keeps each run's time per item (real time over items) by name, for the goals.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto items = run.counters.find("items_per_second");
-      if (items != run.counters.end() && items->second.value > 0)
-        perItemNs[run.benchmark_name()] = 1e9 / items->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> perItemNs;
-};
-
-void Goal(const char* what, double ratio, const char* goal, bool met) {
-  bench::PrintGoal(what, bench::Figure("%.2fx", ratio), goal, met);
+  auto open = [](const char* file) {
+    return [file] {
+      std::shared_ptr<ide::Project> project = ide::Project::Open(file);
+      benchmark::DoNotOptimize(project->ModuleFiles().size());
+    };
+  };
+  GrowthFigure("opening a project", "unit", 1000, 4000, 15, 4, open("C:\\Big1000.dproj"),
+               open("C:\\Big4000.dproj"));
 }
 
 // Opening a group of that many projects as the program does (each project compared with the
 // open ones by a keyed lookup, not with every one of them): the time per project should stay
 // flat from 1,000 to 8,000.
-void BM_OpenGroup(benchmark::State& state) {
-  const int projects = static_cast<int>(state.range(0));
+void OpenGroupFigure() {
   Scratch scratch;
   scratch.Write("Main.dpr", "program Main;\r\nbegin\r\nend.\r\n");
-  std::string group = "<Project><ItemGroup>\n";
-  for (int i = 0; i < projects; ++i) {
-    const std::string name = "P" + std::to_string(i);
-    scratch.MakeFolder(name);
-    scratch.Write(name + "/" + name + ".dproj", Dproj("..\\Main.dpr", 0));
-    group += "<Projects Include=\"" + name + "\\" + name + ".dproj\" />\n";
+  for (const int projects : {1000, 8000}) {
+    const std::string folder = "G" + std::to_string(projects);
+    std::string group = "<Project><ItemGroup>\n";
+    for (int i = 0; i < projects; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      scratch.MakeFolder(folder + "/" + name);
+      scratch.Write(folder + "/" + name + "/" + name + ".dproj", Dproj("..\\..\\Main.dpr", 0));
+      group += "<Projects Include=\"" + name + "\\" + name + ".dproj\" />\n";
+    }
+    scratch.Write(folder + "/All.groupproj", group + "</ItemGroup></Project>\n");
   }
-  scratch.Write("All.groupproj", group + "</ItemGroup></Project>\n");
-  for (auto _ : state) {
-    ide::Ide ide;
-    ide.OpenProjectGroup({"C:\\All.groupproj"});
-    benchmark::DoNotOptimize(ide.ModuleCount());
-  }
-  state.SetItemsProcessed(state.iterations() * projects);
+  auto open = [](const char* file) {
+    return [file] {
+      ide::Ide ide;
+      ide.OpenProjectGroup({file});
+      benchmark::DoNotOptimize(ide.ModuleCount());
+    };
+  };
+  GrowthFigure("opening a group in one process", "project", 1000, 8000, 7, 1,
+               open("C:\\G1000\\All.groupproj"), open("C:\\G8000\\All.groupproj"));
 }
-BENCHMARK(BM_OpenGroup)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
-  const auto& t = collector.perItemNs;
-  auto at = [&](const char* name) {
-    const auto it = t.find(name);
-    return it == t.end() ? 0.0 : it->second;
-  };
-  const double lookup = at("BM_CurrentProject/10000"), walk = at("BM_ModuleWalk/10000");
-  if (lookup > 0 && walk > 0) {
-    std::printf(
-        "the add-in's lookup, 10,000 modules: %.1f ns a module; yardstick the bare walk: "
-        "%.1f ns a module\n",
-        lookup, walk);
-    Goal("lookup against the bare walk", lookup / walk, "<= 3x", lookup <= 3 * walk);
-  }
-  const double small = at("BM_OpenProject/1000"), large = at("BM_OpenProject/4000");
-  if (small > 0 && large > 0) {
-    std::printf("opening a project: %.0f ns a unit at 1,000 units, %.0f ns at 4,000\n", small,
-                large);
-    Goal("time per unit, 4,000 against 1,000 (linear)", large / small, "<= 1.25x",
-         large <= 1.25 * small);
-  }
-  const double few = at("BM_OpenGroup/1000"), many = at("BM_OpenGroup/8000");
-  if (few > 0 && many > 0) {
-    std::printf("opening a group: %.0f ns a project at 1,000 projects, %.0f ns at 8,000\n", few,
-                many);
-    Goal("time per project, 8,000 against 1,000 (n log n, not n squared)", many / few, "<= 1.25x",
-         many <= 1.25 * few);
+int main() {
+  try {
+    LookupFigure(10000, 21, 20);
+    OpenProjectFigure();
+    OpenGroupFigure();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+    return 1;
   }
   return 0;
 }

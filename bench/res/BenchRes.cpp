@@ -3,8 +3,9 @@
 //   rename that into place, against cp of the same file (neither syncs);
 // - the IDE's road: ranvik-ide opening a project whose .res holds a large entry before its
 //   manifest, the add-in renaming the manifest entry and saving, with every fsync the save
-//   does, against a durable copy of the .res (cp, then sync of the copy and its folder), and
-//   the peak memory of that process at each size;
+//   does, against the least durable work of that save (the manifest and the .res it wrote, each
+//   to a temporary file, synced, renamed over the old one, the folder synced, in this process),
+//   and the peak memory of that process at each size;
 // - many small entries: the memory a .res of 100,000 small entries takes in the IDE against
 //   its size on disk, and whether the library's time grows linearly from 100,000 to 200,000.
 // Every figure is the median of its runs, each run a fresh process; the launcher stays small,
@@ -35,7 +36,7 @@ using bench::Timed;
 using res::ResFile;
 using res::ResId;
 
-constexpr double kRoadGoal = 1.25;  // the whole save against a durable copy of the .res
+constexpr double kRoadGoal = 1.15;  // the whole save against its least durable work
 constexpr long kRoadMemoryGoalKb = 16 * 1024;
 constexpr long kFlatGoalKb = 1024;  // growth of that peak from the smallest size to the largest
 constexpr double kSmallMemoryGoal = 10;  // peak memory against the file's size
@@ -225,12 +226,12 @@ void LibraryFigure(const fs::path& dir, std::uint64_t sizeMb, int runs) {
     save.push_back(bench::Run({Self(), "--save", source.string(), saved.string()}));
   }
   const Timed c = bench::Median(cp), s = bench::Median(save);
-  const double ratio = s.ms / c.ms;
+  const bench::Ratio ratio = bench::Ratios(save, cp);
   std::printf("library, %llu MB of mixed entries (no sync on either side)\n",
               static_cast<unsigned long long>(sizeMb));
   std::printf("  yardstick cp: %.1f ms; open, rename, save: %.1f ms, own peak %s KB\n", c.ms, s.ms,
               s.out.empty() ? "?" : std::to_string(std::atol(s.out.c_str())).c_str());
-  bench::PrintGoal("ratio to cp", bench::Figure("%.2fx", ratio), "<= 1.25x", ratio <= 1.25);
+  bench::PrintGoal("ratio to cp", bench::Figure(ratio), "<= 1.25x", ratio.median <= 1.25);
   fs::remove(source);
   fs::remove(copied);
   fs::remove(saved);
@@ -287,28 +288,32 @@ long RoadFigure(const fs::path& dir, std::uint64_t sizeMb, int runs) {
   });
   const fs::path demo = MakeProject(root, res);
   // The save replaces a .res that is there, and freeing the old file's blocks is part of its
-  // cost (about 16 ms for 64 MB on an ext4 disk here); the copy replaces a copy that is there too.
+  // cost (about 16 ms for 64 MB on an ext4 disk here); the floor replaces a .res that is there
+  // too, with the bytes the save wrote.
   fs::create_directories(copies);
-  fs::copy_file(res, copies / "Project.res");
+  fs::copy_file(res, copies / "Demo.res");
   std::vector<Timed> road, copy;
   for (int i = 0; i < runs; ++i) {
     Restore(demo, res);
     road.push_back(SaveAsProcess(root));
     CheckRenamed(demo);
+    fs::remove(copies / "Demo.exe.manifest");
     bench::Settle();
-    copy.push_back(bench::DurableCopy({res}, copies));
+    copy.push_back(bench::DurableWrite({{demo / "Demo.exe.manifest", copies / "Demo.exe.manifest"},
+                                        {demo / "Demo.res", copies / "Demo.res"}}));
   }
   const Timed r = bench::Median(road), c = bench::Median(copy);
-  const double ratio = r.ms / c.ms;
+  const bench::Ratio ratio = bench::Ratios(road, copy);
   std::printf("IDE's road, project .res of %.1f MB (the manifest after a %llu MiB entry)\n",
               static_cast<double>(fs::file_size(res)) / 1e6,
               static_cast<unsigned long long>(sizeMb));
   std::printf(
-      "  yardstick durable copy over the old copy (cp + sync): %.1f ms; ranvik-ide whole save: "
+      "  yardstick the two files made durable (temporary, fsync, rename over the old, fsync of "
+      "the folder): %.1f ms; ranvik-ide whole save: "
       "%.1f ms\n",
       c.ms, r.ms);
-  bench::PrintGoal("ratio to the durable copy", bench::Figure("%.2fx", ratio), "<= 1.25x",
-                   ratio <= kRoadGoal);
+  bench::PrintGoal("whole save against its least durable work", bench::Figure(ratio), "<= 1.15x",
+                   ratio.median <= kRoadGoal);
   bench::PrintGoal("peak memory of ranvik-ide", bench::Figure("%ld KB", r.maxRssKb), "<= 16 MB",
                    r.maxRssKb <= kRoadMemoryGoalKb);
   fs::remove_all(root);
@@ -317,47 +322,55 @@ long RoadFigure(const fs::path& dir, std::uint64_t sizeMb, int runs) {
   return r.maxRssKb;
 }
 
+// Many small entries: the library's save at 100,000 and 200,000 entries in alternating rounds
+// (time per entry, the smaller the yardstick), and the IDE's memory at 100,000.
 void SmallEntriesFigure(const fs::path& dir, int runs) {
   std::printf("many small entries\n");
-  double perEntry[2] = {};
   const std::size_t counts[2] = {100'000, 200'000};
+  fs::path files[2];
+  std::vector<Timed> perEntry[2];
   for (int k = 0; k < 2; ++k) {
-    const fs::path file = dir / "Small.res", saved = dir / "SmallSaved.res";
-    MakeSmallEntries(file, counts[k]);
-    std::vector<Timed> save;
-    for (int i = 0; i < runs; ++i) {
+    files[k] = dir / ("Small" + std::to_string(k) + ".res");
+    MakeSmallEntries(files[k], counts[k]);
+  }
+  const fs::path saved = dir / "SmallSaved.res";
+  std::vector<Timed> save[2];
+  for (int i = 0; i < runs; ++i)
+    for (int k = 0; k < 2; ++k) {
       fs::remove(saved);
-      save.push_back(bench::Run({Self(), "--save", file.string(), saved.string()}));
+      save[k].push_back(bench::Run({Self(), "--save", files[k].string(), saved.string()}));
+      Timed t = save[k].back();
+      t.ms /= static_cast<double>(counts[k]);
+      perEntry[k].push_back(t);
     }
-    const Timed s = bench::Median(save);
-    perEntry[k] = s.ms / static_cast<double>(counts[k]);
-    const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
+  for (int k = 0; k < 2; ++k) {
+    const Timed s = bench::Median(save[k]);
+    const double mb = static_cast<double>(fs::file_size(files[k])) / 1e6;
     std::printf("  %zu entries, %.1f MB: library open, rename, save %.1f ms, own peak %ld KB\n",
                 counts[k], mb, s.ms, std::atol(s.out.c_str()));
-    if (k == 0) {
-      // The memory goal is the IDE's: the whole save as a process on a project with this .res.
-      const fs::path root = dir / "small-road";
-      const fs::path demo = MakeProject(root, file);
-      std::vector<Timed> road;
-      for (int i = 0; i < runs; ++i) {
-        Restore(demo, file);
-        road.push_back(SaveAsProcess(root));
-        CheckRenamed(demo);
-      }
-      const Timed r = bench::Median(road);
-      const double ratio =
-          static_cast<double>(r.maxRssKb) * 1024 / static_cast<double>(fs::file_size(file));
-      std::printf("  ranvik-ide whole save: %.1f ms, peak %ld KB\n", r.ms, r.maxRssKb);
-      bench::PrintGoal("peak memory against the file's size", bench::Figure("%.1fx", ratio),
-                       "<= 10x", ratio <= kSmallMemoryGoal);
-      fs::remove_all(root);
-    }
-    fs::remove(file);
-    fs::remove(saved);
   }
-  const double growth = perEntry[1] / perEntry[0];
-  bench::PrintGoal("time per entry, 200,000 against 100,000", bench::Figure("%.2fx", growth),
-                   "<= 1.25x (linear)", growth <= kLinearGoal);
+  // The memory goal is the IDE's: the whole save as a process on a project with this .res.
+  const fs::path root = dir / "small-road";
+  const fs::path demo = MakeProject(root, files[0]);
+  std::vector<Timed> road;
+  for (int i = 0; i < runs; ++i) {
+    Restore(demo, files[0]);
+    road.push_back(SaveAsProcess(root));
+    CheckRenamed(demo);
+  }
+  const Timed r = bench::Median(road);
+  const double ratio =
+      static_cast<double>(r.maxRssKb) * 1024 / static_cast<double>(fs::file_size(files[0]));
+  std::printf("  ranvik-ide whole save at 100000 entries: %.1f ms, peak %ld KB\n", r.ms,
+              r.maxRssKb);
+  bench::PrintGoal("peak memory against the file's size", bench::Figure("%.1fx", ratio), "<= 10x",
+                   ratio <= kSmallMemoryGoal);
+  fs::remove_all(root);
+  const bench::Ratio growth = bench::Ratios(perEntry[1], perEntry[0]);
+  bench::PrintGoal("time per entry, 200,000 against 100,000", bench::Figure(growth),
+                   "<= 1.25x (linear)", growth.median <= kLinearGoal);
+  for (const fs::path& f : files) fs::remove(f);
+  fs::remove(saved);
 }
 
 std::vector<std::uint64_t> ParseSizes(const std::string& text) {

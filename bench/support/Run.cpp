@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -61,19 +63,59 @@ Timed Run(const std::vector<std::string>& argv) {
   return t;
 }
 
-Timed DurableCopy(const std::vector<fs::path>& files, const fs::path& intoFolder) {
-  std::vector<std::string> cp{"cp"}, sync{"sync"};
-  for (const fs::path& f : files) {
-    cp.push_back(f.string());
-    sync.push_back((intoFolder / f.filename()).string());
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const fs::path& file, int err = errno) {
+  throw std::runtime_error(what + " " + file.string() + ": " + std::strerror(err));
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot open", folder);
+  const int synced = ::fsync(fd);
+  ::close(fd);
+  if (synced != 0) Fail("cannot sync", folder);
+}
+
+}  // namespace
+
+Timed DurableWrite(const std::vector<std::pair<fs::path, fs::path>>& sourceToTarget) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& [source, target] : sourceToTarget) {
+    const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".tmp");
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) Fail("cannot open", source);
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+      const int err = errno;
+      ::close(in);
+      Fail("cannot create", temporary, err);
+    }
+    bool copied = true, any = false;
+    for (ssize_t n; (n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0)) != 0;) {
+      if (n < 0) {
+        copied = false;
+        break;
+      }
+      any = true;
+    }
+    if (!copied && !any) {  // a file system without copy_file_range: read and write
+      copied = true;
+      char buffer[1 << 16];
+      for (ssize_t n; copied && (n = ::read(in, buffer, sizeof buffer)) != 0;)
+        copied = n > 0 && ::write(out, buffer, static_cast<std::size_t>(n)) == n;
+    }
+    const bool synced = copied && ::fsync(out) == 0;
+    ::close(in);
+    ::close(out);
+    if (!synced) Fail("cannot write", temporary);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) Fail("cannot rename", temporary);
+    SyncFolder(target.parent_path());
   }
-  cp.push_back(intoFolder.string());
-  sync.push_back(intoFolder.string());
-  Timed copied = Run(cp);
-  const Timed synced = Run(sync);
-  copied.ms += synced.ms;
-  copied.maxRssKb = std::max(copied.maxRssKb, synced.maxRssKb);
-  return copied;
+  Timed t;
+  t.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return t;
 }
 
 long LauncherPeakKb() {
@@ -90,6 +132,20 @@ Timed Median(std::vector<Timed> runs) {
   Timed m = runs[runs.size() / 2];
   for (const Timed& r : runs) m.maxRssKb = std::max(m.maxRssKb, r.maxRssKb);
   return m;
+}
+
+Ratio Ratios(const std::vector<Timed>& road, const std::vector<Timed>& yardstick) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < road.size() && i < yardstick.size(); ++i)
+    if (yardstick[i].ms > 0) ratios.push_back(road[i].ms / yardstick[i].ms);
+  if (ratios.empty()) return {};
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t n = ratios.size();
+  return {ratios[n / 2], ratios[n / 4], ratios[(3 * n) / 4 < n ? (3 * n) / 4 : n - 1]};
+}
+
+std::string Figure(const Ratio& ratio) {
+  return Figure("%.2fx (%.2f-%.2fx)", ratio.median, ratio.low, ratio.high);
 }
 
 void Settle() {

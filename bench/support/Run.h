@@ -1,6 +1,7 @@
 // What the process benchmarks share: starting a program and timing it to its exit with its peak
-// memory, the durable copy every save is measured against, medians, and a scratch folder.
-// Standard library and POSIX only.
+// memory, the durable write every save is measured against, medians and the spread of ratios,
+// the goal line, and a scratch folder.
+// Standard library, POSIX and Linux calls only.
 #pragma once
 
 #include <filesystem>
@@ -23,15 +24,27 @@ struct Timed {
 // for it and times it. Throws std::runtime_error when it cannot start or exits non-zero.
 Timed Run(const std::vector<std::string>& argv);
 
-// Copies files (cp) into a folder and makes the copies durable (sync of each copy and of the
-// folder): what a save that syncs has to beat. Times both programs together.
-Timed DurableCopy(const std::vector<fs::path>& files, const fs::path& intoFolder);
+// The least durable work of a save that writes these files, the floor it is measured against:
+// for each pair, the source's bytes copied into a fresh temporary file beside the target, the
+// temporary synced and renamed over the target, then the target's folder synced. Done in this
+// process (no program is started) and timed. Throws std::runtime_error on a failed call.
+Timed DurableWrite(const std::vector<std::pair<fs::path, fs::path>>& sourceToTarget);
 
 // The peak resident size of this process image (VmHWM), -1 when /proc does not say.
 long LauncherPeakKb();
 
 // The median of the times, with the largest peak memory of all the runs.
 Timed Median(std::vector<Timed> runs);
+
+// Round by round ratios of a road to its yardstick (road[i] / yardstick[i], the two taken in
+// the same round): their median and, as the spread, their quartiles.
+struct Ratio {
+  double median = 0, low = 0, high = 0;
+};
+Ratio Ratios(const std::vector<Timed>& road, const std::vector<Timed>& yardstick);
+
+// A ratio as the goal lines print it: "1.23x (1.10-1.40x)".
+std::string Figure(const Ratio& ratio);
 
 // Flushes every dirty page to disk, so the page cache that one run leaves behind is not written
 // back while the next is timed.

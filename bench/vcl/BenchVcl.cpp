@@ -1,13 +1,19 @@
 // Building a form from a 40-line description held in a module's resources, single keystrokes
 // in a memo of 10,000 lines, and a keystroke with the redraw the terminal does after it, in
 // memos of 10,000 and 100,000 lines against one of 100 lines (the yardstick: drawing costs what
-// is shown, not what the memo holds).
+// is shown, not what the memo holds), in memory and then through ranvik-ide on a pty; medians
+// of rounds, with the spread of their ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <span>
+#include <vector>
+
+#include "PtyKeystroke.h"
+#include "Run.h"
 
 #include "rtl/Resources.h"
 #include "vcl/Draw.h"
@@ -19,6 +25,7 @@ extern const unsigned long vcl_bench_res_size;
 namespace {
 
 using namespace vcl;
+namespace fs = std::filesystem;
 
 rtl::HMODULE BenchModule() {
   static const rtl::HMODULE module = rtl::RegisterModule(
@@ -142,21 +149,77 @@ void BM_KeystrokeWithRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeWithRedraw)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Microseconds per keystroke with its redraw, the best of a few rounds.
-double KeystrokeMicros(int lines) {
-  double best = 1e30;
+// Microseconds per keystroke with its redraw, one figure per round of 200 keystrokes.
+std::vector<bench::Timed> KeystrokeRounds(int lines, int rounds) {
+  std::vector<bench::Timed> figures;
   WithShownMemo(lines, [&](TForm& form, TMemo&) {
     Grid grid(102, 34);
-    constexpr int kRounds = 5, kPerRound = 200;
-    for (int round = 0; round < kRounds; ++round) {
+    constexpr int kPerRound = 200;
+    for (int round = 0; round < rounds; ++round) {
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < kPerRound; ++i) TypeAndRedraw(form, grid);
       const std::chrono::duration<double, std::micro> took =
           std::chrono::steady_clock::now() - start;
-      best = std::min(best, took.count() / (2 * kPerRound));
+      bench::Timed t;
+      t.ms = took.count() / (2 * kPerRound);  // microseconds, kept in the one field there is
+      figures.push_back(t);
     }
   });
-  return best;
+  return figures;
+}
+
+std::vector<bench::Timed> AsTimed(const std::vector<double>& micros) {
+  std::vector<bench::Timed> out;
+  for (const double us : micros) out.push_back(bench::Timed{us, 0, {}});
+  return out;
+}
+
+// Rounds interleaved across the three memos, so that no size gets the machine's quieter moments.
+void MemoryKeystrokes() {
+  constexpr int kRounds = 11;
+  const int sizes[] = {100, 10000, 100000};
+  std::vector<bench::Timed> rounds[3];
+  for (int r = 0; r < kRounds; ++r)
+    for (int i = 0; i < 3; ++i) rounds[i].push_back(KeystrokeRounds(sizes[i], 1).front());
+  std::printf("\nkeystroke with redraw into memory, %d rounds of 200 (medians)\n", kRounds);
+  std::printf("  yardstick a memo of 100 lines: %.1f us\n", bench::Median(rounds[0]).ms);
+  for (int i = 1; i < 3; ++i) {
+    const double us = bench::Median(rounds[i]).ms;
+    std::printf("  %d lines: %.1f us, %s the yardstick\n", sizes[i], us,
+                bench::Figure(bench::Ratios(rounds[i], rounds[0])).c_str());
+    if (sizes[i] == 100000)
+      bench::PrintGoal("keystroke at 100,000 lines", bench::Figure("%.0f us", us), "< 1000 us",
+                       us < 1000);
+  }
+}
+
+// The same through the real program on a pty: a key written to the terminal until the screen
+// answers, in the manifest dialog as it opens (the yardstick), then with 10,000 and 100,000
+// lines pasted into its memo (the paste itself takes seconds through a terminal).
+void TerminalKeystrokes() {
+  bench::Scratch scratch("ranvik-bench-pty");
+  const fs::path demo = scratch.path() / "Work" / "Demo";
+  fs::create_directories(demo.parent_path());
+  fs::copy(fs::path(RANVIK_SOURCE_DIR) / "examples" / "Demo", demo, fs::copy_options::recursive);
+  const std::string program = (fs::path(RANVIK_BINARY_DIR) / "bin" / "ranvik-ide").string();
+  constexpr int kKeys = 101;
+  const std::vector<int> sizes{0, 10000, 100000};
+  const std::vector<bench_vcl::PtyFigures> figures =
+      bench_vcl::PtyKeystrokes(program, scratch.path().string(), sizes, kKeys);
+  const std::vector<bench::Timed> yardstick = AsTimed(figures[0].micros);
+  std::printf("\nkeystroke through a pty, ranvik-ide's manifest dialog, %d keys each (medians)\n",
+              kKeys);
+  std::printf("  yardstick the dialog as it opens (its memo of the default manifest): %.1f us\n",
+              bench::Median(yardstick).ms);
+  for (std::size_t i = 1; i < sizes.size(); ++i) {
+    const std::vector<bench::Timed> keys = AsTimed(figures[i].micros);
+    const double us = bench::Median(keys).ms;
+    std::printf("  %d lines pasted: %.1f us, %s the yardstick\n", sizes[i], us,
+                bench::Figure(bench::Ratios(keys, yardstick)).c_str());
+    if (sizes[i] == 100000)
+      bench::PrintGoal("pty keystroke at 100,000 lines", bench::Figure("%.0f us", us), "< 1000 us",
+                       us < 1000);
+  }
 }
 
 }  // namespace
@@ -166,16 +229,12 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The goal against its yardstick: a keystroke with its redraw at 100,000 lines under 1 ms,
-  // and flat in the memo's size.
-  const double yardstick = KeystrokeMicros(100);
-  std::printf("\nkeystroke with redraw, yardstick (100 lines): %.1f us\n", yardstick);
-  for (const int lines : {10000, 100000}) {
-    const double us = KeystrokeMicros(lines);
-    std::printf("keystroke with redraw at %d lines: %.1f us, %.2fx the yardstick\n", lines, us,
-                us / yardstick);
-    if (lines == 100000)
-      std::printf("goal: under 1000 us at 100000 lines: %s\n", us < 1000 ? "met" : "NOT met");
+  try {
+    MemoryKeystrokes();
+    TerminalKeystrokes();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+    return 1;
   }
   return 0;
 }

@@ -293,6 +293,28 @@ TEST(MsBuildProject, EnvironmentAndReservedProperties) {
             "C:\\Documents and Settings\\User\\My Documents\\RAD Studio\\5.0");
 }
 
+// Projects evaluated one after another see each their own environment, however it changes.
+TEST(MsBuildProject, EachEvaluationSeesItsOwnEnvironment) {
+  Sandbox sandbox;
+  sandbox.Write("Work\\Env\\B.dproj", Project("  <PropertyGroup>\n"
+                                              "    <MainSource>B.dpr</MainSource>\n"
+                                              "    <FromEnv>$(DEPLOYROOT)</FromEnv>\n"
+                                              "  </PropertyGroup>\n"));
+  const ProjectEnvironment deploy = TestEnvironment();
+  ProjectEnvironment other = deploy;
+  other.back().second = "E:\\Other";
+  ProjectEnvironment without = IdeVariables('C', "User");
+  const std::pair<const ProjectEnvironment*, const char*> rows[] = {
+      {&deploy, "C:\\Deploy"}, {&other, "E:\\Other"}, {&without, ""}};
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& [environment, expected] : rows) {
+      const ProjectFileInfo info =
+          ParseProjectFile(sandbox.Read("Work\\Env\\B.dproj"), "C:\\Work\\Env\\B.dproj",
+                           WindowsProjectFiles(), *environment);
+      EXPECT_EQ(Property(info, "FromEnv"), expected) << "pass " << pass;
+    }
+}
+
 TEST(MsBuildProject, TheProcessEnvironmentOverridesTheIdesDefaults) {
   Sandbox sandbox;
   ::setenv("BDSCOMMONDIR", "C:\\Common", 1);

@@ -84,6 +84,8 @@ std::string Unescape(std::string_view text) {
     c = rtl::AsciiLower(c);
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
   };
+  // Most values (the environment's above all) hold no escape at all.
+  if (text.find('%') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -58,13 +58,8 @@ PropertyMap ThisFileProperties(const AnsiString& fileName) {
 
 class Run {
  public:
-  Run(const ProjectFileAccess* files, const ProjectEnvironment& environment) : files_(files) {
-    for (const auto& [name, value] : environment) {
-      // The tool folders are taken from here into the reserved ones; the rest cannot be set.
-      if (IsReserved(name) && !IsToolFolder(name)) continue;
-      props_[name] = value;
-    }
-  }
+  Run(const ProjectFileAccess* files, const ProjectEnvironment& environment)
+      : files_(files), props_(EnvironmentProperties(environment)) {}
 
   Evaluation Project(std::string_view xml, const AnsiString& fileName, const char* what) {
     File root{rtl::NormalizePath(fileName), xml, ThisFileProperties(rtl::NormalizePath(fileName))};
@@ -89,6 +84,27 @@ class Run {
   }
 
  private:
+  // The environment's properties, for the environment this thread last evaluated with: a
+  // group opens its projects one after another with the same one, and sorting its dozens of
+  // names again for each project was much of a small project's evaluation.
+  static const PropertyMap& EnvironmentProperties(const ProjectEnvironment& environment) {
+    thread_local ProjectEnvironment seen;
+    thread_local PropertyMap properties;
+    thread_local bool valid = false;
+    if (!valid || seen != environment) {
+      valid = false;  // until it is whole again
+      properties.clear();
+      for (const auto& [name, value] : environment) {
+        // The tool folders are taken from here into the reserved ones; the rest cannot be set.
+        if (IsReserved(name) && !IsToolFolder(name)) continue;
+        properties[name] = value;
+      }
+      seen = environment;
+      valid = true;
+    }
+    return properties;
+  }
+
   static bool IsToolFolder(std::string_view name) {
     for (const char* folder :
          {"MSBuildBinPath", "MSBuildToolsPath", "MSBuildExtensionsPath", "MSBuildExtensionsPath32"})
@@ -97,6 +113,9 @@ class Run {
   }
 
   static bool IsReserved(std::string_view name) {
+    // Every reserved name starts so; the environment's names (dozens, for every project
+    // opened) mostly do not, and are let through without comparing them with each one.
+    if (name.size() < 7 || !rtl::SameText(name.substr(0, 7), "MSBuild")) return false;
     static const char* const names[] = {"MSBuildProjectDirectory",
                                         "MSBuildProjectDirectoryNoRoot",
                                         "MSBuildProjectFile",

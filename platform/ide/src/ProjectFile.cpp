@@ -88,8 +88,9 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
     }
   }
 
+  // Both maps keep the same order, so each name goes at the end: no search per property.
   for (auto& [name, value] : evaluation.properties)
-    info.properties[name] = msbuild::Unescape(value);
+    info.properties.emplace_hint(info.properties.end(), name, msbuild::Unescape(value));
   auto prop = [&](const char* name) {
     auto it = info.properties.find(name);
     return it == info.properties.end() ? AnsiString() : rtl::Utf8ToAnsi(TrimSpace(it->second));

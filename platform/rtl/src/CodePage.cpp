@@ -289,12 +289,19 @@ AnsiString Utf8ToAnsi(std::string_view utf8) {
   return Convert(utf8, Encoding::Utf8, kUtf8, IconvName(GetACP()), "?");
 }
 
+// ASCII reads the same in every ANSI code page and in UTF-16, so plain ASCII names and text
+// (nearly all of a project's) need no conversion descriptor: opening one loads a converter
+// module, which a program that only saves a project would otherwise pay for at every start.
 std::u16string AnsiToUtf16(std::string_view ansi) {
+  if (IsAscii(ansi)) return std::u16string(ansi.begin(), ansi.end());
   return FromUtf16Bytes(
       Convert(ansi, Encoding::Ansi, IconvName(GetACP()), kUtf16, kUtf16Replacement));
 }
 
 AnsiString Utf16ToAnsi(std::u16string_view utf16) {
+  bool ascii = true;
+  for (const char16_t unit : utf16) ascii = ascii && unit < 0x80;
+  if (ascii) return AnsiString(std::string(utf16.begin(), utf16.end()));
   return Convert(ToUtf16Bytes(utf16), Encoding::Utf16, kUtf16, IconvName(GetACP()), "?");
 }
 

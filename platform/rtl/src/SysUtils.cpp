@@ -15,6 +15,13 @@ struct Delimiter {
 
 Delimiter FindLastDelimiter(std::string_view delimiters, std::string_view path) {
   Delimiter found;
+  // Only a double-byte code page hides delimiters inside characters; in any other every byte
+  // is a character, and the search may start from the end.
+  if (!IsDoubleByteCodePage(GetACP())) {
+    found.pos = path.find_last_of(delimiters);
+    if (found.pos != std::string_view::npos && found.pos > 0) found.previous = found.pos - 1;
+    return found;
+  }
   std::size_t previous = std::string_view::npos;
   for (std::size_t i = 0; i < path.size();) {
     const std::size_t len = CharLength(path, i);

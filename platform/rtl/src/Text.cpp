@@ -70,6 +70,13 @@ AnsiString MapChars(std::string_view text, const ByteMap& map) {
   return out;
 }
 
+// The code page's map only differs from ASCII's past 0x7F, and building it converts all of
+// the code page's characters, so plain ASCII names (nearly all) never ask for it.
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 int Sign(int c) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
@@ -89,10 +96,14 @@ AnsiString LowerCase(std::string_view text) {
 }
 
 int CompareText(std::string_view a, std::string_view b) {
+  // Names of properties and files go through here by the thousand for each project opened:
+  // equal bytes need no case folding, and a table folds the others.
+  const ByteMap& upper = AsciiUpperTable();
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
+    if (a[i] == b[i]) continue;
+    const unsigned char x = upper[static_cast<unsigned char>(a[i])];
+    const unsigned char y = upper[static_cast<unsigned char>(b[i])];
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
@@ -107,10 +118,12 @@ bool ContainsText(std::string_view text, std::string_view part) {
 }
 
 AnsiString AnsiUpperCaseFileName(std::string_view text) {
+  if (IsAscii(text)) return UpperCase(text);
   return MapChars(text, FileNameUpperMap());
 }
 
 int AnsiCompareFileName(std::string_view a, std::string_view b) {
+  if (IsAscii(a) && IsAscii(b)) return CompareText(a, b);
   const ByteMap& map = FileNameUpperMap();
   return Sign(MapChars(a, map).compare(MapChars(b, map)));
 }

@@ -10,6 +10,15 @@ namespace {
 template <class F>
 void ForEachComponent(std::string_view path, F&& f) {
   std::size_t start = 0;
+  // Outside a double-byte code page every byte is a character, so the separators are found
+  // directly.
+  if (!IsDoubleByteCodePage(GetACP())) {
+    for (std::size_t i; (i = path.find_first_of("\\/", start)) != std::string_view::npos;
+         start = i + 1)
+      f(path.substr(start, i - start));
+    f(path.substr(start));
+    return;
+  }
   for (std::size_t i = 0; i < path.size();) {
     const std::size_t len = CharLength(path, i);
     if (len == 1 && IsPathSeparator(path[i])) {

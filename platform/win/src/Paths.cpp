@@ -105,6 +105,14 @@ std::optional<fs::path> ToLinuxPath(std::string_view windowsPath) {
   for (const AnsiString& name : rtl::SplitPath(windowsPath).names)
     names.push_back(rtl::AnsiToUtf8(name));
 
+  // A path spelled as it is on disk (nearly every path the IDE asks for) is found by one lookup
+  // of the whole path: every folder on the way then exists under the name given, so the walk
+  // below, name by name, would keep each name as it is.
+  fs::path exact = *root;
+  for (const std::string& name : names) exact /= name;
+  std::error_code exactError;
+  if (!names.empty() && fs::exists(fs::symlink_status(exact, exactError))) return exact;
+
   fs::path result = *root;
   bool missing = false;
   for (const std::string& name : names) {
