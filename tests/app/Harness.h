@@ -1,26 +1,29 @@
-// Runs the built ranvik-ide as a process on the folders a test prepares: a temporary folder
-// (drive C: maps onto it) with copies of the demo and of the projects under data/.
+// The end-to-end suite's harness: the built ranvik-ide run as a process (support/Program.h) on
+// folders a test prepares, a temporary folder (drive C: maps onto it) with copies of the demo and
+// of the projects under data/.
 #pragma once
 
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "support/Disk.h"
-#include "support/Process.h"
+#include "support/ManifestTemplate.h"
+#include "support/Program.h"
 
 namespace apptest {
 
 namespace fs = std::filesystem;
 
+using testsupport::DemoSource;
+using testsupport::ManifestTemplate;
+using testsupport::ProgramPath;
+using testsupport::RunIde;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 
-fs::path ProgramPath();
-fs::path DemoSource();
-fs::path DataDir();
-
-RunResult RunIde(const std::vector<std::string>& args, const RunOptions& options = {});
+// This suite's projects, tests/app/data.
+inline fs::path DataDir() {
+  return testsupport::DataDir("app");
+}
 
 using testsupport::CopyTree;
 using testsupport::ReadBytes;
@@ -28,8 +31,5 @@ using testsupport::TempDir;
 using testsupport::Tree;
 using testsupport::TreeOf;
 using testsupport::WriteBytes;
-
-// The manifest the add-in's dialog starts with: 40 lines, each followed by CR LF.
-std::string ManifestTemplate();
 
 }  // namespace apptest

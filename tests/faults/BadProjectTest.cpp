@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "Road.h"
 #include "rtl/CodePage.h"
 #include "win/Windows.h"
@@ -146,7 +145,7 @@ TEST_P(OddOutputFolder, OpensAndSavesWhereTheTargetSaysOrStopsWithATrace) {
     }
   } else {
     EXPECT_FALSE(waited);
-    EXPECT_EQ(ReadBytes(road.Disk().Root() / c.manifestAt), Template());
+    EXPECT_EQ(ReadBytes(road.Disk().Root() / c.manifestAt), ManifestTemplate());
   }
 }
 
@@ -254,7 +253,7 @@ TEST(ControlCharacterNames, NeverReachTheTerminalRaw) {
   EXPECT_NE(r.out.find("[2Jil"), std::string::npos) << "the dialog's warning names the file";
   EXPECT_EQ(RawControl(r.out), "") << r.out;
   EXPECT_EQ(RawControl(r.err), "") << r.err;
-  EXPECT_EQ(ReadBytes(bad / (rtl::AnsiToUtf8(name) + ".exe.manifest")), Template());
+  EXPECT_EQ(ReadBytes(bad / (rtl::AnsiToUtf8(name) + ".exe.manifest")), ManifestTemplate());
 }
 
 }  // namespace

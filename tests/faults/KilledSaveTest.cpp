@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "Road.h"
 
 namespace faults {
@@ -40,7 +39,7 @@ class Machine : public ::testing::Test {
   }
   RunResult Run(const std::string& keys) { return RunIde(Args(keys)); }
   void ExpectSaved() {
-    EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+    EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate());
     EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), RenamedDemoRes());
     EXPECT_EQ(TemporaryFiles(root_), std::vector<std::string>{});
   }
@@ -93,7 +92,7 @@ TEST_P(KilledSave, LeavesEveryFileWholeAndTheNextSaveCleansUp) {
   EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
 
   Tree expected = before;
-  if (k.manifestWritten) expected["Work/Demo/Demo.exe.manifest"] = Template();
+  if (k.manifestWritten) expected["Work/Demo/Demo.exe.manifest"] = ManifestTemplate();
   Tree now = TreeOf(root_);
   const std::vector<std::string> temps = TemporaryFiles(root_);
   EXPECT_EQ(temps.size(), k.tempsLeft);
@@ -140,7 +139,7 @@ TEST_F(Machine, AFullDiskStopsTheResAndTheIdeSaysSo) {
   EXPECT_TRUE(r.ErrHas("Box shown: Error: " + why)) << r.err;
   EXPECT_TRUE(r.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << r.err;
   EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), res);
-  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate());
   EXPECT_EQ(TemporaryFiles(root_), std::vector<std::string>{});
 
   fs::remove(filler);

@@ -9,6 +9,8 @@
 
 #include "ide/Ide.h"
 #include "support/Disk.h"
+#include "support/ManifestTemplate.h"
+#include "support/Program.h"
 #include "support/Road.h"
 #include "vcl/Forms.h"
 
@@ -16,11 +18,15 @@ namespace faults {
 
 namespace fs = std::filesystem;
 
-fs::path SourceDir();
-fs::path BinaryDir();
-fs::path DemoSource();
+using testsupport::BinaryDir;
+using testsupport::DemoSource;
+using testsupport::ManifestTemplate;
 using testsupport::PackageLibrary;
-fs::path ProgramPath();
+using testsupport::ProgramPath;
+using testsupport::RunIde;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::SourceDir;
 
 using testsupport::ReadBytes;
 using testsupport::TempDir;
@@ -62,9 +68,6 @@ class Road : private detail::DemoDiskFirst, public testsupport::Road {
   DemoDisk& Disk() { return disk; }
   ide::Project* Project() { return Ide().ProjectAt(0); }
 };
-
-// The manifest the dialog starts with: 40 lines, each followed by CR LF.
-const std::string& Template();
 
 // The demo's Demo.res with its manifest entry (type 24, name 1) renamed "2", as a save of the
 // road writes it.

@@ -35,7 +35,7 @@ class CheckedSave : public ::testing::Test {
     return names;
   }
   std::string Typo() const {
-    std::string text = DefaultManifest();
+    std::string text = ManifestTemplate();
     const std::size_t at = text.rfind("requireAdministrator");
     return text.replace(at, 20, "requireAdministator");
   }
@@ -144,7 +144,7 @@ TEST_F(CheckedSave, AManifestWindowsTakesIsSavedWithoutABox) {
       "<!-- a comment inside -->";
   s_.Run("^{END}{UP}" + Literal(added) + "^{END}<!-- and one after the root -->%s");
   EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
-  std::string expected = DefaultManifest();
+  std::string expected = ManifestTemplate();
   expected.insert(expected.rfind("</assembly>"), added);
   expected += "<!-- and one after the root -->";
   EXPECT_EQ(s_.Disk().Read(kManifest), expected);

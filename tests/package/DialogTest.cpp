@@ -22,7 +22,7 @@ TEST(Dialog, TheEditorHoldsTheFortyTemplateLinesWithCrLf) {
   ASSERT_EQ(d.Windows().size(), 1u);
   const std::string& text = d.Windows()[0].memoText;
   EXPECT_EQ(text.size(), 1358u);
-  EXPECT_EQ(text, DefaultManifest());
+  EXPECT_EQ(text, ManifestTemplate());
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   EXPECT_EQ(lines, 40u);
@@ -169,12 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
     Focus, DialogKeys,
     ::testing::Values(
         // Enter in the editor is a line break, never Save.
-        KeysCase{"EnterInEditor", "{ENTER}%c", false, "\r\n" + DefaultManifest()},
+        KeysCase{"EnterInEditor", "{ENTER}%c", false, "\r\n" + ManifestTemplate()},
         // Tab moves the focus and is never typed.
-        KeysCase{"TabIsNotTyped", "{TAB}+{TAB}%c", false, DefaultManifest()},
+        KeysCase{"TabIsNotTyped", "{TAB}+{TAB}%c", false, ManifestTemplate()},
         KeysCase{"TabTabEnterSaves", "{TAB}{TAB}{ENTER}", true, ""},
         // Esc in the editor does nothing; the dialog is still there for Alt+C.
-        KeysCase{"EscInEditor", "{ESC}%c", false, DefaultManifest()},
+        KeysCase{"EscInEditor", "{ESC}%c", false, ManifestTemplate()},
         KeysCase{"AltSSaves", "%s", true, ""}, KeysCase{"AltCCancels", "%c", false, ""},
         KeysCase{"EscOnCancel", "{TAB}{ESC}", false, ""},
         KeysCase{"EscOnSave", "{TAB}{TAB}{ESC}", false, ""},

@@ -4,17 +4,17 @@
 #include <stdexcept>
 
 #include "res/ResFile.h"
-#include "support/ManifestTemplate.h"
+#include "support/Program.h"
 
 namespace pkgtest {
 
 namespace {
 
 fs::path DataDir() {
-  return fs::path(RANVIK_SOURCE_DIR) / "tests" / "package" / "data";
+  return testsupport::DataDir("package");
 }
 fs::path ResDir() {
-  return fs::path(RANVIK_BINARY_DIR) / "tests" / "package" / "res";
+  return testsupport::BinaryDir() / "tests" / "package" / "res";
 }
 
 }  // namespace
@@ -71,12 +71,6 @@ void Session::OpenApp(const std::string& windowsFolder) {
   Disk().CopyData("Targets/App", windowsFolder);
   Disk().Write("Out\\keep", "");
   Open("C:\\" + windowsFolder + "\\App.dproj");
-}
-
-// ---- The default manifest -----------------------------------------------------------------
-
-const std::string& DefaultManifest() {
-  return testsupport::ManifestTemplate();
 }
 
 }  // namespace pkgtest

@@ -9,6 +9,7 @@
 
 #include "ide/Ide.h"
 #include "support/Disk.h"
+#include "support/ManifestTemplate.h"
 #include "support/Road.h"
 
 namespace pkgtest {
@@ -52,7 +53,6 @@ class Session : private detail::SandboxFirst, public testsupport::Road {
   void OpenApp(const std::string& windowsFolder);
 };
 
-// The 40 lines of the default manifest, each followed by CR LF.
-const std::string& DefaultManifest();
+using testsupport::ManifestTemplate;
 
 }  // namespace pkgtest

@@ -117,7 +117,7 @@ TEST(PackageLoading, ADialogStillHeldIsShownAgainAsItWas) {
   EXPECT_THROW(s.Run("abc"), vcl::EInputExhausted);
   StepFrontEnd& again = s.Run("%c");
   ASSERT_EQ(again.Windows().size(), 1u);
-  EXPECT_EQ(again.Windows()[0].memoText, "abc" + DefaultManifest());
+  EXPECT_EQ(again.Windows()[0].memoText, "abc" + ManifestTemplate());
   EXPECT_EQ(vcl::LiveComponents(), components);
 }
 

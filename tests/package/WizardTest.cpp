@@ -96,7 +96,7 @@ TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
   EXPECT_EQ(dialog.className, "TfrmManifestForm");
   EXPECT_EQ(dialog.caption, "Application Manifest");
   EXPECT_EQ(dialog.message, Warning("App.exe.manifest"));
-  EXPECT_EQ(dialog.memoText, DefaultManifest());
+  EXPECT_EQ(dialog.memoText, ManifestTemplate());
   EXPECT_TRUE(s.RunLogHas("Form shown: Application Manifest"));
   // Cancel closes and frees the dialog; nothing was written.
   EXPECT_EQ(vcl::LiveComponents(), components);
@@ -119,7 +119,7 @@ TEST(Execute, EachPickStartsFromTheTemplateAgain) {
 
     StepFrontEnd& second = s.Run("%c");
     ASSERT_EQ(second.Windows().size(), 1u);
-    EXPECT_EQ(second.Windows()[0].memoText, DefaultManifest());
+    EXPECT_EQ(second.Windows()[0].memoText, ManifestTemplate());
   }
 }
 

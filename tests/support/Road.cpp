@@ -8,10 +8,6 @@
 
 namespace testsupport {
 
-std::filesystem::path PackageLibrary() {
-  return std::filesystem::path(RANVIK_BINARY_DIR) / "bin" / "RanvikD2007.so";
-}
-
 // ---- Steps --------------------------------------------------------------------------------
 
 std::vector<Step> Keys(const std::string& script) {

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "ide/Ide.h"
+#include "support/Program.h"
 #include "vcl/Forms.h"
 
 namespace testsupport {
-
-// The built add-in.
-std::filesystem::path PackageLibrary();
 
 // One step of a run: input for the front window, or an action carried out when the front end
 // is asked for its next input (the front window is passed in).
