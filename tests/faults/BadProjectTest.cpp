@@ -11,6 +11,7 @@
 
 #include "Road.h"
 #include "rtl/CodePage.h"
+#include "support/Throws.h"
 #include "win/Windows.h"
 
 namespace faults {
@@ -57,11 +58,8 @@ TEST_P(RefusedProject, IsNamedInTheMessageAndNothingOpens) {
   WriteBytes(disk.At("Work\\Bad\\Bad.dproj"), c.dproj);
   WriteBytes(disk.At("Work\\Bad\\Bad.dpr"), c.mainSource);
   ide::Ide ide;
-  try {
-    ide.OpenFile(kDproj);
-    ADD_FAILURE() << "opened";
-  } catch (const ide::Error& e) {
-    const std::string message = e.what();
+  if (const auto e = testsupport::Thrown<ide::Error>([&] { ide.OpenFile(kDproj); })) {
+    const std::string message = e->what();
     EXPECT_TRUE(message.starts_with(std::string(kDproj) + ":")) << message.substr(0, 300);
     EXPECT_NE(message.find(c.says), std::string::npos) << message.substr(0, 300);
   }
@@ -187,13 +185,8 @@ TEST(BadGroup, ABrokenGroupFileIsRefusedByName) {
   DemoDisk disk;
   WriteBytes(disk.At("Work\\G.groupproj"), "<Project><ItemGroup><Projects Include=\"Demo");
   ide::Ide ide;
-  try {
-    ide.OpenFile("C:\\Work\\G.groupproj");
-    ADD_FAILURE() << "opened";
-  } catch (const ide::Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "C:\\Work\\G.groupproj:1:40: XML error: Error parsing element attribute");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<ide::Error>([&] { ide.OpenFile("C:\\Work\\G.groupproj"); }),
+            "C:\\Work\\G.groupproj:1:40: XML error: Error parsing element attribute");
   EXPECT_EQ(ide.ModuleCount(), 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "support/Throws.h"
 #include "vcl/Forms.h"
 
 namespace ide {
@@ -29,12 +30,7 @@ long Find(const Ide& ide, const std::string& line, bool partial = false) {
 }
 
 std::string LoadError(Ide& ide, const char* library) {
-  try {
-    ide.LoadPackage(library);
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "loaded";
+  return testsupport::ThrownMessage<Error>([&] { ide.LoadPackage(library); });
 }
 
 // Whether the library is still mapped in this process.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "support/Throws.h"
 #include "vcl/Dialogs.h"
 
 using namespace vcl;
@@ -71,12 +72,9 @@ TEST(MessageDlgTest, ABoxWithSeveralButtons) {
 TEST(MessageDlgTest, TheBoxIsFreedWhenTheInputRunsOut) {
   const std::int64_t before = LiveComponents();
   Session s({});
-  try {
-    MessageDlg("Cann't Delete file C:\\x.manifest", mtError, {mbOK}, 0);
-    FAIL();
-  } catch (const EInputExhausted& e) {
-    EXPECT_STREQ(e.what(), "the key script ran out while the window \"Error\" was waiting");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<EInputExhausted>(
+                [&] { MessageDlg("Cann't Delete file C:\\x.manifest", mtError, {mbOK}, 0); }),
+            "the key script ran out while the window \"Error\" was waiting");
   EXPECT_EQ(LiveComponents(), before);
   EXPECT_TRUE(Screen->ModalStack().empty());
 }

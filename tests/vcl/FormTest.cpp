@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "support/Throws.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 
@@ -332,13 +333,10 @@ TEST_F(FormTest, RunningOutOfInputNamesTheWaitingWindowAndLeavesItAlive) {
   form->closeAction = caFree;
   {
     Session s({Char("a")});
-    try {
-      form->ShowModal();
-      FAIL() << "ShowModal returned";
-    } catch (const EInputExhausted& e) {
-      EXPECT_STREQ(e.what(), "the key script ran out while the window \"Test Form\" was waiting");
-      EXPECT_EQ(e.WindowCaption(), "Test Form");
-      EXPECT_EQ(e.GetReason(), EInputExhausted::Reason::InputEnded);
+    if (const auto e = testsupport::Thrown<EInputExhausted>([&] { form->ShowModal(); })) {
+      EXPECT_STREQ(e->what(), "the key script ran out while the window \"Test Form\" was waiting");
+      EXPECT_EQ(e->WindowCaption(), "Test Form");
+      EXPECT_EQ(e->GetReason(), EInputExhausted::Reason::InputEnded);
     }
   }
   EXPECT_TRUE(Screen->ModalStack().empty());
@@ -350,12 +348,9 @@ TEST_F(FormTest, RunningOutOfInputNamesTheWaitingWindowAndLeavesItAlive) {
 
 TEST_F(FormTest, ShowModalWithoutAFrontEndThrows) {
   TTestForm form;
-  try {
-    form.ShowModal();
-    ADD_FAILURE() << "ShowModal returned";
-  } catch (const EInputExhausted& e) {
-    EXPECT_EQ(e.WindowCaption(), "Test Form");
-    EXPECT_EQ(e.GetReason(), EInputExhausted::Reason::NoFrontEnd);
+  if (const auto e = testsupport::Thrown<EInputExhausted>([&] { form.ShowModal(); })) {
+    EXPECT_EQ(e->WindowCaption(), "Test Form");
+    EXPECT_EQ(e->GetReason(), EInputExhausted::Reason::NoFrontEnd);
   }
   EXPECT_TRUE(Screen->ModalStack().empty());
 }
@@ -365,12 +360,8 @@ TEST_F(FormTest, AMissingDescriptionIsAFilerError) {
    public:
     TOther() : TForm(nullptr) { InitFromResource(TestModule(), "TfrmOther", {}); }
   };
-  try {
-    TOther other;
-    FAIL();
-  } catch (const EFilerError& e) {
-    EXPECT_STREQ(e.what(), "Form description TFRMOTHER is not among the resources of vcl-tests");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<EFilerError>([&] { TOther other; }),
+            "Form description TFRMOTHER is not among the resources of vcl-tests");
 }
 
 }  // namespace
