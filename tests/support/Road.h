@@ -1,8 +1,7 @@
 // The road in process, for the add-in and fault suites: a stand-in IDE with the built add-in
-// loaded, its wizard run with steps fed to the modal windows in turn (key input, or actions
-// carried out when the front end is asked for input), what each window showed, and the log
-// since the run began. The caller owns the drive C: the road works on. Uses the IDE, component
-// library and Windows stand-ins.
+// loaded, its wizard run with steps (support/Steps.h) fed to the modal windows in turn, what each
+// window showed, and the log since the run began. The caller owns the drive C: the road works on.
+// Uses the IDE, component library and Windows stand-ins.
 #pragma once
 
 #include <filesystem>
@@ -15,47 +14,10 @@
 
 #include "ide/Ide.h"
 #include "support/Program.h"
+#include "support/Steps.h"
 #include "vcl/Forms.h"
 
 namespace testsupport {
-
-// One step of a run: input for the front window, or an action carried out when the front end
-// is asked for its next input (the front window is passed in).
-using Step = std::variant<vcl::InputEvent, std::function<void(vcl::TCustomForm&)>>;
-// The input steps of a key script ({SNAPSHOT} has no place here and is dropped).
-std::vector<Step> Keys(const std::string& script);
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b);
-std::vector<Step> Do(std::function<void(vcl::TCustomForm&)> action);
-
-// What a window showed when it came to the front.
-struct Seen {
-  std::string className;
-  std::string caption;
-  // Box windows: the message; the manifest dialog: the warning.
-  std::string message;
-  // The manifest dialog's editor, when the window has one.
-  std::string memoText;
-  bool hasMemo = false;
-};
-
-// Feeds steps to the modal windows and records each window as it first comes to the front
-// (and again whenever it comes back to the front).
-class StepFrontEnd : public vcl::FrontEnd {
- public:
-  explicit StepFrontEnd(std::vector<Step> steps = {}) : steps_(std::move(steps)) {}
-  std::optional<vcl::InputEvent> NextEvent(vcl::TCustomForm& front) override;
-
-  // Called with the front window each time it is asked for input, before the next step.
-  std::function<void(vcl::TCustomForm&)> onInput;
-  const std::vector<Seen>& Windows() const { return seen_; }
-  std::size_t Remaining() const { return steps_.size() - next_; }
-
- private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  vcl::TCustomForm* last_ = nullptr;
-  std::vector<Seen> seen_;
-};
 
 class Road {
  public:

@@ -28,15 +28,15 @@ TEST(MessageDlgTest, CaptionByKindAndTheKeysThatCloseAnOkBox) {
       SCOPED_TRACE(std::string(kind.caption) + " closed by event " +
                    std::to_string(closer.index()));
       const std::int64_t before = LiveComponents();
-      Session s({[&](TCustomForm& front) {
-                   auto& box = dynamic_cast<TMessageForm&>(front);
-                   EXPECT_EQ(box.Caption(), kind.caption);
-                   EXPECT_EQ(box.Icon->Caption(), kind.icon);
-                   ASSERT_NE(box.ActiveControl(), nullptr);
-                   EXPECT_EQ(box.ActiveControl()->Name(), "OK");
-                   EXPECT_EQ(box.BorderStyle, bsDialog);
-                 },
-                 closer});
+      StepScope s({[&](TCustomForm& front) {
+                     auto& box = dynamic_cast<TMessageForm&>(front);
+                     EXPECT_EQ(box.Caption(), kind.caption);
+                     EXPECT_EQ(box.Icon->Caption(), kind.icon);
+                     ASSERT_NE(box.ActiveControl(), nullptr);
+                     EXPECT_EQ(box.ActiveControl()->Name(), "OK");
+                     EXPECT_EQ(box.BorderStyle, bsDialog);
+                   },
+                   closer});
       EXPECT_EQ(MessageDlg("Nothing to save!", kind.type, {mbOK}, 0), mrOk);
       EXPECT_EQ(s.log, std::vector<std::string>{std::string("Box shown: ") + kind.caption +
                                                 ": Nothing to save!"});
@@ -46,7 +46,7 @@ TEST(MessageDlgTest, CaptionByKindAndTheKeysThatCloseAnOkBox) {
 }
 
 TEST(MessageDlgTest, LineBreaksOfTheTextAreShownAsSlashesInTheLog) {
-  Session s({Key(VK_RETURN)});
+  StepScope s({Key(VK_RETURN)});
   MessageDlg("first\nsecond\r\nthird", mtInformation, {mbOK}, 0);
   EXPECT_EQ(s.log, std::vector<std::string>{"Box shown: Information: first / second / third"});
 }
@@ -63,7 +63,7 @@ TEST(MessageDlgTest, ABoxWithSeveralButtons) {
   for (const Row& r : rows) {
     std::vector<Step> steps{r.event};
     if (r.result == -1) steps.push_back(Key(VK_RETURN));
-    Session s(std::move(steps));
+    StepScope s(std::move(steps));
     EXPECT_EQ(MessageDlg("Replace it?", mtConfirmation, {mbYes, mbNo}, 0),
               r.result == -1 ? mrNo : r.result);
   }
@@ -71,7 +71,7 @@ TEST(MessageDlgTest, ABoxWithSeveralButtons) {
 
 TEST(MessageDlgTest, TheBoxIsFreedWhenTheInputRunsOut) {
   const std::int64_t before = LiveComponents();
-  Session s({});
+  StepScope s({});
   EXPECT_EQ(testsupport::ThrownMessage<EInputExhausted>(
                 [&] { MessageDlg("Cann't Delete file C:\\x.manifest", mtError, {mbOK}, 0); }),
             "the key script ran out while the window \"Error\" was waiting");
@@ -81,13 +81,13 @@ TEST(MessageDlgTest, TheBoxIsFreedWhenTheInputRunsOut) {
 
 TEST(MessageDlgTest, ALongTextIsWrappedToAReasonableWidth) {
   const std::string text(300, 'w');
-  Session s({[&](TCustomForm& front) {
-               auto& box = dynamic_cast<TMessageForm&>(front);
-               EXPECT_TRUE(box.Message->WordWrap);
-               EXPECT_LE(box.ClientWidth(), 600);
-               EXPECT_GE(box.Message->Height, 4 * box.Message->Font.CharHeight());
-             },
-             Key(VK_RETURN)});
+  StepScope s({[&](TCustomForm& front) {
+                 auto& box = dynamic_cast<TMessageForm&>(front);
+                 EXPECT_TRUE(box.Message->WordWrap);
+                 EXPECT_LE(box.ClientWidth(), 600);
+                 EXPECT_GE(box.Message->Height, 4 * box.Message->Font.CharHeight());
+               },
+               Key(VK_RETURN)});
   MessageDlg(text, mtInformation, {mbOK}, 0);
 }
 
