@@ -53,7 +53,7 @@ class RefusedProject : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedProject, IsNamedInTheMessageAndNothingOpens) {
   const Refusal& c = GetParam();
-  DemoDisk disk;
+  Sandbox disk;
   fs::create_directories(disk.At("Work\\Bad"));
   WriteBytes(disk.At("Work\\Bad\\Bad.dproj"), c.dproj);
   WriteBytes(disk.At("Work\\Bad\\Bad.dpr"), c.mainSource);
@@ -182,7 +182,7 @@ std::string Group(const std::vector<std::string>& projects) {
 }
 
 TEST(BadGroup, ABrokenGroupFileIsRefusedByName) {
-  DemoDisk disk;
+  Sandbox disk;
   WriteBytes(disk.At("Work\\G.groupproj"), "<Project><ItemGroup><Projects Include=\"Demo");
   ide::Ide ide;
   EXPECT_EQ(testsupport::ThrownMessage<ide::Error>([&] { ide.OpenFile("C:\\Work\\G.groupproj"); }),
@@ -191,7 +191,7 @@ TEST(BadGroup, ABrokenGroupFileIsRefusedByName) {
 }
 
 TEST(BadGroup, OpensWhatItCanAndNamesWhatItCannot) {
-  DemoDisk disk;
+  Sandbox disk;
   fs::create_directories(disk.At("Work\\Bad"));
   WriteBytes(disk.At("Work\\Bad\\Bad.dproj"), "<Project>");
   WriteBytes(disk.At("Work\\G.groupproj"),
@@ -212,7 +212,7 @@ TEST(BadGroup, OpensWhatItCanAndNamesWhatItCannot) {
 }
 
 TEST(BadGroup, ThousandsOfMissingProjects) {
-  DemoDisk disk;
+  Sandbox disk;
   std::vector<std::string> names;
   for (int i = 0; i < 5000; ++i) names.push_back("P" + std::to_string(i) + "\\P.dproj");
   names.push_back("Demo\\Demo.dproj");

@@ -39,7 +39,7 @@ std::string RawControl(const std::string& utf8) {
 
 // ---- Folders ------------------------------------------------------------------------------
 
-DemoDisk::DemoDisk(const fs::path& base) : DriveC(base) {
+Sandbox::Sandbox(const fs::path& base) : DriveC(base) {
   testsupport::CopyTree(DemoSource(), Demo());
 }
 

@@ -41,11 +41,11 @@ std::vector<std::string> TemporaryFiles(const fs::path& root);
 // feed, DEL, C1), "" when it holds none.
 std::string RawControl(const std::string& utf8);
 
-// A temporary folder that is drive C: for as long as it lives, with the demo copied to
-// C:\Work\Demo.
-class DemoDisk : public testsupport::DriveC {
+// The fault suites' sandbox: a temporary folder that is drive C: for as long as it lives, with
+// the demo copied to C:\Work\Demo.
+class Sandbox : public testsupport::DriveC {
  public:
-  explicit DemoDisk(const fs::path& base = fs::temp_directory_path());
+  explicit Sandbox(const fs::path& base = fs::temp_directory_path());
   fs::path Demo() const { return Root() / "Work" / "Demo"; }
 };
 
@@ -54,18 +54,10 @@ using testsupport::Keys;
 using testsupport::Step;
 using testsupport::operator+;
 
-namespace detail {
-// Built before the road and gone after it, so the IDE never outlives its drive.
-struct DemoDiskFirst {
-  DemoDisk disk;
-};
-}  // namespace detail
-
-// The road over a DemoDisk, with C:\Work\Demo\Demo.dproj open unless told otherwise.
-class Road : private detail::DemoDiskFirst, public testsupport::Road {
+// The road over a Sandbox, with C:\Work\Demo\Demo.dproj open unless told otherwise.
+class Road : public testsupport::RoadOn<Sandbox> {
  public:
   explicit Road(bool openDemo = true);
-  DemoDisk& Disk() { return disk; }
   ide::Project* Project() { return Ide().ProjectAt(0); }
 };
 

@@ -39,7 +39,7 @@ class CheckedSave : public ::testing::Test {
     const std::size_t at = text.rfind("requireAdministrator");
     return text.replace(at, 20, "requireAdministator");
   }
-  Session s_;
+  Road s_;
   ide::Project* project_ = nullptr;
 };
 

@@ -16,7 +16,7 @@ namespace pkgtest {
 namespace {
 
 TEST(Dialog, TheEditorHoldsTheFortyTemplateLinesWithCrLf) {
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   StepFrontEnd& d = s.Run("%c");
   ASSERT_EQ(d.Windows().size(), 1u);
@@ -45,7 +45,7 @@ class DialogLayout : public ::testing::TestWithParam<int> {};
 
 TEST_P(DialogLayout, FollowsTheDesignScaledToTheScreen) {
   const int ppi = GetParam();
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   vcl::Screen->PixelsPerInch = ppi;
   const auto px = [&](int v) { return Scale(v, ppi, 96); };
@@ -143,7 +143,7 @@ class DialogKeys : public ::testing::TestWithParam<KeysCase> {};
 
 TEST_P(DialogKeys, OnlyTheButtonsActAndNeverByDefault) {
   const KeysCase& c = GetParam();
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Dialog, TheLinkOpensTheMakersAddressAndLeavesTheDialogOpen) {
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   std::vector<win::ShellCall> calls;
   win::SetShellExecuteHook([&](const win::ShellCall& call) -> std::intptr_t {

@@ -65,9 +65,9 @@ void Sandbox::AddManifestInLanguage(const std::string& windowsRelative,
       "<another language/>");
 }
 
-// ---- Session ------------------------------------------------------------------------------
+// ---- Road ---------------------------------------------------------------------------------
 
-void Session::OpenApp(const std::string& windowsFolder) {
+void Road::OpenApp(const std::string& windowsFolder) {
   Disk().CopyData("Targets/App", windowsFolder);
   Disk().Write("Out\\keep", "");
   Open("C:\\" + windowsFolder + "\\App.dproj");

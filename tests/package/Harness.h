@@ -16,7 +16,8 @@ namespace pkgtest {
 
 namespace fs = std::filesystem;
 
-// A temporary folder that is drive C: for as long as it lives, filled from tests/package/data.
+// The add-in suite's sandbox: a temporary folder that is drive C: for as long as it lives,
+// filled from tests/package/data.
 class Sandbox : public testsupport::DriveC {
  public:
   // Copies a folder of tests/package/data to a folder of C:.
@@ -37,17 +38,9 @@ using testsupport::Seen;
 using testsupport::StepFrontEnd;
 using testsupport::operator+;
 
-namespace detail {
-// Built before the road and gone after it, so the IDE never outlives its drive.
-struct SandboxFirst {
-  Sandbox disk;
-};
-}  // namespace detail
-
 // The road (support/Road.h) over a Sandbox, for the length of a test.
-class Session : private detail::SandboxFirst, public testsupport::Road {
+class Road : public testsupport::RoadOn<Sandbox> {
  public:
-  Sandbox& Disk() { return disk; }
   // Copies the test application (target C:\Out\App.exe) to that folder of C:, makes its output
   // folder and opens it.
   void OpenApp(const std::string& windowsFolder);

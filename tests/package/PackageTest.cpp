@@ -53,7 +53,7 @@ TEST(PackageDefinition, IsDesignTimeOnlyWithItsRequirementsAndUnitsInOrder) {
 }
 
 TEST(PackageLoading, ListsTheWizardOnOtherFilesWithItsIdentity) {
-  Session s;
+  Road s;
   const auto items = s.Ide().Repository();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].page, "Other Files");
@@ -93,7 +93,7 @@ TEST(Wizard, EveryInterfaceOfTheChainIsTheSameObjectAndTheStateIsEmpty) {
 }
 
 TEST(PackageLoading, UnloadingFreesADialogStillHeld) {
-  Session s;
+  Road s;
   s.OpenApp("Proj\\App");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
@@ -110,7 +110,7 @@ TEST(PackageLoading, UnloadingFreesADialogStillHeld) {
 }
 
 TEST(PackageLoading, ADialogStillHeldIsShownAgainAsItWas) {
-  Session s;
+  Road s;
   s.OpenApp("Proj\\App");
   const auto components = vcl::LiveComponents();
 

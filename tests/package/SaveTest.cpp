@@ -62,7 +62,7 @@ class Save : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  Session s_;
+  Road s_;
   ide::Project* project_ = nullptr;
   std::int64_t components_ = 0, objects_ = 0;
 };
@@ -589,7 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaveDoubleByte, TheManifestIsNamedAfterTheWholeFileName) {
   const testsupport::CodePageGuard codePage(932);
   {
-    Session s;
+    Road s;
     s.Disk().CopyData("DoubleByte", "Work");
     s.Open("C:\\Work\\\x83\x5C.dproj");
     StepFrontEnd& d = s.Run("%s");

@@ -38,7 +38,7 @@ class ExecuteRefuses : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ExecuteRefuses, WithAnInformationBoxAndNoDialog) {
   const RefusalCase& c = GetParam();
-  Session s;
+  Road s;
   s.Disk().Write("Out\\Rel.2\\keep", "");
   if (*c.dataFolder) {
     s.Disk().CopyData(c.dataFolder, "Proj");
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, ExecuteRefuses,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
@@ -106,7 +106,7 @@ TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
 }
 
 TEST(Execute, EachPickStartsFromTheTemplateAgain) {
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
 
@@ -124,7 +124,7 @@ TEST(Execute, EachPickStartsFromTheTemplateAgain) {
 }
 
 TEST(Execute, AFailingIdeCallIsReportedByTheIde) {
-  Session s;
+  Road s;
   s.Disk().CopyData("Targets/App", "Proj");
   s.Open("C:\\Proj\\App.dproj");
   const auto components = vcl::LiveComponents();

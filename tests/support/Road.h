@@ -53,4 +53,19 @@ class Road {
   std::size_t logMark_ = 0;
 };
 
+namespace detail {
+// Built before the road and gone after it, so the IDE never outlives its drive.
+template <class SandboxType>
+struct SandboxFirst {
+  SandboxType sandbox;
+};
+}  // namespace detail
+
+// The road over a suite's sandbox (its drive C: with its files), for the length of a test.
+template <class SandboxType>
+class RoadOn : private detail::SandboxFirst<SandboxType>, public Road {
+ public:
+  SandboxType& Disk() { return this->sandbox; }
+};
+
 }  // namespace testsupport
