@@ -8,10 +8,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,28 +182,16 @@ TEST_F(Machine, APipeIsNoProjectFile) {
 TEST_F(Machine, AClosedLogPipeDoesNotStopTheSave) {
   const std::vector<std::string> args = Args("%s");
   int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
   ::close(pipeFds[0]);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGPIPE, SIG_DFL);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(pipeFds[1], 2);
-    std::vector<char*> argv{const_cast<char*>(ProgramPath().c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string program = ProgramPath().string();
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
+  RunOptions options;
+  options.errFd = pipeFds[1];
+  const RunResult run = RunIde(args, options);
   ::close(pipeFds[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_FALSE(run.timedOut);
+  // The runner gives a program killed by a signal the status 128 + the signal, as a shell does.
+  ASSERT_LT(run.status, 128) << "killed by signal " << run.status - 128;
+  EXPECT_EQ(run.status, 0);
   ExpectSaved();
 }
 
