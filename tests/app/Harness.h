@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/Disk.h"
 #include "support/ManifestTemplate.h"
@@ -31,5 +33,20 @@ using testsupport::TempDir;
 using testsupport::Tree;
 using testsupport::TreeOf;
 using testsupport::WriteBytes;
+
+// A temporary folder that is the program's drive C:, and the arguments of a run on it fed a key
+// script.
+struct Workspace {
+  TempDir dir;
+  fs::path Work() const { return dir.path() / "Work"; }
+  // --drive C:=<the folder> --keys <a file holding `keys`>, then `rest`.
+  std::vector<std::string> Args(const std::string& keys, std::vector<std::string> rest) const {
+    WriteBytes(dir.path() / "keys.txt", keys);
+    std::vector<std::string> args{"--drive", "C:=" + dir.path().string(), "--keys",
+                                  (dir.path() / "keys.txt").string()};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+  }
+};
 
 }  // namespace apptest

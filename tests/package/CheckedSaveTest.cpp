@@ -22,18 +22,8 @@ const char* const kTypo = "^{END}{UP 5}{HOME}{RIGHT 49}{DEL}";
 
 class CheckedSave : public ::testing::Test {
  protected:
-  void SetUp() override {
-    s_.Disk().CopyData("Demo", "Work\\Demo");
-    s_.Disk().CopyRes("WithManifest", "Work\\Demo\\Demo.res");
-    s_.Open("C:\\Work\\Demo\\Demo.dproj");
-    project_ = s_.Ide().ProjectAt(0);
-  }
-  std::vector<std::string> Fronts() {
-    std::vector<std::string> names;
-    for (const Seen& w : s_.LastRun().Windows())
-      names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
-    return names;
-  }
+  void SetUp() override { project_ = s_.OpenDemo(); }
+  std::vector<std::string> Fronts() { return s_.Fronts(); }
   std::string Typo() const {
     std::string text = ManifestTemplate();
     const std::size_t at = text.rfind("requireAdministrator");

@@ -73,4 +73,20 @@ void Road::OpenApp(const std::string& windowsFolder) {
   Open("C:\\" + windowsFolder + "\\App.dproj");
 }
 
+ide::Project* Road::OpenDemo(const std::string& resources,
+                             const std::function<void()>& beforeOpen) {
+  Disk().CopyData("Demo", "Work\\Demo");
+  Disk().CopyRes(resources, "Work\\Demo\\Demo.res");
+  if (beforeOpen) beforeOpen();
+  Open("C:\\Work\\Demo\\Demo.dproj");
+  return Ide().ProjectAt(0);
+}
+
+std::vector<std::string> Road::Fronts() {
+  std::vector<std::string> names;
+  for (const Seen& w : LastRun().Windows())
+    names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
+  return names;
+}
+
 }  // namespace pkgtest

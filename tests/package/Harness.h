@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ide/Ide.h"
@@ -44,6 +45,13 @@ class Road : public testsupport::RoadOn<Sandbox> {
   // Copies the test application (target C:\Out\App.exe) to that folder of C:, makes its output
   // folder and opens it.
   void OpenApp(const std::string& windowsFolder);
+  // Copies the demo to C:\Work\Demo with these resources as its Demo.res, runs `beforeOpen`,
+  // opens it and returns it.
+  ide::Project* OpenDemo(const std::string& resources = "WithManifest",
+                         const std::function<void()>& beforeOpen = nullptr);
+  // The last run's windows as they came to the front: the manifest dialog as "dialog", a box
+  // by its caption.
+  std::vector<std::string> Fronts();
 };
 
 using testsupport::ManifestTemplate;

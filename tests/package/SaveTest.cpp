@@ -31,22 +31,13 @@ class Save : public ::testing::Test {
  public:
   void OpenDemo(const char* resources = "WithManifest",
                 const std::function<void()>& beforeOpen = nullptr) {
-    s_.Disk().CopyData("Demo", "Work\\Demo");
-    s_.Disk().CopyRes(resources, "Work\\Demo\\Demo.res");
-    if (beforeOpen) beforeOpen();
-    s_.Open("C:\\Work\\Demo\\Demo.dproj");
-    project_ = s_.Ide().ProjectAt(0);
+    project_ = s_.OpenDemo(resources, beforeOpen);
     components_ = vcl::LiveComponents();
     objects_ = s_.Ide().LiveObjects();
   }
   int Saves() { return s_.Ide().SaveCount(project_); }
   // The dialog's windows as they came to the front.
-  std::vector<std::string> Fronts() {
-    std::vector<std::string> names;
-    for (const Seen& w : s_.LastRun().Windows())
-      names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
-    return names;
-  }
+  std::vector<std::string> Fronts() { return s_.Fronts(); }
   // Everything released and freed, whatever the road.
   void ExpectNothingLeft() {
     EXPECT_EQ(vcl::LiveComponents(), components_);
