@@ -69,13 +69,19 @@ bool WaitForFile(const fs::path& file, std::chrono::seconds limit = std::chrono:
   return false;
 }
 
+// The demo on an xterm, its scratch folder under `tmp`, its messages into `log` and its exit
+// status into `status`.
+std::string DemoCommand(const fs::path& tmp, const fs::path& log, const fs::path& status) {
+  return "TERM=xterm-256color TMPDIR=" + Quoted(tmp.string()) + " " +
+         Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string()) + "; echo $? >" +
+         Quoted(status.string());
+}
+
 TEST(Terminal, PickTypeAndSaveInTheDemo) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir tmp;
   const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
-  const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) + " " +
-                              Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string()) +
-                              "; echo $? >" + Quoted(status.string());
+  const std::string command = DemoCommand(tmp.path(), log, status);
   IdeTerminal tmux(command);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("New Items")) << tmux.Screen();
@@ -269,9 +275,7 @@ TEST(Terminal, AClickOnTheDialogsCloseBoxNeverReachesTheWindowBeneath) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir tmp;
   const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
-  const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) + " " +
-                              Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string()) +
-                              "; echo $? >" + Quoted(status.string());
+  const std::string command = DemoCommand(tmp.path(), log, status);
   IdeTerminal tmux(command, 80, 24);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
