@@ -1,7 +1,7 @@
 // The road in process, for the add-in and fault suites: a stand-in IDE with the built add-in
 // loaded, its wizard run with steps (support/Steps.h) fed to the modal windows in turn, what each
-// window showed, and the log since the run began. The caller owns the drive C: the road works on.
-// Uses the IDE, component library and Windows stand-ins.
+// window showed, and the log since the run began. A Road works on a drive C: its caller owns;
+// RoadOn owns it, as the suite's Sandbox. Uses the IDE, component library and Windows stand-ins.
 #pragma once
 
 #include <filesystem>

@@ -10,7 +10,8 @@
 
 namespace testsupport {
 
-// The E that `action` throws; a failure of the test, and nothing, when it throws none.
+// A copy, as an E, of the E that `action` throws; a failure of the test, and nothing, when it
+// throws none.
 template <class E, class F>
 std::optional<E> Thrown(F&& action) {
   try {
