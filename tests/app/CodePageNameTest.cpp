@@ -15,18 +15,6 @@ const std::string kWhy =
     "\"\xE6\x97\xA5\" (U+65E5) is not in code page 1252; run with --codepage 932, a code page "
     "that has it";
 
-struct Workspace {
-  TempDir dir;
-  fs::path Work() const { return dir.path() / "Work"; }
-  std::vector<std::string> Args(const std::string& keys, std::vector<std::string> rest) {
-    WriteBytes(dir.path() / "keys.txt", keys);
-    std::vector<std::string> args{"--drive", "C:=" + dir.path().string(), "--keys",
-                                  (dir.path() / "keys.txt").string()};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return args;
-  }
-};
-
 TEST(CodePageNames, AFolderTheCodePageCannotHoldIsRefusedNotTakenForAnother) {
   Workspace w;
   CopyTree(DemoSource(), w.Work() / kNihon);

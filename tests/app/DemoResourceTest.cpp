@@ -9,7 +9,7 @@ namespace apptest {
 namespace {
 
 TEST(DemoResource, CommittedResEqualsTheCompiledScript) {
-  const fs::path compiled = fs::path(RANVIK_BINARY_DIR) / "tests" / "app" / "Demo.res";
+  const fs::path compiled = testsupport::BinaryDir() / "tests" / "app" / "Demo.res";
   ASSERT_TRUE(fs::exists(compiled));
   EXPECT_EQ(ReadBytes(DemoSource() / "Demo.res"), ReadBytes(compiled))
       << "examples/Demo/Demo.res is stale: compile Demo.rc again with llvm-rc";

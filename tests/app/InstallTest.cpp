@@ -33,8 +33,8 @@ TEST(Install, IntoAPrefixRunsFromAnyFolderAsAnyUserAndHasItsManualPage) {
   fs::permissions(tmp.path(),
                   fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   const fs::path prefix = tmp.path() / "prefix";
-  const RunResult install =
-      testsupport::RunProgram(CMAKE_COMMAND, {"--install", RANVIK_BINARY_DIR, "--prefix", prefix});
+  const RunResult install = testsupport::RunProgram(
+      CMAKE_COMMAND, {"--install", testsupport::BinaryDir().string(), "--prefix", prefix});
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   const fs::path program = prefix / "bin" / "ranvik-ide";
   const fs::path page = prefix / "share" / "man" / "man1" / "ranvik-ide.1";

@@ -20,7 +20,7 @@ struct OlderDisk {
   TempDir dir;
   fs::path older = dir.path() / "Work" / "Older";
   OlderDisk() {
-    CopyTree(fs::path(RANVIK_SOURCE_DIR) / "tests" / "ide" / "data" / "Older", older);
+    CopyTree(testsupport::DataDir("ide") / "Older", older);
     for (const char* project : {"Seven/Seven", "Bds/Studio", "Bare/Bare", "Cfg/Plug"})
       fs::copy_file(DemoSource() / "Demo.res", older / (std::string(project) + ".res"));
     // The add-in saves only beside an output folder that exists.

@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include "Harness.h"
 
@@ -32,33 +30,16 @@ Outcome RunInto(Sink sink, const std::vector<std::string>& args) {
     out = closedPipe[1];
   }
   if (out < 0) return {};
-  int errPipe[2];
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // As from a shell: a write to a pipe without a reader would kill a program that kept
-    // SIGPIPE's default; the program must see the failure and say so either way.
-    std::signal(SIGPIPE, SIG_DFL);
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    ::dup2(out, 1);
-    ::dup2(errPipe[1], 2);
-    std::vector<char*> argv{const_cast<char*>(ProgramPath().c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(ProgramPath().c_str(), argv.data());
-    ::_exit(127);
-  }
+  // The runner starts the program as a shell would, with SIGPIPE's default: a write to a pipe
+  // without a reader would kill a program that kept it; the program must see the failure and
+  // say so either way.
+  RunOptions options;
+  options.outFd = out;
+  const RunResult run = RunIde(args, options);
   ::close(out);
-  ::close(errPipe[1]);
   Outcome o;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;)
-    o.err.append(buffer, static_cast<std::size_t>(n));
-  ::close(errPipe[0]);
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child)
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.status = run.status;
+  o.err = run.err;
   return o;
 }
 

@@ -8,17 +8,6 @@
 namespace apptest {
 namespace {
 
-struct Workspace {
-  TempDir dir;
-  std::vector<std::string> Args(const std::string& keys, std::vector<std::string> rest) {
-    WriteBytes(dir.path() / "keys.txt", keys);
-    std::vector<std::string> args{"--drive", "C:=" + dir.path().string(), "--keys",
-                                  (dir.path() / "keys.txt").string()};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return args;
-  }
-};
-
 struct RefusalCase {
   const char* name;
   const char* folder;  // under tests/app/data, copied to C:\Work\<folder>; "" for none

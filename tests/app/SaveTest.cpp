@@ -241,7 +241,7 @@ TEST(CodePage932, NamesThatDifferInATrailByteAreTwoProjects) {
 TEST(MixedProjectFile, ManifestGoesBesideTheTargetInTheBaseOutputFolder) {
   TempDir dir;
   const fs::path folder = dir.path() / "Work" / "MsBuild" / "Mixed";
-  CopyTree(fs::path(RANVIK_SOURCE_DIR) / "tests" / "ide" / "data" / "MsBuild" / "Mixed", folder);
+  CopyTree(testsupport::DataDir("ide") / "MsBuild" / "Mixed", folder);
   fs::copy_file(DemoSource() / "Demo.res", folder / "Mixed.res");
   fs::create_directories(dir.path() / "Work" / "bin");
   WriteBytes(dir.path() / "keys.txt", "{TAB 2}~");

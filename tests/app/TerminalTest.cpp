@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "Harness.h"
+#include "support/Tmux.h"
 
 namespace apptest {
 namespace {
@@ -22,39 +22,14 @@ std::string Quoted(const std::string& s) {
   return q + "'";
 }
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using testsupport::HaveTmux;
 
-bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
-
-// A tmux server of our own (its own socket), killed on every path.
-class TmuxSession {
+// A shell command line (the program, its redirections) in a tmux session of its own.
+class IdeTerminal : public testsupport::Tmux {
  public:
-  explicit TmuxSession(const std::string& command, int columns = 120, int rows = 40)
-      : socket_("ranvik-app-" + std::to_string(getpid())) {
-    const std::string start = "tmux -L " + socket_ + " new-session -d -s ide -x " +
-                              std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-                              Quoted(command) + " 2>&1";
-    started_ = std::system(start.c_str()) == 0;
-  }
-  ~TmuxSession() { std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str()); }
+  explicit IdeTerminal(const std::string& command, int columns = 120, int rows = 40)
+      : Tmux("ranvik-app", "ide"), started_(Start(columns, rows, {command})) {}
   bool started() const { return started_; }
-  std::string Screen() const {
-    return Capture("tmux -L " + socket_ + " capture-pane -p -t ide 2>/dev/null");
-  }
-  void Keys(const std::string& keys, bool literal = false) const {
-    std::system(
-        ("tmux -L " + socket_ + " send-keys -t ide " + (literal ? "-l " : "") + keys).c_str());
-  }
   // Where the text is first on the screen (column, row; -1, -1 when it is not).
   std::pair<int, int> Locate(const std::string& text) const {
     std::istringstream lines(Screen());
@@ -72,21 +47,16 @@ class TmuxSession {
   // The left button pressed and released on a cell, each report alone (SGR form).
   void Click(int x, int y) const {
     const std::string at = std::to_string(x + 1) + ";" + std::to_string(y + 1);
-    Keys(Quoted("\x1b[<0;" + at + "M"), true);
-    Keys(Quoted("\x1b[<0;" + at + "m"), true);
+    Type("\x1b[<0;" + at + "M");
+    Type("\x1b[<0;" + at + "m");
   }
   // Polls the screen until it shows the text (bounded).
   bool WaitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    std::string screen;
+    return Tmux::WaitFor(text, screen, true, false, limit);
   }
 
  private:
-  std::string socket_;
   bool started_ = false;
 };
 
@@ -99,30 +69,36 @@ bool WaitForFile(const fs::path& file, std::chrono::seconds limit = std::chrono:
   return false;
 }
 
+// The demo on an xterm, its scratch folder under `tmp`, its messages into `log` and its exit
+// status into `status`.
+std::string DemoCommand(const fs::path& tmp, const fs::path& log, const fs::path& status) {
+  return "TERM=xterm-256color TMPDIR=" + Quoted(tmp.string()) + " " +
+         Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string()) + "; echo $? >" +
+         Quoted(status.string());
+}
+
 TEST(Terminal, PickTypeAndSaveInTheDemo) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir tmp;
   const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
-  const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) + " " +
-                              Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string()) +
-                              "; echo $? >" + Quoted(status.string());
-  TmuxSession tmux(command);
+  const std::string command = DemoCommand(tmp.path(), log, status);
+  IdeTerminal tmux(command);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("New Items")) << tmux.Screen();
   EXPECT_TRUE(tmux.WaitFor("Demo.dproj (active)")) << tmux.Screen();
   EXPECT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
 
-  tmux.Keys("Enter");
+  tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
-  tmux.Keys("'<!-- typed in tmux -->'", true);
+  tmux.Type("<!-- typed in tmux -->");
   ASSERT_TRUE(tmux.WaitFor("<!-- typed in tmux -->")) << tmux.Screen();
-  tmux.Keys("Tab Tab Enter");
+  tmux.Keys({"Tab", "Tab", "Enter"});
   // A comment before the XML declaration: Windows would refuse the manifest, so Save asks first
   // (Yes has the focus).
   ASSERT_TRUE(tmux.WaitFor("Save it anyway?")) << tmux.Screen();
-  tmux.Keys("Enter");
+  tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("written C:\\Work\\Demo\\Demo.exe.manifest")) << tmux.Screen();
-  tmux.Keys("q");
+  tmux.Keys({"q"});
   ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
   EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
 
@@ -153,19 +129,17 @@ TEST(Terminal, ARefusedResourceFileIsShownBeforeNewItems) {
                               " --drive C:=" + Quoted(tmp.path().string()) + " " +
                               Quoted((demo / "Demo.dproj").string()) + " 2>" +
                               Quoted(log.string()) + "; echo $? >" + Quoted(status.string());
-  TmuxSession tmux(command);
+  IdeTerminal tmux(command);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("[ OK ]")) << tmux.Screen();
   const std::string box = tmux.Screen();
   EXPECT_NE(box.find("Error"), std::string::npos) << box;
-  EXPECT_NE(box.find("C:\\Work\\Demo\\Demo.dproj could not be read:"),
-            std::string::npos)
-      << box;
+  EXPECT_NE(box.find("C:\\Work\\Demo\\Demo.dproj could not be read:"), std::string::npos) << box;
   EXPECT_EQ(box.find("New Items"), std::string::npos) << box;
-  tmux.Keys("Enter");
+  tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("New Items")) << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find("could not be"), std::string::npos) << tmux.Screen();
-  tmux.Keys("q");
+  tmux.Keys({"q"});
   ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
   EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
   EXPECT_EQ(ReadBytes(demo / "Demo.res"), "bad");
@@ -188,7 +162,7 @@ TEST(Terminal, ATerminalThatCannotMoveTheCursorIsRefused) {
                                 " TMPDIR=" + Quoted(tmp.path().string()) + " " +
                                 Quoted(ProgramPath().string()) + " --demo 2>" +
                                 Quoted(log.string()) + "; echo $? >" + Quoted(status.string());
-    TmuxSession tmux(command);
+    IdeTerminal tmux(command);
     ASSERT_TRUE(tmux.started());
     ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
     EXPECT_EQ(ReadBytes(status), "2\n");
@@ -218,12 +192,12 @@ TEST(Terminal, ASignalAfterASaveStillPrintsTheHeldLog) {
                               Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string());
     const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) +
                                 " sh -c " + Quoted(inner) + "; echo $? >" + Quoted(status.string());
-    TmuxSession tmux(command);
+    IdeTerminal tmux(command);
     ASSERT_TRUE(tmux.started());
     ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
-    tmux.Keys("Enter");
+    tmux.Keys({"Enter"});
     ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
-    tmux.Keys("Tab Tab Enter");
+    tmux.Keys({"Tab", "Tab", "Enter"});
     ASSERT_TRUE(tmux.WaitFor("written C:\\Work\\Demo\\Demo.exe.manifest")) << tmux.Screen();
     ASSERT_TRUE(WaitForFile(pid));
     ASSERT_EQ(kill(std::stoi(ReadBytes(pid)), sig), 0);
@@ -271,23 +245,23 @@ TEST(Terminal, AThousandProjectGroupAt80x24) {
                               " --drive C:=" + Quoted(tmp.path().string()) + " " +
                               Quoted(group.string()) + " 2>" + Quoted(log.string()) +
                               "; echo $? >" + Quoted(status.string());
-  TmuxSession tmux(command, 80, 24);
+  IdeTerminal tmux(command, 80, 24);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("P0001.dproj (active)", std::chrono::seconds(30)))
       << tmux.Screen() << ReadBytes(log);
   EXPECT_TRUE(tmux.WaitFor("Messages:")) << tmux.Screen();
   EXPECT_TRUE(tmux.WaitFor("C:\\Gone\\Gone.dproj: file not found")) << tmux.Screen();
   EXPECT_TRUE(tmux.WaitFor("▲")) << "the project list has its scroll bar\n" << tmux.Screen();
-  tmux.Keys("Tab End");  // the project list, its last line
+  tmux.Keys({"Tab", "End"});  // the project list, its last line
   ASSERT_TRUE(tmux.WaitFor("P1000.dproj")) << tmux.Screen();
-  tmux.Keys("Enter");
+  tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("P1000.dproj (active)")) << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find("P0001.dproj (active)"), std::string::npos);
-  tmux.Keys("BTab Enter");  // back to the items, and pick
+  tmux.Keys({"BTab", "Enter"});  // back to the items, and pick
   ASSERT_TRUE(tmux.WaitFor("(P1000.exe.manifest)")) << tmux.Screen();
-  tmux.Keys("M-c");
+  tmux.Keys({"M-c"});
   ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
-  tmux.Keys("q");
+  tmux.Keys({"q"});
   ASSERT_TRUE(WaitForFile(status, std::chrono::seconds(30))) << tmux.Screen();
   // The skipped member makes the session's end a failure, as without the terminal.
   EXPECT_EQ(ReadBytes(status), "1\n");
@@ -301,14 +275,12 @@ TEST(Terminal, AClickOnTheDialogsCloseBoxNeverReachesTheWindowBeneath) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir tmp;
   const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
-  const std::string command = "TERM=xterm-256color TMPDIR=" + Quoted(tmp.path().string()) + " " +
-                              Quoted(ProgramPath().string()) + " --demo 2>" + Quoted(log.string()) +
-                              "; echo $? >" + Quoted(status.string());
-  TmuxSession tmux(command, 80, 24);
+  const std::string command = DemoCommand(tmp.path(), log, status);
+  IdeTerminal tmux(command, 80, 24);
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
   for (int pick = 0; pick < 2; ++pick) {
-    tmux.Keys("Enter");
+    tmux.Keys({"Enter"});
     ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
     const auto [dx, dy] = tmux.Locate("[X]");
     tmux.Click(dx + 1, dy);

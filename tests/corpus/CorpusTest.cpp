@@ -12,7 +12,7 @@
 
 #include "corpus/Expectation.h"
 #include "support/Disk.h"
-#include "support/Process.h"
+#include "support/Program.h"
 
 namespace corpus {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path CorpusRoot() {
-  return fs::path(RANVIK_SOURCE_DIR) / "tests" / "corpus" / "projects";
+  return testsupport::SourceDir() / "tests" / "corpus" / "projects";
 }
 
 // The entries' folders relative to the corpus root ("D7/Viewer"), sorted.
@@ -70,8 +70,7 @@ TEST_P(Corpus, OpensWithTheExpectedTargets) {
   options.emptyEnvironment = true;
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) options.env.emplace_back(name, value);
-  const testsupport::RunResult run = testsupport::RunProgram(
-      (fs::path(RANVIK_BINARY_DIR) / "bin" / "ranvik-ide").string(), args, options);
+  const testsupport::RunResult run = testsupport::RunIde(args, options);
   ASSERT_FALSE(run.timedOut) << entry << ": the program did not end";
 
   const std::vector<std::string> faults = Compare(expected, run.status, run.ErrLines());

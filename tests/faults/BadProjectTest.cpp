@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "Road.h"
 #include "rtl/CodePage.h"
+#include "support/Throws.h"
 #include "win/Windows.h"
 
 namespace faults {
@@ -53,16 +53,13 @@ class RefusedProject : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedProject, IsNamedInTheMessageAndNothingOpens) {
   const Refusal& c = GetParam();
-  DemoDisk disk;
+  Sandbox disk;
   fs::create_directories(disk.At("Work\\Bad"));
   WriteBytes(disk.At("Work\\Bad\\Bad.dproj"), c.dproj);
   WriteBytes(disk.At("Work\\Bad\\Bad.dpr"), c.mainSource);
   ide::Ide ide;
-  try {
-    ide.OpenFile(kDproj);
-    ADD_FAILURE() << "opened";
-  } catch (const ide::Error& e) {
-    const std::string message = e.what();
+  if (const auto e = testsupport::Thrown<ide::Error>([&] { ide.OpenFile(kDproj); })) {
+    const std::string message = e->what();
     EXPECT_TRUE(message.starts_with(std::string(kDproj) + ":")) << message.substr(0, 300);
     EXPECT_NE(message.find(c.says), std::string::npos) << message.substr(0, 300);
   }
@@ -146,7 +143,7 @@ TEST_P(OddOutputFolder, OpensAndSavesWhereTheTargetSaysOrStopsWithATrace) {
     }
   } else {
     EXPECT_FALSE(waited);
-    EXPECT_EQ(ReadBytes(road.Disk().Root() / c.manifestAt), Template());
+    EXPECT_EQ(ReadBytes(road.Disk().Root() / c.manifestAt), ManifestTemplate());
   }
 }
 
@@ -185,21 +182,16 @@ std::string Group(const std::vector<std::string>& projects) {
 }
 
 TEST(BadGroup, ABrokenGroupFileIsRefusedByName) {
-  DemoDisk disk;
+  Sandbox disk;
   WriteBytes(disk.At("Work\\G.groupproj"), "<Project><ItemGroup><Projects Include=\"Demo");
   ide::Ide ide;
-  try {
-    ide.OpenFile("C:\\Work\\G.groupproj");
-    ADD_FAILURE() << "opened";
-  } catch (const ide::Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "C:\\Work\\G.groupproj:1:40: XML error: Error parsing element attribute");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<ide::Error>([&] { ide.OpenFile("C:\\Work\\G.groupproj"); }),
+            "C:\\Work\\G.groupproj:1:40: XML error: Error parsing element attribute");
   EXPECT_EQ(ide.ModuleCount(), 0);
 }
 
 TEST(BadGroup, OpensWhatItCanAndNamesWhatItCannot) {
-  DemoDisk disk;
+  Sandbox disk;
   fs::create_directories(disk.At("Work\\Bad"));
   WriteBytes(disk.At("Work\\Bad\\Bad.dproj"), "<Project>");
   WriteBytes(disk.At("Work\\G.groupproj"),
@@ -220,7 +212,7 @@ TEST(BadGroup, OpensWhatItCanAndNamesWhatItCannot) {
 }
 
 TEST(BadGroup, ThousandsOfMissingProjects) {
-  DemoDisk disk;
+  Sandbox disk;
   std::vector<std::string> names;
   for (int i = 0; i < 5000; ++i) names.push_back("P" + std::to_string(i) + "\\P.dproj");
   names.push_back("Demo\\Demo.dproj");
@@ -254,7 +246,7 @@ TEST(ControlCharacterNames, NeverReachTheTerminalRaw) {
   EXPECT_NE(r.out.find("[2Jil"), std::string::npos) << "the dialog's warning names the file";
   EXPECT_EQ(RawControl(r.out), "") << r.out;
   EXPECT_EQ(RawControl(r.err), "") << r.err;
-  EXPECT_EQ(ReadBytes(bad / (rtl::AnsiToUtf8(name) + ".exe.manifest")), Template());
+  EXPECT_EQ(ReadBytes(bad / (rtl::AnsiToUtf8(name) + ".exe.manifest")), ManifestTemplate());
 }
 
 }  // namespace

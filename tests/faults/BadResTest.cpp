@@ -82,7 +82,7 @@ class BadRes : public ::testing::Test {
     }
   }
 
-  DemoDisk disk_;
+  Sandbox disk_;
   ide::Ide ide_;
   std::string original_;
 };

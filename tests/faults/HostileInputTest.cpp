@@ -11,7 +11,6 @@
 #include <map>
 #include <string>
 
-#include "Process.h"
 #include "Road.h"
 
 namespace faults {

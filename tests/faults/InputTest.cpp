@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "Road.h"
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"

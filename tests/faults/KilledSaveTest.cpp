@@ -8,15 +8,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "Road.h"
 
 namespace faults {
@@ -40,7 +37,7 @@ class Machine : public ::testing::Test {
   }
   RunResult Run(const std::string& keys) { return RunIde(Args(keys)); }
   void ExpectSaved() {
-    EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+    EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate());
     EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), RenamedDemoRes());
     EXPECT_EQ(TemporaryFiles(root_), std::vector<std::string>{});
   }
@@ -93,7 +90,7 @@ TEST_P(KilledSave, LeavesEveryFileWholeAndTheNextSaveCleansUp) {
   EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
 
   Tree expected = before;
-  if (k.manifestWritten) expected["Work/Demo/Demo.exe.manifest"] = Template();
+  if (k.manifestWritten) expected["Work/Demo/Demo.exe.manifest"] = ManifestTemplate();
   Tree now = TreeOf(root_);
   const std::vector<std::string> temps = TemporaryFiles(root_);
   EXPECT_EQ(temps.size(), k.tempsLeft);
@@ -140,7 +137,7 @@ TEST_F(Machine, AFullDiskStopsTheResAndTheIdeSaysSo) {
   EXPECT_TRUE(r.ErrHas("Box shown: Error: " + why)) << r.err;
   EXPECT_TRUE(r.ErrHas("Save of project C:\\Work\\Demo\\Demo.dproj failed: " + why)) << r.err;
   EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), res);
-  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate());
   EXPECT_EQ(TemporaryFiles(root_), std::vector<std::string>{});
 
   fs::remove(filler);
@@ -185,28 +182,16 @@ TEST_F(Machine, APipeIsNoProjectFile) {
 TEST_F(Machine, AClosedLogPipeDoesNotStopTheSave) {
   const std::vector<std::string> args = Args("%s");
   int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
   ::close(pipeFds[0]);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGPIPE, SIG_DFL);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(pipeFds[1], 2);
-    std::vector<char*> argv{const_cast<char*>(ProgramPath().c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string program = ProgramPath().string();
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
+  RunOptions options;
+  options.errFd = pipeFds[1];
+  const RunResult run = RunIde(args, options);
   ::close(pipeFds[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_FALSE(run.timedOut);
+  // The runner gives a program killed by a signal the status 128 + the signal, as a shell does.
+  ASSERT_LT(run.status, 128) << "killed by signal " << run.status - 128;
+  EXPECT_EQ(run.status, 0);
   ExpectSaved();
 }
 

@@ -96,7 +96,7 @@ TEST_P(TouchedWhileOpen, IsNoChangeAndTheSaveGoesThrough) {
            }) +
            Keys("%s"));
   EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
-  EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), ManifestTemplate());
   EXPECT_EQ(ReadBytes(demo / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(ReadBytes(demo / "Demo.dproj"), ReadBytes(DemoSource() / "Demo.dproj"));
   EXPECT_TRUE(
@@ -144,7 +144,7 @@ TEST(ChangedAfterTheFirstSave, TheRenameIsNotClaimed) {
   road.Run(Keys("%s{ENTER 2}"));
   win::RemoveFileObserver(observer);
   EXPECT_EQ(ReadBytes(res), other);
-  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), ManifestTemplate());
   const std::vector<std::string> windows = road.WindowsShown();
   ASSERT_EQ(windows.size(), 3u);  // the dialog, the rename's save and the final save
   EXPECT_TRUE(windows[1].starts_with("Box shown: Error: C:\\Work\\Demo\\Demo.res: ")) << windows[1];

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "Road.h"
 #include "res/ResFile.h"
 #include "win/Windows.h"
@@ -78,7 +77,7 @@ TEST(VanishingFolder, NoManifestABoxAndTheDialogWaits) {
                 "Box shown: Error: The manifest C:\\Work\\Demo\\bin\\Demo.exe.manifest could not "
                 "be saved: no such folder. Your text "
                 "is still in the editor: put that right and press Save again."}));
-  EXPECT_EQ(ReadBytes(bin / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(bin / "Demo.exe.manifest"), ManifestTemplate());
   EXPECT_FALSE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
@@ -98,7 +97,7 @@ TEST(ReadOnlyFolder, TheSuperuserStillSavesAndTheBitsStay) {
 
   road.Run(Keys("%s"));
   EXPECT_EQ(road.WindowsShown(), std::vector<std::string>{kDialog});
-  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "bin" / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "bin" / "Demo.exe.manifest"), ManifestTemplate());
   EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.res"), RenamedDemoRes());
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
   for (const fs::path& folder : {road.Disk().Demo(), road.Disk().Demo() / "bin"})
@@ -126,7 +125,7 @@ TEST_P(ReadOnlyProjectFile, IsNeverReplacedAndARefusalIsShown) {
       isRes ? std::vector<std::string>{kDialog, box, kStillApplies}
             : std::vector<std::string>{kDialog};
   EXPECT_EQ(road.WindowsShown(), windows);
-  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(road.Disk().Demo() / "Demo.exe.manifest"), ManifestTemplate());
   EXPECT_EQ(ReadBytes(file), ReadBytes(DemoSource() / GetParam()));
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
   EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
@@ -171,7 +170,7 @@ class Program : public ::testing::Test {
     EXPECT_EQ(TemporaryFiles(disk_.path()), std::vector<std::string>{});
   }
   void ExpectSavedOnce() {
-    EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+    EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate());
     EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), RenamedDemoRes());
     ExpectNoTemporaryFiles();
   }
@@ -228,7 +227,7 @@ TEST_F(Program, AFileSizeLimitStopsTheFirstWriteOverIt) {
   EXPECT_EQ(Boxes(res), (std::vector<std::string>{"Box shown: Error: " + why, kStillApplies}))
       << res.err;
   EXPECT_FALSE(res.ErrContains("renamed resource")) << res.err;
-  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate());
   EXPECT_FALSE(fs::exists(Demo() / "ApplicationManifest.rc"));
   EXPECT_EQ(ReadBytes(Demo() / "Demo.res"), before.at("Work/Demo/Demo.res"));
   ExpectNoTemporaryFiles();
@@ -357,7 +356,7 @@ TEST_F(Program, ALinkedOldManifestGivesWayAndTheResStillWritesThroughItsLink) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Boxes(r), std::vector<std::string>{}) << r.err;
   EXPECT_FALSE(fs::is_symlink(Demo() / "Demo.exe.manifest"));
-  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate());
   EXPECT_EQ(ReadBytes(shared / "Theirs.manifest"), kOldManifest);
   EXPECT_TRUE(fs::is_symlink(Demo() / "Demo.res"));
   EXPECT_EQ(ReadBytes(shared / "Demo.res"), RenamedDemoRes());
@@ -386,7 +385,7 @@ TEST_F(Program, ASecondEmbeddedManifestInAnotherLanguageIsTold) {
                 "applies: it holds a second manifest entry named 1, for language 1031, which is "
                 "not renamed."})
       << r.err;
-  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate());
   const res::ResFile after = res::ResFile::Open(Demo() / "Demo.res");
   const auto left = after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
   ASSERT_TRUE(left);
@@ -400,13 +399,13 @@ TEST_F(Program, ASecondEmbeddedManifestInAnotherLanguageIsTold) {
 TEST_F(Program, TypedAccentsAreSavedInTheEncodingTheManifestDeclares) {
   const RunResult r = Run("^{END}<!-- caf\xc3\xa9 -->%s");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template() + "<!-- caf\xc3\xa9 -->");
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate() + "<!-- caf\xc3\xa9 -->");
 
   // Code page 932 opens the same project from the same key script; the file is UTF-8 again.
   extra_ = {"--codepage", "932"};
   const RunResult jp = Run("^{END}<!-- \xe8\xa1\xa8 -->%s");
   EXPECT_EQ(jp.status, 0) << jp.err;
-  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), Template() + "<!-- \xe8\xa1\xa8 -->");
+  EXPECT_EQ(ReadBytes(Demo() / "Demo.exe.manifest"), ManifestTemplate() + "<!-- \xe8\xa1\xa8 -->");
   ExpectNoTemporaryFiles();
 }
 
@@ -486,7 +485,7 @@ TEST_F(Unprivileged, AReadOnlyOutputFolderShowsTheOldManifestItCannotDelete) {
   SetWriteBits(Demo() / "bin", true);
   const RunResult again = Run("%s", as_);
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(ReadBytes(Demo() / "bin" / "Demo.exe.manifest"), Template());
+  EXPECT_EQ(ReadBytes(Demo() / "bin" / "Demo.exe.manifest"), ManifestTemplate());
   ExpectNoTemporaryFiles();
 }
 

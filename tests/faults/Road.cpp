@@ -1,5 +1,4 @@
 #include "Road.h"
-#include "support/ManifestTemplate.h"
 
 #include <stdlib.h>
 
@@ -14,19 +13,6 @@
 #include "win/Windows.h"
 
 namespace faults {
-
-fs::path SourceDir() {
-  return RANVIK_SOURCE_DIR;
-}
-fs::path BinaryDir() {
-  return RANVIK_BINARY_DIR;
-}
-fs::path DemoSource() {
-  return SourceDir() / "examples" / "Demo";
-}
-fs::path ProgramPath() {
-  return BinaryDir() / "bin" / "ranvik-ide";
-}
 
 std::vector<std::string> TemporaryFiles(const fs::path& root) {
   std::vector<std::string> found;
@@ -53,7 +39,7 @@ std::string RawControl(const std::string& utf8) {
 
 // ---- Folders ------------------------------------------------------------------------------
 
-DemoDisk::DemoDisk(const fs::path& base) : DriveC(base) {
+Sandbox::Sandbox(const fs::path& base) : DriveC(base) {
   testsupport::CopyTree(DemoSource(), Demo());
 }
 
@@ -64,10 +50,6 @@ Road::Road(bool openDemo) {
 }
 
 // ---- Expected content ---------------------------------------------------------------------
-
-const std::string& Template() {
-  return testsupport::ManifestTemplate();
-}
 
 std::string RenamedDemoRes() {
   const std::string original = ReadBytes(DemoSource() / "Demo.res");

@@ -9,6 +9,8 @@
 
 #include "ide/Ide.h"
 #include "support/Disk.h"
+#include "support/ManifestTemplate.h"
+#include "support/Program.h"
 #include "support/Road.h"
 #include "vcl/Forms.h"
 
@@ -16,11 +18,15 @@ namespace faults {
 
 namespace fs = std::filesystem;
 
-fs::path SourceDir();
-fs::path BinaryDir();
-fs::path DemoSource();
+using testsupport::BinaryDir;
+using testsupport::DemoSource;
+using testsupport::ManifestTemplate;
 using testsupport::PackageLibrary;
-fs::path ProgramPath();
+using testsupport::ProgramPath;
+using testsupport::RunIde;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::SourceDir;
 
 using testsupport::ReadBytes;
 using testsupport::TempDir;
@@ -35,11 +41,11 @@ std::vector<std::string> TemporaryFiles(const fs::path& root);
 // feed, DEL, C1), "" when it holds none.
 std::string RawControl(const std::string& utf8);
 
-// A temporary folder that is drive C: for as long as it lives, with the demo copied to
-// C:\Work\Demo.
-class DemoDisk : public testsupport::DriveC {
+// The fault suites' sandbox: a temporary folder that is drive C: for as long as it lives, with
+// the demo copied to C:\Work\Demo.
+class Sandbox : public testsupport::DriveC {
  public:
-  explicit DemoDisk(const fs::path& base = fs::temp_directory_path());
+  explicit Sandbox(const fs::path& base = fs::temp_directory_path());
   fs::path Demo() const { return Root() / "Work" / "Demo"; }
 };
 
@@ -48,23 +54,12 @@ using testsupport::Keys;
 using testsupport::Step;
 using testsupport::operator+;
 
-namespace detail {
-// Built before the road and gone after it, so the IDE never outlives its drive.
-struct DemoDiskFirst {
-  DemoDisk disk;
-};
-}  // namespace detail
-
-// The road over a DemoDisk, with C:\Work\Demo\Demo.dproj open unless told otherwise.
-class Road : private detail::DemoDiskFirst, public testsupport::Road {
+// The road over a Sandbox, with C:\Work\Demo\Demo.dproj open unless told otherwise.
+class Road : public testsupport::RoadOn<Sandbox> {
  public:
   explicit Road(bool openDemo = true);
-  DemoDisk& Disk() { return disk; }
   ide::Project* Project() { return Ide().ProjectAt(0); }
 };
-
-// The manifest the dialog starts with: 40 lines, each followed by CR LF.
-const std::string& Template();
 
 // The demo's Demo.res with its manifest entry (type 24, name 1) renamed "2", as a save of the
 // road writes it.

@@ -67,7 +67,7 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {
     Tree t = before_;
     if (m.oldManifestGone) t.erase("Work/Demo/Demo.exe.manifest");
     if (m.scriptGone) t.erase("Work/Demo/ApplicationManifest.rc");
-    if (m.manifestWritten) t["Work/Demo/Demo.exe.manifest"] = Template();
+    if (m.manifestWritten) t["Work/Demo/Demo.exe.manifest"] = ManifestTemplate();
     if (m.resRenamed) t["Work/Demo/Demo.res"] = RenamedDemoRes();
     return t;
   }

@@ -7,6 +7,8 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "support/Steps.h"
+#include "support/Throws.h"
 #include "vcl/Forms.h"
 
 namespace ide {
@@ -29,12 +31,7 @@ long Find(const Ide& ide, const std::string& line, bool partial = false) {
 }
 
 std::string LoadError(Ide& ide, const char* library) {
-  try {
-    ide.LoadPackage(library);
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "loaded";
+  return testsupport::ThrownMessage<Error>([&] { ide.LoadPackage(library); });
 }
 
 // Whether the library is still mapped in this process.
@@ -44,22 +41,14 @@ bool Mapped(const char* library) {
   return handle != nullptr;
 }
 
-// Presses Enter in the front window `presses` times, then has no more input, for as long as
-// it lives.
-class Keys : public vcl::FrontEnd {
- public:
-  explicit Keys(std::size_t presses) : left_(presses) { vcl::Application->SetFrontEnd(this); }
-  ~Keys() override { vcl::Application->SetFrontEnd(nullptr); }
-  std::optional<vcl::InputEvent> NextEvent(vcl::TCustomForm&) override {
-    if (left_ == 0) return std::nullopt;
-    --left_;
-    return vcl::KeyInput{vcl::VK_RETURN, {}};
-  }
-  std::size_t Remaining() const { return left_; }
+using testsupport::FrontEndScope;
+using testsupport::Step;
+using testsupport::StepFrontEnd;
 
- private:
-  std::size_t left_;
-};
+// Enter pressed in the front window `presses` times, then no more input.
+std::vector<Step> Enters(std::size_t presses) {
+  return std::vector<Step>(presses, Step(vcl::InputEvent(vcl::KeyInput{vcl::VK_RETURN, {}})));
+}
 
 TEST(Packages, LoadListRunUnload) {
   Sandbox sandbox;
@@ -140,7 +129,8 @@ TEST(Packages, ExceptionFromExecuteIsReportedAndTheIdeGoesOn) {
   Ide ide;
   ide.LoadPackage(IDE_TEST_PACKAGE);
   {
-    Keys keys(1);                               // closes the error box
+    StepFrontEnd keys(Enters(1));  // closes the error box
+    const FrontEndScope scope(&keys);
     EXPECT_TRUE(ide.RunWizard("Test Wizard"));  // no project open: Execute raises
     EXPECT_EQ(keys.Remaining(), 0u);
   }
@@ -154,7 +144,8 @@ TEST(Packages, ExceptionFromExecuteIsReportedAndTheIdeGoesOn) {
 TEST(Packages, ExhaustedInputIsNotSwallowed) {
   Ide ide;
   ide.LoadPackage(IDE_TEST_PACKAGE);
-  Keys keys(0);
+  StepFrontEnd keys(Enters(0));
+  const FrontEndScope scope(&keys);
   EXPECT_THROW(ide.RunWizard("Asking Wizard"), vcl::EInputExhausted);
   EXPECT_GE(Find(ide, "No changes on disk."), 0);
 }

@@ -6,6 +6,7 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "support/Throws.h"
 
 namespace ide {
 namespace {
@@ -30,12 +31,7 @@ IPtr<IOTAProject> CurrentProject() {
 }
 
 TEST(ToolsApi, NoIdeRunning) {
-  try {
-    BorlandIDEServices();
-    ADD_FAILURE();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "no IDE is running");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<Error>([&] { BorlandIDEServices(); }), "no IDE is running");
   EXPECT_THROW(GetActiveProject(), Error);
   Ide ide;
   EXPECT_THROW(Ide second, Error);
@@ -172,12 +168,8 @@ TEST(ToolsApi, AnyCallCanBeMadeToRaise) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);
     ide.FailCall({row.call, 1, std::string("fault in ") + row.call});
-    try {
-      row.run();
-      ADD_FAILURE() << "did not raise";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.what(), std::string("fault in ") + row.call);
-    }
+    EXPECT_EQ(testsupport::ThrownMessage<Error>([&] { row.run(); }),
+              std::string("fault in ") + row.call);
     EXPECT_NO_THROW(row.run());  // the fault was for one call
   }
   ide.FailCall({"Save", -1, "Access violation"});

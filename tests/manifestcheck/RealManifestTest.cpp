@@ -7,15 +7,15 @@
 
 #include "manifestcheck/ManifestCheck.h"
 #include "support/Disk.h"
+#include "support/Program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::vector<fs::path> RealManifests() {
-  std::vector<fs::path> files{fs::path(RANVIK_SOURCE_DIR) / "examples/Demo/Demo.manifest"};
-  for (const auto& e :
-       fs::directory_iterator(fs::path(RANVIK_SOURCE_DIR) / "tests/manifestcheck/data"))
+  std::vector<fs::path> files{testsupport::DemoSource() / "Demo.manifest"};
+  for (const auto& e : fs::directory_iterator(testsupport::DataDir("manifestcheck")))
     if (e.path().extension() == ".manifest") files.push_back(e.path());
   return files;
 }

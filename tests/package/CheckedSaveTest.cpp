@@ -22,24 +22,14 @@ const char* const kTypo = "^{END}{UP 5}{HOME}{RIGHT 49}{DEL}";
 
 class CheckedSave : public ::testing::Test {
  protected:
-  void SetUp() override {
-    s_.Disk().CopyData("Demo", "Work\\Demo");
-    s_.Disk().CopyRes("WithManifest", "Work\\Demo\\Demo.res");
-    s_.Open("C:\\Work\\Demo\\Demo.dproj");
-    project_ = s_.Ide().ProjectAt(0);
-  }
-  std::vector<std::string> Fronts() {
-    std::vector<std::string> names;
-    for (const Seen& w : s_.LastRun().Windows())
-      names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
-    return names;
-  }
+  void SetUp() override { project_ = s_.OpenDemo(); }
+  std::vector<std::string> Fronts() { return s_.Fronts(); }
   std::string Typo() const {
-    std::string text = DefaultManifest();
+    std::string text = ManifestTemplate();
     const std::size_t at = text.rfind("requireAdministrator");
     return text.replace(at, 20, "requireAdministator");
   }
-  Session s_;
+  Road s_;
   ide::Project* project_ = nullptr;
 };
 
@@ -144,7 +134,7 @@ TEST_F(CheckedSave, AManifestWindowsTakesIsSavedWithoutABox) {
       "<!-- a comment inside -->";
   s_.Run("^{END}{UP}" + Literal(added) + "^{END}<!-- and one after the root -->%s");
   EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
-  std::string expected = DefaultManifest();
+  std::string expected = ManifestTemplate();
   expected.insert(expected.rfind("</assembly>"), added);
   expected += "<!-- and one after the root -->";
   EXPECT_EQ(s_.Disk().Read(kManifest), expected);

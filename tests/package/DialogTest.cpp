@@ -16,13 +16,13 @@ namespace pkgtest {
 namespace {
 
 TEST(Dialog, TheEditorHoldsTheFortyTemplateLinesWithCrLf) {
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   StepFrontEnd& d = s.Run("%c");
   ASSERT_EQ(d.Windows().size(), 1u);
   const std::string& text = d.Windows()[0].memoText;
   EXPECT_EQ(text.size(), 1358u);
-  EXPECT_EQ(text, DefaultManifest());
+  EXPECT_EQ(text, ManifestTemplate());
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   EXPECT_EQ(lines, 40u);
@@ -45,7 +45,7 @@ class DialogLayout : public ::testing::TestWithParam<int> {};
 
 TEST_P(DialogLayout, FollowsTheDesignScaledToTheScreen) {
   const int ppi = GetParam();
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   vcl::Screen->PixelsPerInch = ppi;
   const auto px = [&](int v) { return Scale(v, ppi, 96); };
@@ -143,7 +143,7 @@ class DialogKeys : public ::testing::TestWithParam<KeysCase> {};
 
 TEST_P(DialogKeys, OnlyTheButtonsActAndNeverByDefault) {
   const KeysCase& c = GetParam();
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
@@ -169,12 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
     Focus, DialogKeys,
     ::testing::Values(
         // Enter in the editor is a line break, never Save.
-        KeysCase{"EnterInEditor", "{ENTER}%c", false, "\r\n" + DefaultManifest()},
+        KeysCase{"EnterInEditor", "{ENTER}%c", false, "\r\n" + ManifestTemplate()},
         // Tab moves the focus and is never typed.
-        KeysCase{"TabIsNotTyped", "{TAB}+{TAB}%c", false, DefaultManifest()},
+        KeysCase{"TabIsNotTyped", "{TAB}+{TAB}%c", false, ManifestTemplate()},
         KeysCase{"TabTabEnterSaves", "{TAB}{TAB}{ENTER}", true, ""},
         // Esc in the editor does nothing; the dialog is still there for Alt+C.
-        KeysCase{"EscInEditor", "{ESC}%c", false, DefaultManifest()},
+        KeysCase{"EscInEditor", "{ESC}%c", false, ManifestTemplate()},
         KeysCase{"AltSSaves", "%s", true, ""}, KeysCase{"AltCCancels", "%c", false, ""},
         KeysCase{"EscOnCancel", "{TAB}{ESC}", false, ""},
         KeysCase{"EscOnSave", "{TAB}{TAB}{ESC}", false, ""},
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Dialog, TheLinkOpensTheMakersAddressAndLeavesTheDialogOpen) {
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   std::vector<win::ShellCall> calls;
   win::SetShellExecuteHook([&](const win::ShellCall& call) -> std::intptr_t {

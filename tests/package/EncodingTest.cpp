@@ -49,9 +49,9 @@ using O = TManifestBytes;
 INSTANTIATE_TEST_SUITE_P(
     Table, Encoding,
     ::testing::Values(
-        EncodingCase{"Template", 1252, DefaultManifest(), O::Encoded, DefaultManifest(), "UTF-8"},
-        EncodingCase{"TemplateInDoubleByteCodePage", 932, DefaultManifest(), O::Encoded,
-                     DefaultManifest(), "UTF-8"},
+        EncodingCase{"Template", 1252, ManifestTemplate(), O::Encoded, ManifestTemplate(), "UTF-8"},
+        EncodingCase{"TemplateInDoubleByteCodePage", 932, ManifestTemplate(), O::Encoded,
+                     ManifestTemplate(), "UTF-8"},
         // A typed "é" in a file that says UTF-8 is UTF-8.
         EncodingCase{"Utf8", 1252, kUtf8Decl + "<a>caf\xe9</a>", O::Encoded,
                      kUtf8Decl + "<a>caf\xc3\xa9</a>", "UTF-8"},

@@ -4,17 +4,17 @@
 #include <stdexcept>
 
 #include "res/ResFile.h"
-#include "support/ManifestTemplate.h"
+#include "support/Program.h"
 
 namespace pkgtest {
 
 namespace {
 
 fs::path DataDir() {
-  return fs::path(RANVIK_SOURCE_DIR) / "tests" / "package" / "data";
+  return testsupport::DataDir("package");
 }
 fs::path ResDir() {
-  return fs::path(RANVIK_BINARY_DIR) / "tests" / "package" / "res";
+  return testsupport::BinaryDir() / "tests" / "package" / "res";
 }
 
 }  // namespace
@@ -66,18 +66,28 @@ void Sandbox::AddManifestInLanguage(const std::string& windowsRelative,
       "<another language/>");
 }
 
-// ---- Session ------------------------------------------------------------------------------
+// ---- Road ---------------------------------------------------------------------------------
 
-void Session::OpenApp(const std::string& windowsFolder) {
+void Road::OpenApp(const std::string& windowsFolder) {
   Disk().CopyData("Targets/App", windowsFolder);
   Disk().Write("Out\\keep", "");
   Open("C:\\" + windowsFolder + "\\App.dproj");
 }
 
-// ---- The default manifest -----------------------------------------------------------------
+ide::Project* Road::OpenDemo(const std::string& resources,
+                             const std::function<void()>& beforeOpen) {
+  Disk().CopyData("Demo", "Work\\Demo");
+  Disk().CopyRes(resources, "Work\\Demo\\Demo.res");
+  if (beforeOpen) beforeOpen();
+  Open("C:\\Work\\Demo\\Demo.dproj");
+  return Ide().ProjectAt(0);
+}
 
-const std::string& DefaultManifest() {
-  return testsupport::ManifestTemplate();
+std::vector<std::string> Road::Fronts() {
+  std::vector<std::string> names;
+  for (const Seen& w : LastRun().Windows())
+    names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
+  return names;
 }
 
 }  // namespace pkgtest

@@ -5,17 +5,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ide/Ide.h"
 #include "support/Disk.h"
+#include "support/ManifestTemplate.h"
 #include "support/Road.h"
 
 namespace pkgtest {
 
 namespace fs = std::filesystem;
 
-// A temporary folder that is drive C: for as long as it lives, filled from tests/package/data.
+// The add-in suite's sandbox: a temporary folder that is drive C: for as long as it lives,
+// filled from tests/package/data.
 class Sandbox : public testsupport::DriveC {
  public:
   // Copies a folder of tests/package/data to a folder of C:.
@@ -36,23 +39,21 @@ using testsupport::Seen;
 using testsupport::StepFrontEnd;
 using testsupport::operator+;
 
-namespace detail {
-// Built before the road and gone after it, so the IDE never outlives its drive.
-struct SandboxFirst {
-  Sandbox disk;
-};
-}  // namespace detail
-
 // The road (support/Road.h) over a Sandbox, for the length of a test.
-class Session : private detail::SandboxFirst, public testsupport::Road {
+class Road : public testsupport::RoadOn<Sandbox> {
  public:
-  Sandbox& Disk() { return disk; }
   // Copies the test application (target C:\Out\App.exe) to that folder of C:, makes its output
   // folder and opens it.
   void OpenApp(const std::string& windowsFolder);
+  // Copies the demo to C:\Work\Demo with these resources as its Demo.res, runs `beforeOpen`,
+  // opens it and returns it.
+  ide::Project* OpenDemo(const std::string& resources = "WithManifest",
+                         const std::function<void()>& beforeOpen = nullptr);
+  // The last run's windows as they came to the front: the manifest dialog as "dialog", a box
+  // by its caption.
+  std::vector<std::string> Fronts();
 };
 
-// The 40 lines of the default manifest, each followed by CR LF.
-const std::string& DefaultManifest();
+using testsupport::ManifestTemplate;
 
 }  // namespace pkgtest

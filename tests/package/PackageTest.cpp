@@ -53,7 +53,7 @@ TEST(PackageDefinition, IsDesignTimeOnlyWithItsRequirementsAndUnitsInOrder) {
 }
 
 TEST(PackageLoading, ListsTheWizardOnOtherFilesWithItsIdentity) {
-  Session s;
+  Road s;
   const auto items = s.Ide().Repository();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].page, "Other Files");
@@ -93,7 +93,7 @@ TEST(Wizard, EveryInterfaceOfTheChainIsTheSameObjectAndTheStateIsEmpty) {
 }
 
 TEST(PackageLoading, UnloadingFreesADialogStillHeld) {
-  Session s;
+  Road s;
   s.OpenApp("Proj\\App");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
@@ -110,14 +110,14 @@ TEST(PackageLoading, UnloadingFreesADialogStillHeld) {
 }
 
 TEST(PackageLoading, ADialogStillHeldIsShownAgainAsItWas) {
-  Session s;
+  Road s;
   s.OpenApp("Proj\\App");
   const auto components = vcl::LiveComponents();
 
   EXPECT_THROW(s.Run("abc"), vcl::EInputExhausted);
   StepFrontEnd& again = s.Run("%c");
   ASSERT_EQ(again.Windows().size(), 1u);
-  EXPECT_EQ(again.Windows()[0].memoText, "abc" + DefaultManifest());
+  EXPECT_EQ(again.Windows()[0].memoText, "abc" + ManifestTemplate());
   EXPECT_EQ(vcl::LiveComponents(), components);
 }
 

@@ -31,22 +31,13 @@ class Save : public ::testing::Test {
  public:
   void OpenDemo(const char* resources = "WithManifest",
                 const std::function<void()>& beforeOpen = nullptr) {
-    s_.Disk().CopyData("Demo", "Work\\Demo");
-    s_.Disk().CopyRes(resources, "Work\\Demo\\Demo.res");
-    if (beforeOpen) beforeOpen();
-    s_.Open("C:\\Work\\Demo\\Demo.dproj");
-    project_ = s_.Ide().ProjectAt(0);
+    project_ = s_.OpenDemo(resources, beforeOpen);
     components_ = vcl::LiveComponents();
     objects_ = s_.Ide().LiveObjects();
   }
   int Saves() { return s_.Ide().SaveCount(project_); }
   // The dialog's windows as they came to the front.
-  std::vector<std::string> Fronts() {
-    std::vector<std::string> names;
-    for (const Seen& w : s_.LastRun().Windows())
-      names.push_back(w.className == "TfrmManifestForm" ? "dialog" : w.caption);
-    return names;
-  }
+  std::vector<std::string> Fronts() { return s_.Fronts(); }
   // Everything released and freed, whatever the road.
   void ExpectNothingLeft() {
     EXPECT_EQ(vcl::LiveComponents(), components_);
@@ -57,12 +48,12 @@ class Save : public ::testing::Test {
   }
   res::ResFile SavedResources() { return res::ResFile::Open(s_.Disk().At("Work\\Demo\\Demo.res")); }
   static std::vector<std::uint8_t> OldManifest() {
-    std::ifstream in(fs::path(RANVIK_SOURCE_DIR) / "tests/package/data/Resources/Old.manifest",
+    std::ifstream in(testsupport::DataDir("package") / "Resources" / "Old.manifest",
                      std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  Session s_;
+  Road s_;
   ide::Project* project_ = nullptr;
   std::int64_t components_ = 0, objects_ = 0;
 };
@@ -70,7 +61,7 @@ class Save : public ::testing::Test {
 TEST_F(Save, TheRoadOfOneSave) {
   OpenDemo();
   s_.Run("%s");
-  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   EXPECT_EQ(s_.Disk().Read(kManifest).size(), 1358u);
   // Saved, then saved for the rename, then once more.
   EXPECT_EQ(Saves(), 3);
@@ -99,7 +90,7 @@ TEST_F(Save, AManifestEntryThatCannotBeRenamedIsReportedAndTheDialogCloses) {
       "Box shown: Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still applies: that "
       "file already holds a manifest entry named \"2\", so its entry named 1 was not renamed."));
   // The box comes once everything is on disk: the manifest and all three saves.
-  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   EXPECT_EQ(Saves(), 3);
   const auto res = SavedResources();
   const auto embedded = res.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1));
@@ -112,7 +103,7 @@ TEST_F(Save, AnOlderManifestIsReplaced) {
   OpenDemo();
   s_.Disk().Write(kManifest, "<old/>");
   s_.Run("%s");
-  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   ExpectNothingLeft();
 }
 
@@ -126,7 +117,7 @@ TEST_F(Save, AnOlderManifestThatIsALinkGivesWay) {
   s_.Run("%s");
   EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
   EXPECT_FALSE(fs::is_symlink(s_.Disk().At(kManifest)));
-  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   EXPECT_EQ(s_.Disk().Read("Elsewhere\\Theirs.manifest"), "<theirs/>");
   ExpectNothingLeft();
 }
@@ -200,7 +191,7 @@ TEST_F(Save, TheFirstSaveMovingTheProjectCountsForTheManifest) {
   s_.Run("%s");
   // The warning named the old target; the manifest goes beside the new one.
   EXPECT_NE(s_.LastRun().Windows().at(0).message.find("(Demo.exe.manifest)"), std::string::npos);
-  EXPECT_EQ(s_.Disk().Read("Moved\\Renamed.exe.manifest"), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read("Moved\\Renamed.exe.manifest"), ManifestTemplate());
   EXPECT_FALSE(s_.Disk().Exists(kManifest));
   EXPECT_FALSE(s_.Disk().Exists("Moved\\ApplicationManifest.rc"));
   ExpectNothingLeft();
@@ -250,7 +241,7 @@ TEST_F(Save, AResourceScriptInTheProjectFolderIsRemoved) {
   s_.Disk().Write(kScript, "1 24 \"Demo.exe.manifest\"\r\n");
   s_.Run("%s");
   EXPECT_FALSE(s_.Disk().Exists(kScript));
-  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   ExpectNothingLeft();
 }
 
@@ -258,7 +249,7 @@ TEST_F(Save, WithoutAManifestEntryTheProjectIsSavedTwice) {
   OpenDemo("NoManifest");
   const auto before = SavedResources().ToBytes();
   s_.Run("%s");
-  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   EXPECT_EQ(Saves(), 2);
   EXPECT_EQ(SavedResources().ToBytes(), before);
   ExpectNothingLeft();
@@ -338,7 +329,7 @@ TEST_F(Save, AFailureFindingTheEmbeddedEntryIsSwallowedAndTheSaveCompletes) {
   });
   s_.Ide().ClearCallFaults();
   EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
-  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   // No save for a rename that did not happen.
   EXPECT_EQ(Saves(), 2);
   EXPECT_TRUE(SavedResources().Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
@@ -386,7 +377,7 @@ TEST_P(SaveRefused, IsToldOnceAndTheDialogKeepsTheText) {
   EXPECT_EQ(windows[1].message, c.box);
   // Back in the dialog, the editor holds what the user left in it.
   EXPECT_EQ(windows[2].memoText, atSave);
-  EXPECT_NE(atSave, DefaultManifest());
+  EXPECT_NE(atSave, ManifestTemplate());
   EXPECT_EQ(s_.Disk().Exists(c.manifest), hadManifest);
   if (hadManifest) {
     EXPECT_EQ(s_.Disk().Read(c.manifest), before);
@@ -523,7 +514,7 @@ TEST_P(SaveEmbedded, IsToldOnceAndTheDialogCloses) {
   std::vector<std::string> shown{"Form shown: Application Manifest"};
   for (const std::string& box : c.boxes) shown.push_back("Box shown: Error: " + box);
   EXPECT_EQ(s_.WindowsShown(), shown);
-  EXPECT_EQ(s_.Disk().Read(kManifest), DefaultManifest());
+  EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   EXPECT_EQ(SavedResources().Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)).has_value(),
             c.embeddedOnDisk);
   ExpectNothingLeft();
@@ -589,14 +580,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaveDoubleByte, TheManifestIsNamedAfterTheWholeFileName) {
   const testsupport::CodePageGuard codePage(932);
   {
-    Session s;
+    Road s;
     s.Disk().CopyData("DoubleByte", "Work");
     s.Open("C:\\Work\\\x83\x5C.dproj");
     StepFrontEnd& d = s.Run("%s");
     ASSERT_EQ(d.Windows().size(), 1u);
     EXPECT_NE(d.Windows()[0].message.find("(\x83\x5C.exe.manifest)"), std::string::npos)
         << d.Windows()[0].message;
-    EXPECT_EQ(s.Disk().Read("Work\\\u30BD.exe.manifest"), DefaultManifest());
+    EXPECT_EQ(s.Disk().Read("Work\\\u30BD.exe.manifest"), ManifestTemplate());
   }
 }
 

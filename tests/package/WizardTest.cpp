@@ -38,7 +38,7 @@ class ExecuteRefuses : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ExecuteRefuses, WithAnInformationBoxAndNoDialog) {
   const RefusalCase& c = GetParam();
-  Session s;
+  Road s;
   s.Disk().Write("Out\\Rel.2\\keep", "");
   if (*c.dataFolder) {
     s.Disk().CopyData(c.dataFolder, "Proj");
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, ExecuteRefuses,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
   const auto objects = s.Ide().LiveObjects();
@@ -96,7 +96,7 @@ TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
   EXPECT_EQ(dialog.className, "TfrmManifestForm");
   EXPECT_EQ(dialog.caption, "Application Manifest");
   EXPECT_EQ(dialog.message, Warning("App.exe.manifest"));
-  EXPECT_EQ(dialog.memoText, DefaultManifest());
+  EXPECT_EQ(dialog.memoText, ManifestTemplate());
   EXPECT_TRUE(s.RunLogHas("Form shown: Application Manifest"));
   // Cancel closes and frees the dialog; nothing was written.
   EXPECT_EQ(vcl::LiveComponents(), components);
@@ -106,7 +106,7 @@ TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
 }
 
 TEST(Execute, EachPickStartsFromTheTemplateAgain) {
-  Session s;
+  Road s;
   s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
 
@@ -119,12 +119,12 @@ TEST(Execute, EachPickStartsFromTheTemplateAgain) {
 
     StepFrontEnd& second = s.Run("%c");
     ASSERT_EQ(second.Windows().size(), 1u);
-    EXPECT_EQ(second.Windows()[0].memoText, DefaultManifest());
+    EXPECT_EQ(second.Windows()[0].memoText, ManifestTemplate());
   }
 }
 
 TEST(Execute, AFailingIdeCallIsReportedByTheIde) {
-  Session s;
+  Road s;
   s.Disk().CopyData("Targets/App", "Proj");
   s.Open("C:\\Proj\\App.dproj");
   const auto components = vcl::LiveComponents();

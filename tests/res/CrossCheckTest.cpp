@@ -1,38 +1,26 @@
 // The reader agrees with the toolchain's own view of a compiled file: the file is converted to
 // a COFF object and its resource tree listed, and both give the same entries.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 
 #include "TestFiles.h"
 #include "res/ResFile.h"
-
-extern char** environ;
+#include "support/Process.h"
 
 namespace {
 
-// Runs argv without a shell, its standard output into outPath; returns the exit status.
+// Runs argv without a shell, its standard output into outPath; returns the exit status (its
+// complaints go to the test's output).
 int RunTool(std::vector<std::string> argv, const std::filesystem::path& outPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string program = argv.front();
+  argv.erase(argv.begin());
+  const testsupport::RunResult run = testsupport::RunProgram(program, argv);
+  testsupport::WriteBytes(outPath, run.out);
+  if (!run.err.empty()) std::cerr << run.err;
+  return run.timedOut ? -1 : run.status;
 }
 
 // "ICON (ID 3)" -> "3", "CUSTOMTYPE" -> "\"CUSTOMTYPE\"", "(ID 1)" -> "1": the ResId notation.

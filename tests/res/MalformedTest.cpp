@@ -4,6 +4,7 @@
 
 #include "TestFiles.h"
 #include "res/ResFile.h"
+#include "support/Throws.h"
 
 using res::FormatError;
 using res::ResFile;
@@ -98,20 +99,12 @@ TEST(ResFileMalformed, RefusedWithWhatAndWhere) {
   restest::TempDir dir;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    try {
-      ResFile::FromBytes(c.bytes);
-      ADD_FAILURE() << "read from memory";
-    } catch (const FormatError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(testsupport::ThrownMessage<FormatError>([&] { ResFile::FromBytes(c.bytes); }),
+              c.message);
     const auto path = dir / "bad.res";
     restest::WriteAll(path, c.bytes);
-    try {
-      ResFile::Open(path);
-      ADD_FAILURE() << "read from a file";
-    } catch (const FormatError& e) {
-      EXPECT_EQ(std::string(e.what()), path.string() + ": " + c.message);
-    }
+    EXPECT_EQ(testsupport::ThrownMessage<FormatError>([&] { ResFile::Open(path); }),
+              path.string() + ": " + c.message);
   }
 }
 
@@ -148,21 +141,12 @@ TEST(ResFileMalformed, MoreEntriesThanTheLimitAreRefused) {
   const std::string message =
       "entry 1000000 at offset 0x1e84820: too many entries: a resource "
       "file may hold at most 1000000";
-  try {
-    ResFile::FromBytes(over);
-    ADD_FAILURE() << "read from memory";
-  } catch (const FormatError& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<FormatError>([&] { ResFile::FromBytes(over); }), message);
   restest::TempDir dir;
   const auto path = dir / "many.res";
   restest::WriteAll(path, over);
-  try {
-    ResFile::Open(path);
-    ADD_FAILURE() << "read from a file";
-  } catch (const FormatError& e) {
-    EXPECT_EQ(std::string(e.what()), path.string() + ": " + message);
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<FormatError>([&] { ResFile::Open(path); }),
+            path.string() + ": " + message);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "TestFiles.h"
 #include "res/ResFile.h"
+#include "support/Throws.h"
 
 using res::Entry;
 using res::ResFile;
@@ -308,13 +309,8 @@ TEST(ResFileRead, TheFileIsClosedAndAChangeOnDiskIsRefused) {
   auto bytes = ReadAll(path);
   std::reverse(bytes.begin() + 32, bytes.end());
   restest::WriteAll(path, bytes);
-  try {
-    file.Data(manifest);
-    FAIL();
-  } catch (const res::IoError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              path.string() + ": changed on disk by another program since it was read");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<res::IoError>([&] { file.Data(manifest); }),
+            path.string() + ": changed on disk by another program since it was read");
   EXPECT_THROW(restest::SaveTo(file, dir / "out.res"), res::IoError);
   std::filesystem::remove(path);
   EXPECT_THROW(file.Data(manifest), res::IoError);
@@ -436,13 +432,8 @@ TEST(ResFileWrite, ReadsFromTheFileItWrote) {
 
 TEST(ResFileRead, OpenReportsMissingFilesAndFolders) {
   TempDir dir;
-  try {
-    ResFile::Open(dir / "missing.res");
-    FAIL();
-  } catch (const res::IoError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              (dir / "missing.res").string() + ": cannot open: No such file or directory");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<res::IoError>([&] { ResFile::Open(dir / "missing.res"); }),
+            (dir / "missing.res").string() + ": cannot open: No such file or directory");
   EXPECT_THROW(ResFile::Open(dir.path()), res::IoError);
   // A pipe is refused without waiting for a writer.
   ASSERT_EQ(::mkfifo((dir / "pipe.res").c_str(), 0644), 0);

@@ -12,17 +12,14 @@
 
 namespace restest {
 
+// The bytes of support/Disk.h's whole-file reads and writes, as the .res library takes them.
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = testsupport::ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 void WriteAll(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
 void SaveTo(const res::ResFile& file, const std::filesystem::path& path) {

@@ -1,5 +1,5 @@
-// Helpers shared by the res tests: whole-file reads and writes of bytes, a text dump, and the
-// shared temporary folder.
+// Helpers shared by the res tests: whole-file reads and writes of byte vectors (over
+// support/Disk.h), a text dump, and the shared temporary folder.
 #pragma once
 
 #include <cstdint>

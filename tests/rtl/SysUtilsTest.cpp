@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CodePageGuard.h"
+#include "support/Throws.h"
 
 namespace {
 
@@ -145,11 +146,9 @@ TEST(FormatTest, FaultsThrowNamingTheFormat) {
           return rtl::Format(r.format, {r.args[0], r.args[1]});
       }
     };
-    try {
-      call();
-      ADD_FAILURE() << "accepted: " << r.format;
-    } catch (const rtl::EConvertError& e) {
-      EXPECT_EQ(e.Message(),
+    SCOPED_TRACE(r.format);
+    if (const auto e = testsupport::Thrown<rtl::EConvertError>([&] { call(); })) {
+      EXPECT_EQ(e->Message(),
                 "Format '" + r.format + "' invalid or incompatible with argument: " + r.why);
     }
   }

@@ -1,4 +1,5 @@
 #include "rtl/System.h"
+#include "support/Throws.h"
 
 #include <gtest/gtest.h>
 
@@ -121,10 +122,9 @@ TEST(IPtrTest, QueriesCountOneReferencePerSuccessAndNoneOnFailure) {
     out.reset();
 
     EXPECT_THROW(rtl::QueryOrThrow<IOther>(p), rtl::EIntfCastError);
-    try {
-      rtl::QueryOrThrow<IOther>(p);
-    } catch (const rtl::EIntfCastError& e) {
-      EXPECT_EQ(e.Message(), "Interface not supported");
+    if (const auto e =
+            testsupport::Thrown<rtl::EIntfCastError>([&] { rtl::QueryOrThrow<IOther>(p); })) {
+      EXPECT_EQ(e->Message(), "Interface not supported");
     }
     EXPECT_EQ(rtl::QueryOrThrow<ICounted>(p)->Value(), 7);
 
@@ -233,11 +233,9 @@ TEST(TGUIDTest, BadFormsAreRefused) {
            "{B75-C0E0-EEA6-11D1-9504-00608CCBF153}",  // an extra dash among the digits   // space
                                                       // for a digit
        }) {
-    try {
-      TGUID::Parse(bad);
-      ADD_FAILURE() << "accepted: " << bad;
-    } catch (const rtl::EConvertError& e) {
-      EXPECT_EQ(e.Message(), "'" + std::string(bad) + "' is not a valid GUID value");
+    SCOPED_TRACE(bad);
+    if (const auto e = testsupport::Thrown<rtl::EConvertError>([&] { TGUID::Parse(bad); })) {
+      EXPECT_EQ(e->Message(), "'" + std::string(bad) + "' is not a valid GUID value");
     }
   }
 }

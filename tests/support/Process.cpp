@@ -52,8 +52,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
+    dup2(options.outFd >= 0 ? options.outFd : out[1], 1);
+    dup2(options.errFd >= 0 ? options.errFd : err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     // The program starts with the signals' default actions, as from a shell: it must guard
     // itself against a file-size limit and a closed pipe.

@@ -1,7 +1,7 @@
-// Runs a built program (ranvik-ide) as a process for the end-to-end and fault suites: feeds its
-// stdin, collects stdout and stderr, and can set environment variables, a file-size limit, a
-// limit on open files or another user. The program starts with every signal's default action,
-// as from a shell. Uses POSIX only.
+// Runs a program (a built one, a tool) as a process for the suites: feeds its stdin, collects
+// stdout and stderr or hands it a descriptor for them, and can set environment variables, a
+// file-size limit, a limit on open files or another user. The program starts with every signal's
+// default action, as from a shell. Uses POSIX only.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +34,10 @@ struct RunOptions {
   std::chrono::seconds timeout{60};
   // Start from no variables at all: `env` is then the whole of the environment.
   bool emptyEnvironment = false;
+  // This descriptor as the program's standard output or error instead of a pipe the runner
+  // reads (a file, /dev/full, a pipe whose reader has gone); the caller keeps it and closes it.
+  int outFd = -1;
+  int errFd = -1;
 };
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -1,8 +1,7 @@
 // The road in process, for the add-in and fault suites: a stand-in IDE with the built add-in
-// loaded, its wizard run with steps fed to the modal windows in turn (key input, or actions
-// carried out when the front end is asked for input), what each window showed, and the log
-// since the run began. The caller owns the drive C: the road works on. Uses the IDE, component
-// library and Windows stand-ins.
+// loaded, its wizard run with steps (support/Steps.h) fed to the modal windows in turn, what each
+// window showed, and the log since the run began. A Road works on a drive C: its caller owns;
+// RoadOn owns it, as the suite's Sandbox. Uses the IDE, component library and Windows stand-ins.
 #pragma once
 
 #include <filesystem>
@@ -14,50 +13,11 @@
 #include <vector>
 
 #include "ide/Ide.h"
+#include "support/Program.h"
+#include "support/Steps.h"
 #include "vcl/Forms.h"
 
 namespace testsupport {
-
-// The built add-in.
-std::filesystem::path PackageLibrary();
-
-// One step of a run: input for the front window, or an action carried out when the front end
-// is asked for its next input (the front window is passed in).
-using Step = std::variant<vcl::InputEvent, std::function<void(vcl::TCustomForm&)>>;
-// The input steps of a key script ({SNAPSHOT} has no place here and is dropped).
-std::vector<Step> Keys(const std::string& script);
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b);
-std::vector<Step> Do(std::function<void(vcl::TCustomForm&)> action);
-
-// What a window showed when it came to the front.
-struct Seen {
-  std::string className;
-  std::string caption;
-  // Box windows: the message; the manifest dialog: the warning.
-  std::string message;
-  // The manifest dialog's editor, when the window has one.
-  std::string memoText;
-  bool hasMemo = false;
-};
-
-// Feeds steps to the modal windows and records each window as it first comes to the front
-// (and again whenever it comes back to the front).
-class StepFrontEnd : public vcl::FrontEnd {
- public:
-  explicit StepFrontEnd(std::vector<Step> steps = {}) : steps_(std::move(steps)) {}
-  std::optional<vcl::InputEvent> NextEvent(vcl::TCustomForm& front) override;
-
-  // Called with the front window each time it is asked for input, before the next step.
-  std::function<void(vcl::TCustomForm&)> onInput;
-  const std::vector<Seen>& Windows() const { return seen_; }
-  std::size_t Remaining() const { return steps_.size() - next_; }
-
- private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  vcl::TCustomForm* last_ = nullptr;
-  std::vector<Seen> seen_;
-};
 
 class Road {
  public:
@@ -91,6 +51,21 @@ class Road {
   std::unique_ptr<ide::Ide> ide_;
   std::unique_ptr<StepFrontEnd> front_;
   std::size_t logMark_ = 0;
+};
+
+namespace detail {
+// Built before the road and gone after it, so the IDE never outlives its drive.
+template <class SandboxType>
+struct SandboxFirst {
+  SandboxType sandbox;
+};
+}  // namespace detail
+
+// The road over a suite's sandbox (its drive C: with its files), for the length of a test.
+template <class SandboxType>
+class RoadOn : private detail::SandboxFirst<SandboxType>, public Road {
+ public:
+  SandboxType& Disk() { return this->sandbox; }
 };
 
 }  // namespace testsupport

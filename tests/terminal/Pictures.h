@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "support/Steps.h"
 #include "vcl/Forms.h"
 #include "vcl/Grid.h"
 #include "vcl/StdCtrls.h"
@@ -26,17 +27,7 @@ class CallbackFrontEnd : public vcl::FrontEnd {
   Look look_;
 };
 
-// Installs a front end for the life of the object and restores the one before.
-class FrontEndScope {
- public:
-  explicit FrontEndScope(vcl::FrontEnd* frontEnd) : previous_(vcl::Application->GetFrontEnd()) {
-    vcl::Application->SetFrontEnd(frontEnd);
-  }
-  ~FrontEndScope() { vcl::Application->SetFrontEnd(previous_); }
-
- private:
-  vcl::FrontEnd* previous_;
-};
+using testsupport::FrontEndScope;
 
 // The controls of the small test dialog: a wrapped warning, a memo with both scroll bars, two
 // buttons at the bottom right and a link label at the bottom left.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Pictures.h"
+#include "support/Throws.h"
 #include "vcl/KeyScript.h"
 
 namespace {
@@ -64,11 +65,8 @@ TEST(ScriptFrontEnd, RunningOutWhileAWindowWaitsNamesIt) {
   std::ostringstream out;
   ScriptFrontEnd script(ParseKeyScript("x{SNAPSHOT}"), out);
   FrontEndScope scope(&script);
-  try {
-    d.form->ShowModal();
-    FAIL() << "the modal loop should end when the script runs out";
-  } catch (const EInputExhausted& e) {
-    EXPECT_NE(std::string(e.what()).find("\"Small Dialog\""), std::string::npos) << e.what();
+  if (const auto e = testsupport::Thrown<EInputExhausted>([&] { d.form->ShowModal(); })) {
+    EXPECT_NE(std::string(e->what()).find("\"Small Dialog\""), std::string::npos) << e->what();
   }
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(d.memo->Text().substr(0, 7), "x<root>");

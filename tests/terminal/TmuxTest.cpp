@@ -1,9 +1,7 @@
 // The terminal front end on a real terminal: terminal-demo runs in a detached tmux session of
 // a fixed size; keys go in with send-keys and the screen comes back with capture-pane.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,87 +15,38 @@
 
 #include "rtl/Text.h"
 #include "support/Disk.h"
+#include "support/Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
+using testsupport::HaveTmux;
 
-// Runs a program with its arguments (no shell), collecting standard output.
-RunResult Run(const std::vector<std::string>& args) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    // tmux's own complaints ("no server running") are expected while polling.
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) dup2(devNull, STDERR_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  RunResult result;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    result.output.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-bool HaveTmux() {
-  return Run({"sh", "-c", "command -v tmux"}).status == 0;
-}
-
-// One tmux server of our own (its own socket), so nothing else on the machine is touched;
-// the server goes when the test ends, whatever happened.
-class TmuxSession {
+// terminal-demo in a tmux session of its own, writing its result to a file of a temporary
+// folder.
+class DemoTerminal : public testsupport::Tmux {
  public:
-  TmuxSession()
-      : socket_("terminal-test-" + std::to_string(getpid())), output_(dir_ / "result.txt") {}
-  ~TmuxSession() { Tmux({"kill-server"}); }
-
-  RunResult Tmux(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-    return Run(args);
-  }
+  DemoTerminal() : Tmux("terminal-test", "demo"), output_(dir_ / "result.txt") {}
+  // The server goes before the folder the program writes into.
+  ~DemoTerminal() { Command({"kill-server"}); }
 
   // The program may be given a PATH of its own (where a test puts a viewer).
   bool Start(int columns, int rows, const std::string& path = "", const std::string& term = "") {
-    std::vector<std::string> args{
-        "new-session",       "-d", "-s", "demo", "-x", std::to_string(columns), "-y",
-        std::to_string(rows)};
+    std::vector<std::string> command;
     // Through env: the shell tmux starts the program with sets PATH from its profile.
-    if (!path.empty() || !term.empty()) args.push_back("env");
-    if (!path.empty()) args.push_back("PATH=" + path);
-    if (!term.empty()) args.push_back("TERM=" + term);
-    args.insert(args.end(), {TERMINAL_DEMO, output_.string()});
-    return Tmux(args).status == 0;
+    if (!path.empty() || !term.empty()) command.push_back("env");
+    if (!path.empty()) command.push_back("PATH=" + path);
+    if (!term.empty()) command.push_back("TERM=" + term);
+    command.insert(command.end(), {TERMINAL_DEMO, output_.string()});
+    return Tmux::Start(columns, rows, command);
   }
   const fs::path& Dir() const { return dir_.path(); }
   const fs::path& Output() const { return output_; }
 
-  void Keys(const std::vector<std::string>& keys) const {
-    std::vector<std::string> args{"send-keys", "-t", "demo"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    Tmux(args);
-  }
-  void Type(const std::string& text) const { Tmux({"send-keys", "-t", "demo", "-l", text}); }
   void Paste(const std::string& text) const {
-    Tmux({"set-buffer", "-b", "clip", text});
-    Tmux({"paste-buffer", "-p", "-b", "clip", "-t", "demo"});
+    Command({"set-buffer", "-b", "clip", text});
+    Command({"paste-buffer", "-p", "-b", "clip", "-t", Target()});
   }
 
   // A press and release of the left button on a cell, as the terminal reports them (the
@@ -110,23 +59,17 @@ class TmuxSession {
     Type(event(0) + event(3));
   }
 
-  std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "demo"}).output; }
   // The screen with its attributes, as escape sequences.
-  std::string Styled() const { return Tmux({"capture-pane", "-e", "-p", "-t", "demo"}).output; }
+  std::string Styled() const { return Screen(true); }
 
   // Polls the screen until it shows `text` (or, with `shown` false, no longer shows it), at
   // most 10 s; returns the last screen seen.
   std::string WaitFor(const std::string& text, bool shown = true, bool styled = false) const {
     std::string screen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      screen = styled ? Styled() : Screen();
-      if ((screen.find(text) != std::string::npos) == shown) return screen;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "the screen " << (shown ? "never showed" : "kept showing") << " \"" << text
-                  << "\"; it shows:\n"
-                  << screen;
+    if (!Tmux::WaitFor(text, screen, shown, styled))
+      ADD_FAILURE() << "the screen " << (shown ? "never showed" : "kept showing") << " \"" << text
+                    << "\"; it shows:\n"
+                    << screen;
     return screen;
   }
 
@@ -134,7 +77,7 @@ class TmuxSession {
   std::string Result() const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Tmux({"has-session", "-t", "demo"}).status != 0 && fs::exists(output_)) {
+      if (!Running() && fs::exists(output_)) {
         std::ifstream in(output_, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
@@ -147,7 +90,6 @@ class TmuxSession {
   }
 
  private:
-  std::string socket_;
   testsupport::TempDir dir_;
   fs::path output_;
 };
@@ -156,7 +98,7 @@ const std::string kInitialText = "<root>\r\n\t<item a=\"1\"/>\r\n  x\tY\r\n</roo
 
 TEST(TerminalUnderTmux, TypingPastingAndAltSSaves) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   ASSERT_TRUE(tmux.Start(120, 40));
   // ncurses writes the screen top to bottom: the window's last corner means all of it is there.
   std::string screen = tmux.WaitFor("┘");
@@ -184,7 +126,7 @@ TEST(TerminalUnderTmux, TypingPastingAndAltSSaves) {
 
 TEST(TerminalUnderTmux, MessageBoxThenTabToCancel) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   ASSERT_TRUE(tmux.Start(120, 40));
   tmux.WaitFor("Small Dialog");
   tmux.Keys({"C-a", "BSpace"});
@@ -205,16 +147,16 @@ TEST(TerminalUnderTmux, MessageBoxThenTabToCancel) {
 
 TEST(TerminalUnderTmux, ResizeTooSmallAndBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   ASSERT_TRUE(tmux.Start(120, 40));
   tmux.WaitFor("Small Dialog");
-  tmux.Tmux({"resize-window", "-t", "demo", "-x", "24", "-y", "8"});
+  tmux.Command({"resize-window", "-t", "demo", "-x", "24", "-y", "8"});
   tmux.WaitFor("needs 27x10, has 24x8");
   tmux.Type("lost");  // typing blind into a window that cannot be seen is refused
   // Nothing on screen shows the keys were read; give the program time to read them before
   // the resize, which it would otherwise see first.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  tmux.Tmux({"resize-window", "-t", "demo", "-x", "100", "-y", "30"});
+  tmux.Command({"resize-window", "-t", "demo", "-x", "100", "-y", "30"});
   const std::string screen = tmux.WaitFor("┘");
   EXPECT_NE(screen.find("Small Dialog"), std::string::npos);
   EXPECT_EQ(screen.find("lost"), std::string::npos);
@@ -238,7 +180,7 @@ std::pair<int, int> Locate(const std::string& screen, const std::string& text) {
 
 TEST(TerminalUnderTmux, MouseClicksPlaceTheCaretAndPressTheCloseBox) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   ASSERT_TRUE(tmux.Start(120, 40));
   const std::string screen = tmux.WaitFor("┘");
   const auto [yx, yy] = Locate(screen, "x     Y");
@@ -268,7 +210,7 @@ fs::path WriteNoisyViewer(const fs::path& dir, const fs::path& argsFile) {
 
 TEST(TerminalUnderTmux, TheLinksViewerPrintsNothingOnTheScreenAndCtrlLRepaints) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   const fs::path bin = tmux.Dir() / "bin", args = tmux.Dir() / "viewer-args.txt";
   fs::create_directories(bin);
   WriteNoisyViewer(bin, args);
@@ -286,7 +228,7 @@ TEST(TerminalUnderTmux, TheLinksViewerPrintsNothingOnTheScreenAndCtrlLRepaints) 
   EXPECT_EQ(after.find("VIEWER-NOISE"), std::string::npos) << after;
 
   // Something else writes over the picture; Ctrl+L paints all of it again.
-  const std::string tty = tmux.Tmux({"display-message", "-p", "-t", "demo", "#{pane_tty}"}).output;
+  const std::string tty = tmux.Command({"display-message", "-p", "-t", "demo", "#{pane_tty}"}).out;
   std::ofstream(tty.substr(0, tty.find('\n'))) << "\x1b[5;5HGARBAGE-ON-SCREEN" << std::flush;
   tmux.WaitFor("GARBAGE-ON-SCREEN");
   tmux.Keys({"C-l"});
@@ -298,7 +240,7 @@ TEST(TerminalUnderTmux, TheLinksViewerPrintsNothingOnTheScreenAndCtrlLRepaints) 
 
 TEST(TerminalUnderTmux, WithoutAViewerTheLinkIsLoggedNotPrinted) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   const fs::path empty = tmux.Dir() / "empty";
   fs::create_directories(empty);
   ASSERT_TRUE(tmux.Start(120, 40, empty.string()));
@@ -320,7 +262,7 @@ TEST(TerminalUnderTmux, WithoutAViewerTheLinkIsLoggedNotPrinted) {
 
 TEST(TerminalUnderTmux, AResizeBringsBackAnEditorScrolledSideways) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   ASSERT_TRUE(tmux.Start(44, 14));
   tmux.WaitFor("┘");
   // At this size the editor shows 37 columns: the caret at the end of a 46-column line
@@ -330,7 +272,7 @@ TEST(TerminalUnderTmux, AResizeBringsBackAnEditorScrolledSideways) {
   tmux.Keys({"End"});
   tmux.WaitFor("x<root>");
   tmux.WaitFor("│ Axxx", false);  // the start of the line is out of view
-  tmux.Tmux({"resize-window", "-t", "demo", "-x", "120", "-y", "40"});
+  tmux.Command({"resize-window", "-t", "demo", "-x", "120", "-y", "40"});
   // Wide enough for the whole line: it is shown from its first column.
   const std::string wide = tmux.WaitFor("│ " + xs + "<root>");
   EXPECT_NE(wide.find("◄░"), std::string::npos) << wide;  // and the bar has nothing to scroll
@@ -340,9 +282,9 @@ TEST(TerminalUnderTmux, AResizeBringsBackAnEditorScrolledSideways) {
 
 TEST(TerminalUnderTmux, EditKeysClipboardAndDrag) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   ASSERT_TRUE(tmux.Start(120, 40));
-  tmux.Tmux({"set-option", "-g", "set-clipboard", "on"});
+  tmux.Command({"set-option", "-g", "set-clipboard", "on"});
   const std::string screen = tmux.WaitFor("┘");
   // Drag over "<item" on the second line, copy it (the terminal's clipboard gets it too),
   // and paste it at the very start.
@@ -362,14 +304,14 @@ TEST(TerminalUnderTmux, EditKeysClipboardAndDrag) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::string buffer;
   while (buffer != "<item" && std::chrono::steady_clock::now() < deadline) {
-    buffer = tmux.Tmux({"show-buffer"}).output;
+    buffer = tmux.Command({"show-buffer"}).out;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(buffer, "<item");
   tmux.Keys({"C-Home", "C-v"});
   tmux.WaitFor("<item<root>");
   // Ctrl+Backspace takes the word back; Ctrl+Z puts it back again.
-  tmux.Tmux({"send-keys", "-t", "demo", "-H", "08"});
+  tmux.Command({"send-keys", "-t", "demo", "-H", "08"});
   tmux.WaitFor("│ <<root>");
   tmux.Keys({"C-z"});
   tmux.WaitFor("<item<root>");
@@ -379,17 +321,17 @@ TEST(TerminalUnderTmux, EditKeysClipboardAndDrag) {
 
 TEST(TerminalUnderTmux, AByteThatStartsNoUtf8CharacterIsTypedAsAQuestionMark) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   ASSERT_TRUE(tmux.Start(120, 40));
   tmux.WaitFor("┘");
   const fs::path bytes = tmux.Dir() / "paste.bin";
   std::ofstream(bytes, std::ios::binary) << "AAA\xe9"
                                             "BBB";
-  tmux.Tmux({"load-buffer", "-b", "bad", bytes.string()});
-  tmux.Tmux({"paste-buffer", "-p", "-b", "bad", "-t", "demo"});
+  tmux.Command({"load-buffer", "-b", "bad", bytes.string()});
+  tmux.Command({"paste-buffer", "-p", "-b", "bad", "-t", "demo"});
   tmux.WaitFor("AAA?BBB<root>");
   tmux.Type("C");
-  tmux.Tmux({"send-keys", "-t", "demo", "-H", "e9", "44"});  // typed, not pasted
+  tmux.Command({"send-keys", "-t", "demo", "-H", "e9", "44"});  // typed, not pasted
   tmux.WaitFor("AAA?BBBC?D<root>");
   tmux.Keys({"M-s"});
   EXPECT_EQ(tmux.Result(), "result=1\nAAA?BBBC?D" + kInitialText);
@@ -397,12 +339,12 @@ TEST(TerminalUnderTmux, AByteThatStartsNoUtf8CharacterIsTypedAsAQuestionMark) {
 
 TEST(TerminalUnderTmux, SigtermEndsThroughTheNormalPath) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
-  TmuxSession tmux;
+  DemoTerminal tmux;
   ASSERT_TRUE(tmux.Start(120, 40));
   tmux.WaitFor("┘");
   tmux.Type("kept");
   tmux.WaitFor("kept<root>");
-  const std::string pid = tmux.Tmux({"display-message", "-p", "-t", "demo", "#{pane_pid}"}).output;
+  const std::string pid = tmux.Command({"display-message", "-p", "-t", "demo", "#{pane_pid}"}).out;
   ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
   // The modal loop ends as if its input had, and the program goes on to write what it has.
   EXPECT_EQ(tmux.Result(), "ended by SIGTERM\nkept" + kInitialText);
@@ -451,12 +393,13 @@ TEST(TerminalUnderTmux, EveryEditingKeyUnderEveryTerm) {
   std::vector<std::string> skipped;
   for (const std::string& term : terms) {
     SCOPED_TRACE("TERM=" + term);
-    if (::Run({"sh", "-c", "infocmp \"$0\" >/dev/null 2>&1 || tput -T \"$0\" longname", term})
+    if (testsupport::RunProgram(
+            "/bin/sh", {"-c", "infocmp \"$0\" >/dev/null 2>&1 || tput -T \"$0\" longname", term})
             .status != 0) {
       skipped.push_back(term);
       continue;
     }
-    TmuxSession tmux;
+    DemoTerminal tmux;
     ASSERT_TRUE(tmux.Start(120, 40, "", term));
     tmux.WaitFor("┘");
     for (const Row& row : rows) {
@@ -467,7 +410,7 @@ TEST(TerminalUnderTmux, EveryEditingKeyUnderEveryTerm) {
       tmux.WaitFor("│ alpha beta gamma ");
       for (const std::string& key : row.keys) {
         if (key.rfind("hex:", 0) == 0)
-          tmux.Tmux({"send-keys", "-t", "demo", "-H", key.substr(4)});
+          tmux.Command({"send-keys", "-t", "demo", "-H", key.substr(4)});
         else
           tmux.Keys({key});
       }
@@ -507,7 +450,7 @@ TEST(TerminalUnderTmux, ButtonsAndTheCloseBoxActOnTheReleaseOverThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TmuxSession tmux;
+    DemoTerminal tmux;
     ASSERT_TRUE(tmux.Start(120, 40));
     const std::string screen = tmux.WaitFor("┘");
     auto [x, y] = Locate(screen, c.target);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "support/Throws.h"
 #include "vcl/Dialogs.h"
 
 using namespace vcl;
@@ -27,15 +28,15 @@ TEST(MessageDlgTest, CaptionByKindAndTheKeysThatCloseAnOkBox) {
       SCOPED_TRACE(std::string(kind.caption) + " closed by event " +
                    std::to_string(closer.index()));
       const std::int64_t before = LiveComponents();
-      Session s({[&](TCustomForm& front) {
-                   auto& box = dynamic_cast<TMessageForm&>(front);
-                   EXPECT_EQ(box.Caption(), kind.caption);
-                   EXPECT_EQ(box.Icon->Caption(), kind.icon);
-                   ASSERT_NE(box.ActiveControl(), nullptr);
-                   EXPECT_EQ(box.ActiveControl()->Name(), "OK");
-                   EXPECT_EQ(box.BorderStyle, bsDialog);
-                 },
-                 closer});
+      StepScope s({[&](TCustomForm& front) {
+                     auto& box = dynamic_cast<TMessageForm&>(front);
+                     EXPECT_EQ(box.Caption(), kind.caption);
+                     EXPECT_EQ(box.Icon->Caption(), kind.icon);
+                     ASSERT_NE(box.ActiveControl(), nullptr);
+                     EXPECT_EQ(box.ActiveControl()->Name(), "OK");
+                     EXPECT_EQ(box.BorderStyle, bsDialog);
+                   },
+                   closer});
       EXPECT_EQ(MessageDlg("Nothing to save!", kind.type, {mbOK}, 0), mrOk);
       EXPECT_EQ(s.log, std::vector<std::string>{std::string("Box shown: ") + kind.caption +
                                                 ": Nothing to save!"});
@@ -45,7 +46,7 @@ TEST(MessageDlgTest, CaptionByKindAndTheKeysThatCloseAnOkBox) {
 }
 
 TEST(MessageDlgTest, LineBreaksOfTheTextAreShownAsSlashesInTheLog) {
-  Session s({Key(VK_RETURN)});
+  StepScope s({Key(VK_RETURN)});
   MessageDlg("first\nsecond\r\nthird", mtInformation, {mbOK}, 0);
   EXPECT_EQ(s.log, std::vector<std::string>{"Box shown: Information: first / second / third"});
 }
@@ -62,7 +63,7 @@ TEST(MessageDlgTest, ABoxWithSeveralButtons) {
   for (const Row& r : rows) {
     std::vector<Step> steps{r.event};
     if (r.result == -1) steps.push_back(Key(VK_RETURN));
-    Session s(std::move(steps));
+    StepScope s(std::move(steps));
     EXPECT_EQ(MessageDlg("Replace it?", mtConfirmation, {mbYes, mbNo}, 0),
               r.result == -1 ? mrNo : r.result);
   }
@@ -70,26 +71,23 @@ TEST(MessageDlgTest, ABoxWithSeveralButtons) {
 
 TEST(MessageDlgTest, TheBoxIsFreedWhenTheInputRunsOut) {
   const std::int64_t before = LiveComponents();
-  Session s({});
-  try {
-    MessageDlg("Cann't Delete file C:\\x.manifest", mtError, {mbOK}, 0);
-    FAIL();
-  } catch (const EInputExhausted& e) {
-    EXPECT_STREQ(e.what(), "the key script ran out while the window \"Error\" was waiting");
-  }
+  StepScope s({});
+  EXPECT_EQ(testsupport::ThrownMessage<EInputExhausted>(
+                [&] { MessageDlg("Cann't Delete file C:\\x.manifest", mtError, {mbOK}, 0); }),
+            "the key script ran out while the window \"Error\" was waiting");
   EXPECT_EQ(LiveComponents(), before);
   EXPECT_TRUE(Screen->ModalStack().empty());
 }
 
 TEST(MessageDlgTest, ALongTextIsWrappedToAReasonableWidth) {
   const std::string text(300, 'w');
-  Session s({[&](TCustomForm& front) {
-               auto& box = dynamic_cast<TMessageForm&>(front);
-               EXPECT_TRUE(box.Message->WordWrap);
-               EXPECT_LE(box.ClientWidth(), 600);
-               EXPECT_GE(box.Message->Height, 4 * box.Message->Font.CharHeight());
-             },
-             Key(VK_RETURN)});
+  StepScope s({[&](TCustomForm& front) {
+                 auto& box = dynamic_cast<TMessageForm&>(front);
+                 EXPECT_TRUE(box.Message->WordWrap);
+                 EXPECT_LE(box.ClientWidth(), 600);
+                 EXPECT_GE(box.Message->Height, 4 * box.Message->Font.CharHeight());
+               },
+               Key(VK_RETURN)});
   MessageDlg(text, mtInformation, {mbOK}, 0);
 }
 

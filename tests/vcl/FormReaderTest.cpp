@@ -3,6 +3,7 @@
 
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
+#include "support/Throws.h"
 #include "vcl/FormReader.h"
 
 using namespace vcl;
@@ -28,12 +29,8 @@ std::string Form(std::string_view body) {
 void ExpectRefused(const std::string& text, const std::string& message) {
   SCOPED_TRACE(text);
   Fixture f;
-  try {
-    f.Load(text);
-    ADD_FAILURE() << "accepted";
-  } catch (const EFilerError& e) {
-    EXPECT_EQ(e.what(), "Form description TFRMX, " + message);
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<EFilerError>([&] { f.Load(text); }),
+            "Form description TFRMX, " + message);
 }
 
 TEST(FormReaderTest, FaultsAreReportedWithTheResourceAndTheLine) {
@@ -108,14 +105,9 @@ TEST(FormReaderTest, DescriptionsThatDoNotFitTheFormClass) {
   };
   for (const Row& r : rows) ExpectRefused(r.text, r.message);
   Fixture f;
-  try {
-    f.Load("object frmX: TfrmX\nend");
-    ADD_FAILURE() << "accepted";
-  } catch (const EFilerError& e) {
-    EXPECT_STREQ(e.what(),
-                 "Form description TFRMX: the form class has a field txtMemo, but the "
-                 "description has no control of that name");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<EFilerError>([&] { f.Load("object frmX: TfrmX\nend"); }),
+            "Form description TFRMX: the form class has a field txtMemo, but the description has "
+            "no control of that name");
 }
 
 TEST(FormReaderTest, StringsCodesJoinsSetsAndLists) {

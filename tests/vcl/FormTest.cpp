@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "support/Throws.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 
@@ -140,9 +141,9 @@ TEST_F(FormTest, ScalesToTheScreensDensity) {
 
 TEST_F(FormTest, TabTabEnterFromTheMemoPressesTheControlWithTabOrderTwo) {
   TTestForm form;
-  Session s({[&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.txtText); }, Key(VK_TAB),
-             Key(VK_TAB), [&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.btnSave); },
-             Key(VK_RETURN)});
+  StepScope s({[&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.txtText); }, Key(VK_TAB),
+               Key(VK_TAB), [&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.btnSave); },
+               Key(VK_RETURN)});
   EXPECT_EQ(form.ShowModal(), mrCancel);
   EXPECT_EQ(form.calls, (std::vector<std::string>{"btnSaveClick", "FormClose"}));
   EXPECT_EQ(s.log, std::vector<std::string>{"Form shown: Test Form"});
@@ -151,23 +152,23 @@ TEST_F(FormTest, TabTabEnterFromTheMemoPressesTheControlWithTabOrderTwo) {
 
 TEST_F(FormTest, EnterAndEscInTheMemoAndEscOnAButton) {
   TTestForm form;
-  Session s({Key(VK_RETURN), Key(VK_ESCAPE), Key(VK_TAB, {ssShift}),
-             [&](TCustomForm& f) {
-               // Enter broke the line; Esc did nothing; Shift+Tab wrapped round to Save.
-               EXPECT_EQ(form.txtText->Text(), std::string("\r\n") + kMemoText);
-               EXPECT_EQ(form.txtText->CaretPos(), 2u);
-               EXPECT_TRUE(form.calls.empty());
-               EXPECT_EQ(f.ActiveControl(), form.btnSave);
-             },
-             Key(VK_ESCAPE)});
+  StepScope s({Key(VK_RETURN), Key(VK_ESCAPE), Key(VK_TAB, {ssShift}),
+               [&](TCustomForm& f) {
+                 // Enter broke the line; Esc did nothing; Shift+Tab wrapped round to Save.
+                 EXPECT_EQ(form.txtText->Text(), std::string("\r\n") + kMemoText);
+                 EXPECT_EQ(form.txtText->CaretPos(), 2u);
+                 EXPECT_TRUE(form.calls.empty());
+                 EXPECT_EQ(f.ActiveControl(), form.btnSave);
+               },
+               Key(VK_ESCAPE)});
   EXPECT_EQ(form.ShowModal(), mrCancel);
   EXPECT_EQ(form.calls, (std::vector<std::string>{"btnCancelClick", "FormClose"}));
 }
 
 TEST_F(FormTest, TabIsNeverTypedIntoTheMemo) {
   TTestForm form;
-  Session s({Char("\t"), [&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.btnCancel); },
-             Key(VK_SPACE)});
+  StepScope s({Char("\t"), [&](TCustomForm& f) { EXPECT_EQ(f.ActiveControl(), form.btnCancel); },
+               Key(VK_SPACE)});
   form.ShowModal();
   EXPECT_EQ(form.txtText->Text(), kMemoText);
   EXPECT_EQ(form.calls.front(), "btnCancelClick");
@@ -175,7 +176,7 @@ TEST_F(FormTest, TabIsNeverTypedIntoTheMemo) {
 
 TEST_F(FormTest, AltLetterPressesTheButtonWithThatAcceleratorFromTheMemo) {
   TTestForm form;
-  Session s({Char("x"), Key('S', {ssAlt})});
+  StepScope s({Char("x"), Key('S', {ssAlt})});
   form.ShowModal();
   EXPECT_EQ(form.calls, (std::vector<std::string>{"btnSaveClick", "FormClose"}));
   EXPECT_EQ(form.txtText->Text(), std::string("x") + kMemoText);
@@ -185,14 +186,14 @@ TEST_F(FormTest, DisabledOrHiddenControlsTakeNoFocusAndNoClicks) {
   TTestForm form;
   form.btnSave->Enabled = false;
   form.btnCancel->Visible = false;
-  Session s({Key('S', {ssAlt}),
-             {vcl::ClickControlInput{"btnSave"}},
-             Key(VK_TAB),
-             [&](TCustomForm& f) {
-               EXPECT_EQ(f.ActiveControl(), form.txtText);  // the only control left
-               EXPECT_TRUE(form.calls.empty());
-             },
-             {vcl::CloseBoxInput{}}});
+  StepScope s({Key('S', {ssAlt}),
+               {vcl::ClickControlInput{"btnSave"}},
+               Key(VK_TAB),
+               [&](TCustomForm& f) {
+                 EXPECT_EQ(f.ActiveControl(), form.txtText);  // the only control left
+                 EXPECT_TRUE(form.calls.empty());
+               },
+               {vcl::CloseBoxInput{}}});
   form.ShowModal();
   EXPECT_EQ(form.calls, std::vector<std::string>{"FormClose"});
 }
@@ -200,13 +201,13 @@ TEST_F(FormTest, DisabledOrHiddenControlsTakeNoFocusAndNoClicks) {
 TEST_F(FormTest, ClickingTheLinkRunsItsHandlerAndLeavesTheFormOpen) {
   TTestForm form;
   const TLabel& link = *form.lbLink;
-  Session s({{vcl::ClickInput{link.Left + 2, link.Top + 2}},
-             [&](TCustomForm&) {
-               EXPECT_EQ(form.calls, std::vector<std::string>{"lbLinkClick"});
-               EXPECT_TRUE(form.IsModal());
-             },
-             {vcl::ClickInput{1, 1}},  // on nothing
-             {vcl::ClickInput{form.btnCancel->Left + 1, form.btnCancel->Top + 1}}});
+  StepScope s({{vcl::ClickInput{link.Left + 2, link.Top + 2}},
+               [&](TCustomForm&) {
+                 EXPECT_EQ(form.calls, std::vector<std::string>{"lbLinkClick"});
+                 EXPECT_TRUE(form.IsModal());
+               },
+               {vcl::ClickInput{1, 1}},  // on nothing
+               {vcl::ClickInput{form.btnCancel->Left + 1, form.btnCancel->Top + 1}}});
   form.ShowModal();
   EXPECT_EQ(form.calls, (std::vector<std::string>{"lbLinkClick", "btnCancelClick", "FormClose"}));
 }
@@ -231,12 +232,12 @@ TEST_F(FormTest, AButtonActsOnTheReleaseOfAPressThatBeganOnIt) {
     const auto at = [&](TMouseAction action, int dx) {
       return Step{vcl::InputEvent{vcl::MouseInput{action, b.Left + dx, b.Top + 1, {}}}};
     };
-    Session s({at(TMouseAction::Down, c.downDx),
-               at(TMouseAction::Move, c.moveDx),
-               [&](TCustomForm&) { EXPECT_TRUE(form.calls.empty()) << "acted on the press"; },
-               at(TMouseAction::Up, c.upDx),
-               [&](TCustomForm&) { EXPECT_EQ(form.calls.empty(), !c.pressed); },
-               {vcl::CloseBoxInput{}}});
+    StepScope s({at(TMouseAction::Down, c.downDx),
+                 at(TMouseAction::Move, c.moveDx),
+                 [&](TCustomForm&) { EXPECT_TRUE(form.calls.empty()) << "acted on the press"; },
+                 at(TMouseAction::Up, c.upDx),
+                 [&](TCustomForm&) { EXPECT_EQ(form.calls.empty(), !c.pressed); },
+                 {vcl::CloseBoxInput{}}});
     form.ShowModal();
     EXPECT_EQ(form.calls.front(), c.pressed ? "btnSaveClick" : "FormClose");
   }
@@ -245,21 +246,21 @@ TEST_F(FormTest, AButtonActsOnTheReleaseOfAPressThatBeganOnIt) {
 TEST_F(FormTest, AHandlerThatRaisesLeavesTheFormOpenAndShowsAnErrorBox) {
   TTestForm form;
   form.saveRaises = true;
-  Session s({Key('S', {ssAlt}),
-             [&](TCustomForm& front) {
-               auto* box = dynamic_cast<TMessageForm*>(&front);
-               ASSERT_NE(box, nullptr);
-               EXPECT_EQ(box->Caption(), "Error");
-               EXPECT_EQ(box->DlgType, mtError);
-               EXPECT_EQ(box->Message->Caption(), "Disk on fire");
-               EXPECT_EQ(Screen->ModalStack().size(), 2u);
-             },
-             Key(VK_RETURN),
-             [&](TCustomForm& front) {
-               EXPECT_EQ(&front, &form);
-               EXPECT_EQ(Screen->ModalStack().size(), 1u);
-             },
-             {vcl::CloseBoxInput{}}});
+  StepScope s({Key('S', {ssAlt}),
+               [&](TCustomForm& front) {
+                 auto* box = dynamic_cast<TMessageForm*>(&front);
+                 ASSERT_NE(box, nullptr);
+                 EXPECT_EQ(box->Caption(), "Error");
+                 EXPECT_EQ(box->DlgType, mtError);
+                 EXPECT_EQ(box->Message->Caption(), "Disk on fire");
+                 EXPECT_EQ(Screen->ModalStack().size(), 2u);
+               },
+               Key(VK_RETURN),
+               [&](TCustomForm& front) {
+                 EXPECT_EQ(&front, &form);
+                 EXPECT_EQ(Screen->ModalStack().size(), 1u);
+               },
+               {vcl::CloseBoxInput{}}});
   EXPECT_EQ(form.ShowModal(), mrCancel);
   EXPECT_EQ(form.calls, (std::vector<std::string>{"btnSaveClick", "FormClose"}));
   EXPECT_EQ(s.log, (std::vector<std::string>{"Form shown: Test Form", "Error: Disk on fire",
@@ -278,17 +279,17 @@ TEST_F(FormTest, TheInputUnderWayIsTheSameBeforeAndAfterABoxItsHandlerOpens) {
     seen.push_back(Application->CurrentInput());
   };
   std::uint64_t inBox = 0;
-  Session s({Key('S', {ssAlt}),
-             [&](TCustomForm& front) {
-               EXPECT_NE(&front, &form);
-               inBox = Application->CurrentInput();
-             },
-             Key(VK_SPACE),
-             // Between two presses nothing is under way.
-             [&](TCustomForm&) { EXPECT_EQ(Application->CurrentInput(), 0u); },
-             Key('S', {ssAlt}),
-             Key(VK_RETURN),
-             {vcl::CloseBoxInput{}}});
+  StepScope s({Key('S', {ssAlt}),
+               [&](TCustomForm& front) {
+                 EXPECT_NE(&front, &form);
+                 inBox = Application->CurrentInput();
+               },
+               Key(VK_SPACE),
+               // Between two presses nothing is under way.
+               [&](TCustomForm&) { EXPECT_EQ(Application->CurrentInput(), 0u); },
+               Key('S', {ssAlt}),
+               Key(VK_RETURN),
+               {vcl::CloseBoxInput{}}});
   EXPECT_EQ(Application->CurrentInput(), 0u);
   form.ShowModal();
   EXPECT_EQ(Application->CurrentInput(), 0u);
@@ -304,13 +305,13 @@ TEST_F(FormTest, TheInputUnderWayIsTheSameBeforeAndAfterABoxItsHandlerOpens) {
 TEST_F(FormTest, CloseActionNoneKeepsTheFormOpen) {
   TTestForm form;
   form.closeAction = caNone;
-  Session s({{vcl::CloseBoxInput{}},
-             [&](TCustomForm&) {
-               EXPECT_TRUE(form.IsModal());
-               EXPECT_EQ(form.ModalResult, mrNone);
-               form.closeAction = caHide;
-             },
-             {vcl::CloseBoxInput{}}});
+  StepScope s({{vcl::CloseBoxInput{}},
+               [&](TCustomForm&) {
+                 EXPECT_TRUE(form.IsModal());
+                 EXPECT_EQ(form.ModalResult, mrNone);
+                 form.closeAction = caHide;
+               },
+               {vcl::CloseBoxInput{}}});
   EXPECT_EQ(form.ShowModal(), mrCancel);
   EXPECT_EQ(form.calls, (std::vector<std::string>{"FormClose", "FormClose"}));
 }
@@ -320,7 +321,7 @@ TEST_F(FormTest, CloseActionFreeFreesTheFormAfterItsLoop) {
   auto* form = new TTestForm;
   EXPECT_EQ(LiveComponents(), before + 6);  // the form and its five controls
   form->closeAction = caFree;
-  Session s({Key(VK_TAB), Key(VK_RETURN)});  // Cancel
+  StepScope s({Key(VK_TAB), Key(VK_RETURN)});  // Cancel
   EXPECT_EQ(form->ShowModal(), mrCancel);
   EXPECT_EQ(LiveComponents(), before);
   EXPECT_TRUE(Screen->ModalStack().empty());
@@ -331,14 +332,11 @@ TEST_F(FormTest, RunningOutOfInputNamesTheWaitingWindowAndLeavesItAlive) {
   auto* form = new TTestForm;
   form->closeAction = caFree;
   {
-    Session s({Char("a")});
-    try {
-      form->ShowModal();
-      FAIL() << "ShowModal returned";
-    } catch (const EInputExhausted& e) {
-      EXPECT_STREQ(e.what(), "the key script ran out while the window \"Test Form\" was waiting");
-      EXPECT_EQ(e.WindowCaption(), "Test Form");
-      EXPECT_EQ(e.GetReason(), EInputExhausted::Reason::InputEnded);
+    StepScope s({Char("a")});
+    if (const auto e = testsupport::Thrown<EInputExhausted>([&] { form->ShowModal(); })) {
+      EXPECT_STREQ(e->what(), "the key script ran out while the window \"Test Form\" was waiting");
+      EXPECT_EQ(e->WindowCaption(), "Test Form");
+      EXPECT_EQ(e->GetReason(), EInputExhausted::Reason::InputEnded);
     }
   }
   EXPECT_TRUE(Screen->ModalStack().empty());
@@ -350,12 +348,9 @@ TEST_F(FormTest, RunningOutOfInputNamesTheWaitingWindowAndLeavesItAlive) {
 
 TEST_F(FormTest, ShowModalWithoutAFrontEndThrows) {
   TTestForm form;
-  try {
-    form.ShowModal();
-    ADD_FAILURE() << "ShowModal returned";
-  } catch (const EInputExhausted& e) {
-    EXPECT_EQ(e.WindowCaption(), "Test Form");
-    EXPECT_EQ(e.GetReason(), EInputExhausted::Reason::NoFrontEnd);
+  if (const auto e = testsupport::Thrown<EInputExhausted>([&] { form.ShowModal(); })) {
+    EXPECT_EQ(e->WindowCaption(), "Test Form");
+    EXPECT_EQ(e->GetReason(), EInputExhausted::Reason::NoFrontEnd);
   }
   EXPECT_TRUE(Screen->ModalStack().empty());
 }
@@ -365,12 +360,8 @@ TEST_F(FormTest, AMissingDescriptionIsAFilerError) {
    public:
     TOther() : TForm(nullptr) { InitFromResource(TestModule(), "TfrmOther", {}); }
   };
-  try {
-    TOther other;
-    FAIL();
-  } catch (const EFilerError& e) {
-    EXPECT_STREQ(e.what(), "Form description TFRMOTHER is not among the resources of vcl-tests");
-  }
+  EXPECT_EQ(testsupport::ThrownMessage<EFilerError>([&] { TOther other; }),
+            "Form description TFRMOTHER is not among the resources of vcl-tests");
 }
 
 }  // namespace

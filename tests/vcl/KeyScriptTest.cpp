@@ -4,6 +4,7 @@
 
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
+#include "support/Throws.h"
 #include "vcl/KeyScript.h"
 
 using namespace vcl;
@@ -120,14 +121,11 @@ TEST(KeyScriptTest, ScriptsThatDoNotParse) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.script);
-    try {
-      ParseKeyScript(r.script);
-      ADD_FAILURE() << "accepted";
-    } catch (const EKeyScriptError& e) {
-      EXPECT_EQ(e.Position(), r.position);
-      EXPECT_EQ(e.Line(), 1);
-      EXPECT_EQ(e.Column(), static_cast<int>(r.position));
-      EXPECT_EQ(e.what(),
+    if (const auto e = testsupport::Thrown<EKeyScriptError>([&] { ParseKeyScript(r.script); })) {
+      EXPECT_EQ(e->Position(), r.position);
+      EXPECT_EQ(e->Line(), 1);
+      EXPECT_EQ(e->Column(), static_cast<int>(r.position));
+      EXPECT_EQ(e->what(),
                 "key script: line 1, column " + std::to_string(r.position) + ": " + r.fault);
     }
   }
@@ -144,13 +142,10 @@ TEST(KeyScriptTest, FaultsAreLocatedByLineAndColumn) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.script);
-    try {
-      ParseKeyScript(r.script);
-      ADD_FAILURE() << "accepted";
-    } catch (const EKeyScriptError& e) {
-      EXPECT_EQ(e.Line(), r.line);
-      EXPECT_EQ(e.Column(), r.column);
-      EXPECT_EQ(e.Fault(), "unknown key name {TABB}");
+    if (const auto e = testsupport::Thrown<EKeyScriptError>([&] { ParseKeyScript(r.script); })) {
+      EXPECT_EQ(e->Line(), r.line);
+      EXPECT_EQ(e->Column(), r.column);
+      EXPECT_EQ(e->Fault(), "unknown key name {TABB}");
     }
   }
 }
@@ -159,11 +154,8 @@ TEST(KeyScriptTest, ExpansionIsBoundedAtParseTime) {
   // Each group holds a thousand steps: a few kilobytes would ask for gigabytes.
   std::string script;
   while (script.size() < 200000) script += "{TAB 1000}";
-  try {
-    ParseKeyScript(script);
-    ADD_FAILURE() << "accepted";
-  } catch (const EKeyScriptError& e) {
-    EXPECT_EQ(e.Position(), kMaxKeyScriptSteps / 1000 * 10 + 1);
+  if (const auto e = testsupport::Thrown<EKeyScriptError>([&] { ParseKeyScript(script); })) {
+    EXPECT_EQ(e->Position(), kMaxKeyScriptSteps / 1000 * 10 + 1);
   }
   // Up to the bound is fine.
   std::string fits;

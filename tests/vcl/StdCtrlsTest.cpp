@@ -75,18 +75,18 @@ TEST(ListBoxTest, KeysMoveTheSelectionAndEnterOrADoubleClickRunsOnDblClick) {
     picked.push_back(list->ItemIndex);
     if (picked.size() == 2) form.ModalResult = mrOk;
   };
-  Session s({Key(VK_DOWN), [&](TCustomForm&) { EXPECT_EQ(list->ItemIndex, 0); }, Key(VK_END),
-             [&](TCustomForm&) {
-               EXPECT_EQ(list->ItemIndex, 6);
-               EXPECT_EQ(list->TopIndex, 2);
-             },
-             Key(VK_UP), Key(VK_RETURN), Key(VK_HOME),
-             [&](TCustomForm&) {
-               EXPECT_EQ(list->ItemIndex, 0);
-               EXPECT_EQ(list->TopIndex, 0);
-             },
-             ClickInput{10, 45}, [&](TCustomForm&) { EXPECT_EQ(list->ItemIndex, 2); },
-             ClickInput{10, 65, true}});
+  StepScope s({Key(VK_DOWN), [&](TCustomForm&) { EXPECT_EQ(list->ItemIndex, 0); }, Key(VK_END),
+               [&](TCustomForm&) {
+                 EXPECT_EQ(list->ItemIndex, 6);
+                 EXPECT_EQ(list->TopIndex, 2);
+               },
+               Key(VK_UP), Key(VK_RETURN), Key(VK_HOME),
+               [&](TCustomForm&) {
+                 EXPECT_EQ(list->ItemIndex, 0);
+                 EXPECT_EQ(list->TopIndex, 0);
+               },
+               ClickInput{10, 45}, [&](TCustomForm&) { EXPECT_EQ(list->ItemIndex, 2); },
+               ClickInput{10, 65, true}});
   EXPECT_EQ(form.ShowModal(), mrOk);
   EXPECT_EQ(picked, (std::vector<int>{5, 3}));
 }

@@ -9,25 +9,6 @@ extern const unsigned long vcl_test_res_size;
 
 namespace vcltest {
 
-std::optional<vcl::InputEvent> QueueFrontEnd::NextEvent(vcl::TCustomForm& front) {
-  while (next_ < steps_.size()) {
-    Step& step = steps_[next_++];
-    if (auto* event = std::get_if<vcl::InputEvent>(&step)) return *event;
-    std::get<std::function<void(vcl::TCustomForm&)>>(step)(front);
-  }
-  return std::nullopt;
-}
-
-Session::Session(std::vector<Step> steps) : frontEnd(std::move(steps)) {
-  vcl::Application->SetFrontEnd(&frontEnd);
-  vcl::Application->OnLog = [this](const std::string& line) { log.push_back(line); };
-}
-
-Session::~Session() {
-  vcl::Application->SetFrontEnd(nullptr);
-  vcl::Application->OnLog = nullptr;
-}
-
 vcl::InputEvent Key(vcl::TVirtualKey key, vcl::TShiftState shift) {
   return vcl::KeyInput{key, shift};
 }
