@@ -31,16 +31,16 @@ std::shared_ptr<Project> Ide::Impl::SharedProject(const Project* project) const 
 }
 
 std::shared_ptr<Project> Ide::Impl::Find(const AnsiString& windowsPath) const {
-  for (const AnsiString& key : {PathKey(windowsPath), ProjectKey(windowsPath)}) {
+  for (const AnsiString& key : {rtl::PathKey(windowsPath), ProjectKey(windowsPath)}) {
     const auto it = byPath.find(key);
     // A project that moved (Save As) is kept under both names; only its current one finds it.
-    if (it != byPath.end() && PathKey(it->second->FileName()) == key) return it->second;
+    if (it != byPath.end() && rtl::PathKey(it->second->FileName()) == key) return it->second;
   }
   return nullptr;
 }
 
 void Ide::Impl::Index(const std::shared_ptr<Project>& project) {
-  byPath.insert_or_assign(PathKey(project->FileName()), project);
+  byPath.insert_or_assign(rtl::PathKey(project->FileName()), project);
   byAddress.emplace(project.get(), project);
 }
 
@@ -436,7 +436,7 @@ void Ide::MoveOnNextSave(Project* project, const AnsiString& newProjectFile) {
   project->MoveOnNextSave(newProjectFile);
   // Found under the new name once the save has moved it there (Find checks which name holds).
   if (std::shared_ptr<Project> shared = impl_->SharedProject(project))
-    impl_->byPath.try_emplace(PathKey(newProjectFile), std::move(shared));
+    impl_->byPath.try_emplace(rtl::PathKey(newProjectFile), std::move(shared));
 }
 
 void Ide::FailCall(CallFault fault) {

@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "ProjectSource.h"
-#include "ProjectXml.h"
-#include "ide/Ide.h"
+#include "ide/Error.h"
+#include "projects/ProjectXml.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
@@ -23,11 +23,6 @@
 namespace ide {
 
 namespace {
-
-AnsiString BaseName(std::string_view path) {
-  const AnsiString name = rtl::ExtractFileName(path);
-  return name.substr(0, name.size() - rtl::ExtractFileExt(name).size());
-}
 
 bool IsIdentifier(std::string_view name) {
   if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
@@ -45,13 +40,6 @@ void RenameMainSource(std::string& text, const MainSourceInfo& info, std::string
   const std::string_view current = std::string_view(text).substr(info.nameOffset, info.nameLength);
   if (!rtl::SameText(current, oldName) || !IsIdentifier(newName)) return;
   text.replace(info.nameOffset, info.nameLength, newName);
-}
-
-// True for a path that stays inside the folder it is relative to.
-bool InsideFolder(std::string_view relative) {
-  const AnsiString normalized = rtl::NormalizePath(relative);
-  return !normalized.empty() && !normalized.starts_with("..") && !normalized.starts_with('\\') &&
-         !(normalized.size() > 1 && normalized[1] == ':');
 }
 
 // An open .res: its entry data stays in the file until a save copies it across.
@@ -181,7 +169,7 @@ ProjectEnvironment ProcessProjectEnvironment() {
   }
   const char* user = std::getenv("USERNAME");
   if (!user || !*user) user = std::getenv("USER");
-  ProjectEnvironment environment = IdeVariables(drive, user && *user ? user : "User");
+  ProjectEnvironment environment = projects::IdeVariables(drive, user && *user ? user : "User");
   for (char** entry = environ; entry && *entry; ++entry) {
     const std::string_view text = *entry;
     const std::size_t eq = text.find('=');
@@ -197,7 +185,7 @@ struct Project::Impl {
   bool dprojBom = false;
   std::unique_ptr<pugi::xml_document> doc;  // parsed on the first change
   bool dprojModified = false;
-  ProjectFileInfo info;
+  projects::ProjectFileInfo info;
   MainSourceInfo main;
   KnownFile mainSource;
   std::unique_ptr<Resources> resources;
@@ -229,7 +217,7 @@ struct Project::Impl {
   std::string SerializeDoc() {
     unsigned flags = pugi::format_raw | pugi::format_no_declaration;
     if (dprojBom) flags |= pugi::format_write_bom;
-    return SaveProjectXml(Doc(), "", flags);
+    return projects::SaveProjectXml(Doc(), "", flags);
   }
 
   // Adds an item after the last one of the same kind (or at the end of the first item group),
@@ -278,7 +266,7 @@ struct Project::Impl {
         const AnsiString& path = *held;
         if (std::string_view(item.name()) == "DelphiCompile") {
           include = rtl::AnsiToUtf8(newMainSource).c_str();
-        } else if (!InsideFolder(path)) {
+        } else if (!rtl::StaysInside(path)) {
           const AnsiString full = rtl::ResolvePath(Folder(), path);
           include = rtl::AnsiToUtf8(rtl::RelativeTo(newFolder, full)).c_str();
         }
@@ -291,7 +279,7 @@ Project::Project() : impl_(std::make_unique<Impl>()) {}
 Project::~Project() = default;
 
 std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
-                                       std::vector<std::string>* warnings) {
+                                       std::vector<std::string>* warnings) try {
   std::shared_ptr<Project> project(new Project());
   Impl& p = *project->impl_;
   ProjectSource source = LocateProject(fileName);
@@ -306,15 +294,15 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
     p.dprojModified = true;
   }
   p.dprojBom = p.dproj.bytes.starts_with("\xEF\xBB\xBF");
-  p.info = ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
-                            ProcessProjectEnvironment());
+  p.info = projects::ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
+                                      ProcessProjectEnvironment());
   if (warnings) warnings->insert(warnings->end(), p.info.warnings.begin(), p.info.warnings.end());
 
   const AnsiString mainPath = p.MainSourcePath();
   if (!win::FileExists(mainPath))
     throw Error(p.fileName + ": main source " + mainPath + " not found");
   p.mainSource = ReadKnownFile(mainPath, p.fileName + ": main source " + mainPath);
-  std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes, mainPath);
+  std::optional<MainSourceInfo> main = projects::ParseMainSource(p.mainSource.bytes, mainPath);
   if (!main) {
     throw Error(p.fileName + ": main source " + mainPath + " is not a program, library or package");
   }
@@ -331,6 +319,9 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
     }
   }
   return project;
+} catch (const projects::Error& e) {
+  // The IDE says what a file holds wrong as its own fault, as it says any other.
+  throw Error(e.what());
 }
 
 const AnsiString& Project::FileName() const {
@@ -369,7 +360,7 @@ AnsiString Project::TargetName() const {
   }
   const AnsiString folder =
       output.empty() ? rtl::NormalizePath(Folder()) : rtl::ResolvePath(Folder(), output);
-  AnsiString name = BaseName(p.info.mainSource);
+  AnsiString name = rtl::ExtractFileBaseName(p.info.mainSource);
   if (p.main.kind != ProjectKind::Program) name = p.main.libPrefix + name + p.main.libSuffix;
   return rtl::IncludeTrailingPathDelimiter(folder) + name + p.main.TargetExtension();
 }
@@ -462,7 +453,8 @@ SaveResult Project::Save(bool forceSave) {
   const AnsiString newFile = moving ? *p.moveTo : p.fileName;
   const AnsiString newFolder = rtl::ExtractFilePath(newFile);
   const AnsiString mainExt = rtl::ExtractFileExt(p.info.mainSource);
-  const AnsiString newMainSource = moving ? BaseName(newFile) + mainExt : p.info.mainSource;
+  const AnsiString newMainSource =
+      moving ? rtl::ExtractFileBaseName(newFile) + mainExt : p.info.mainSource;
   const AnsiString newMainPath = rtl::ResolvePath(newFolder, newMainSource);
   const AnsiString newResPath = rtl::ChangeFileExt(newFile, ".res");
 
@@ -511,7 +503,9 @@ SaveResult Project::Save(bool forceSave) {
   // The main source, as it was read; under a new name its program, library or package is
   // renamed with it, as the IDE's Save As does.
   std::string mainSource = p.mainSource.bytes;
-  if (moving) RenameMainSource(mainSource, p.main, BaseName(p.info.mainSource), BaseName(newFile));
+  if (moving)
+    RenameMainSource(mainSource, p.main, rtl::ExtractFileBaseName(p.info.mainSource),
+                     rtl::ExtractFileBaseName(newFile));
   if (moving || forceSave) {
     if (WriteKnownFile(newMainPath, mainSource, mainAt) == Written::Failed) fail(newMainPath);
   }
@@ -563,7 +557,7 @@ SaveResult Project::Save(bool forceSave) {
       if (rtl::SamePath(file, p.MainSourcePath()) ||
           (p.resources && rtl::SamePath(file, p.resources->fileName)))
         continue;
-      if (!InsideFolder(relative) || !win::FileExists(file)) continue;
+      if (!rtl::StaysInside(relative) || !win::FileExists(file)) continue;
       std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file, kMaxReadWhole);
       const AnsiString target = rtl::ResolvePath(newFolder, relative);
       if (!bytes) {
@@ -578,18 +572,19 @@ SaveResult Project::Save(bool forceSave) {
     // From now on the project answers for its new place.
     const AnsiString oldFolder = p.Folder();
     for (UnitReference& unit : p.info.units) {
-      if (!InsideFolder(unit.path))
+      if (!rtl::StaysInside(unit.path))
         unit.path = rtl::RelativeTo(newFolder, rtl::ResolvePath(oldFolder, unit.path));
     }
     for (AnsiString& other : p.info.otherFiles) {
-      if (!InsideFolder(other))
+      if (!rtl::StaysInside(other))
         other = rtl::RelativeTo(newFolder, rtl::ResolvePath(oldFolder, other));
     }
     p.fileName = newFile;
     p.info.mainSource = newMainSource;
     p.dproj = std::move(movedDproj);
     p.mainSource = std::move(movedMain);
-    if (std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes, newMainPath))
+    if (std::optional<MainSourceInfo> main =
+            projects::ParseMainSource(p.mainSource.bytes, newMainPath))
       p.main = std::move(*main);
     p.moveTo.reset();
     p.dprojModified = false;
@@ -624,24 +619,24 @@ SaveResult Project::Save(bool forceSave) {
 // ---- Project groups ----------------------------------------------------------------------
 
 std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
-                                                 GroupListing* listing) {
+                                                 GroupListing* listing) try {
   auto group = std::make_shared<ProjectGroup>();
   group->fileName_ = rtl::NormalizePath(fileName);
   CheckOpenable(group->fileName_);
   if (!IsGroupFile(group->fileName_))
     throw Error(group->fileName_ + ": a project, not a project group");
   GroupListing listed;
-  if (HasExtension(group->fileName_, ".groupproj")) {
+  if (rtl::HasFileExt(group->fileName_, ".groupproj")) {
     KnownFile known = ReadKnownFile(group->fileName_, group->fileName_);
     group->content_ = std::move(known.bytes);
     group->identity_ = known.identity;
-    listed.projects = ParseGroupFile(group->content_, group->fileName_, &listed.problems);
+    listed.projects = projects::ParseGroupFile(group->content_, group->fileName_, &listed.problems);
   } else {
     group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
     group->rewrite_ = true;  // saved as the 2007 IDE saves it, beside the older file
-    listed = HasExtension(group->fileName_, ".bpg")
-                 ? ParseBpg(group->content_, group->fileName_)
-                 : ParseBdsgroup(group->content_, group->fileName_);
+    listed = rtl::HasFileExt(group->fileName_, ".bpg")
+                 ? projects::ParseBpg(group->content_, group->fileName_)
+                 : projects::ParseBdsgroup(group->content_, group->fileName_);
   }
   if (listing) {
     const AnsiString folder = rtl::ExtractFilePath(group->fileName_);
@@ -649,6 +644,9 @@ std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
     *listing = std::move(listed);
   }
   return group;
+} catch (const projects::Error& e) {
+  // The IDE says what a file holds wrong as its own fault, as it says any other.
+  throw Error(e.what());
 }
 
 std::shared_ptr<ProjectGroup> ProjectGroup::MakeDefault(const AnsiString& folder) {
@@ -661,7 +659,7 @@ std::shared_ptr<ProjectGroup> ProjectGroup::MakeDefault(const AnsiString& folder
 }
 
 AnsiString ProjectGroup::Name() const {
-  return BaseName(fileName_);
+  return rtl::ExtractFileBaseName(fileName_);
 }
 
 AnsiString ProjectGroup::SaveFileName() const {
@@ -698,8 +696,9 @@ SaveResult ProjectGroup::Save() {
     const AnsiString folder = rtl::ExtractFilePath(fileName_);
     std::vector<AnsiString> files;
     files.reserve(projects_.size());
-    for (const auto& project : projects_) files.push_back(PathFrom(folder, project->FileName()));
-    content = WriteGroupFile(files);
+    for (const auto& project : projects_)
+      files.push_back(rtl::RelativePath(folder, project->FileName()));
+    content = projects::WriteGroupFile(files);
   }
   KnownFile known{std::move(content_), identity_};
   // A group file written for the first time is created only where the name is still free.

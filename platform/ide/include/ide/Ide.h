@@ -1,7 +1,7 @@
 // The IDE: open modules (projects and project groups read from disk), the active project,
 // design-time packages, the repository, the messages log, error reporting, and the controls
-// tests use on it. This is what ToolsAPI's entry points answer from. Uses host/, vcl/, win/,
-// res/ and rtl/.
+// tests use on it. This is what ToolsAPI's entry points answer from. Uses host/, projects/,
+// vcl/, win/, res/ and rtl/.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +14,11 @@
 
 #include "ToolsAPI.h"
 #include "ide/Changes.h"
+#include "ide/Error.h"
 #include "ide/Project.h"
 #include "rtl/Exception.h"
 
 namespace ide {
-
-// A fault a user can cause (a file that is not a project, a package that cannot be loaded):
-// the message names the file and the fault.
-class Error : public rtl::Exception {
- public:
-  using rtl::Exception::Exception;
-};
 
 class Package;
 

@@ -1,6 +1,7 @@
 // The IDE's model of an open project and an open project group: the files read from disk, the
 // target name, the module files, the resource file, and saving them back through the Windows
-// layer. The tools interface hands out small objects over these. Uses win/, res/, rtl/.
+// layer. The tools interface hands out small objects over these. Uses projects/, win/, res/,
+// rtl/.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,22 @@
 #include <vector>
 
 #include "ide/Changes.h"
-#include "ide/OlderProjects.h"
-#include "ide/ProjectFile.h"
+#include "projects/OlderProjects.h"
+#include "projects/ProjectFile.h"
 #include "res/ResFile.h"
 #include "rtl/System.h"
 #include "win/Windows.h"
 
 namespace ide {
+
+// The project files' words, as the IDE's own.
+using projects::GroupListing;
+using projects::MainSourceInfo;
+using projects::ProjectEnvironment;
+using projects::ProjectFileAccess;
+using projects::ProjectKind;
+using projects::UnitReference;
+using rtl::AnsiString;
 
 // How a save ended.
 struct SaveResult {

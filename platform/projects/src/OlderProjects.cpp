@@ -1,7 +1,7 @@
 // The project files of the IDEs before 2007 and the 2007 files written from them. The older
 // IDEs wrote their text files in the system's code page, so .dof, .cfg, .bpg and the main source
 // are read as they stand; the XML files are UTF-8.
-#include "ide/OlderProjects.h"
+#include "projects/OlderProjects.h"
 
 #include <pugixml.hpp>
 
@@ -12,12 +12,11 @@
 #include <random>
 
 #include "MsBuildEvaluator.h"
-#include "ProjectXml.h"
-#include "ide/Ide.h"
+#include "projects/ProjectXml.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 
-namespace ide {
+namespace projects {
 
 using rtl::TrimSpace;
 
@@ -45,8 +44,9 @@ pugi::xml_node BorlandRoot(const pugi::xml_document& doc, const AnsiString& file
                            const char* what) {
   const pugi::xml_node root = doc.document_element();
   if (std::string_view(root.name()) != "BorlandProject") {
-    throw Error(fileName + ": not a " + what + " (root element <" +
-                rtl::Utf8ToAnsi(root ? root.name() : "") + "> instead of <BorlandProject>)");
+    throw Error({fileName}, std::string("not a ") + what + " (root element <" +
+                                rtl::Utf8ToAnsi(root ? root.name() : "") +
+                                "> instead of <BorlandProject>)");
   }
   return root;
 }
@@ -64,8 +64,8 @@ bool EndsWithBackslash(std::string_view line) {
 AnsiString FromUtf8(std::string_view utf8, const AnsiString& fileName) {
   rtl::Unholdable why;
   if (std::optional<AnsiString> held = rtl::Utf8ToAnsiName(TrimSpace(utf8), &why)) return *held;
-  throw Error(fileName + ": the name " + rtl::Utf8ToAnsiShown(TrimSpace(utf8)) + ": " +
-              rtl::Describe(why, false));
+  throw Error({fileName}, "the name " + rtl::Utf8ToAnsiShown(TrimSpace(utf8)) + ": " +
+                              rtl::Describe(why, false));
 }
 
 // The folder options share their names between .bdsproj and .dof.
@@ -266,7 +266,7 @@ ImportedOptions ParseBdsproj(std::string_view xml, const AnsiString& fileName) {
   const pugi::xml_document doc = msbuild::LoadXml(xml, fileName);
   const pugi::xml_node root = BorlandRoot(doc, fileName, "BDS 2006 project");
   const pugi::xml_node delphi = root.child("Delphi.Personality");
-  if (!delphi) throw Error(fileName + ": not a Delphi project (no <Delphi.Personality>)");
+  if (!delphi) throw Error({fileName}, "not a Delphi project (no <Delphi.Personality>)");
   ImportedOptions o;
   for (const pugi::xml_node& dir : delphi.child("Directories").children("Directories"))
     SetDirectory(o, dir.attribute("Name").value(), FromUtf8(dir.child_value(), fileName));
@@ -432,7 +432,7 @@ GroupListing ParseBdsgroup(std::string_view xml, const AnsiString& fileName) {
       break;
     }
   }
-  if (!list) throw Error(fileName + ": not a BDS 2006 project group (no <Projects> list)");
+  if (!list) throw Error({fileName}, "not a BDS 2006 project group (no <Projects> list)");
   const std::string_view active = list.attribute("ActiveProject").value();
   for (const pugi::xml_node& member : list.children("Projects")) {
     const std::string_view name = member.attribute("Name").value();
@@ -502,7 +502,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
     }
   }
   if (!haveProjects)
-    throw Error(fileName + ": not a project group (no PROJECTS line naming its projects)");
+    throw Error({fileName}, "not a project group (no PROJECTS line naming its projects)");
 
   GroupListing listing;
   for (const std::string& name : names) {
@@ -534,4 +534,4 @@ std::string WriteGroupFile(const std::vector<AnsiString>& projects) {
   return Serialize(doc);
 }
 
-}  // namespace ide
+}  // namespace projects

@@ -9,12 +9,11 @@
 #include <set>
 #include <vector>
 
-#include "ide/Ide.h"
-#include "ide/ProjectFile.h"
+#include "projects/ProjectFile.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 
-namespace ide {
+namespace projects {
 
 using rtl::TrimSpace;
 
@@ -33,7 +32,7 @@ bool IdentChar(char c) {
 class Locator {
  public:
   Locator(const AnsiString& fileName, std::string_view text) : fileName_(fileName), text_(text) {}
-  std::string At(std::size_t offset) {
+  Place At(std::size_t offset) {
     if (offset < pos_) {
       pos_ = 0;
       line_ = column_ = 1;
@@ -46,7 +45,7 @@ class Locator {
         ++column_;
       }
     }
-    return fileName_ + ":" + std::to_string(line_) + ":" + std::to_string(column_);
+    return {fileName_, line_, column_};
   }
 
  private:
@@ -281,15 +280,15 @@ void Directive(std::string_view body, std::size_t open, std::size_t at, Locator&
   try {
     if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
   } catch (const TooDeep& e) {
-    throw Error(where.At(at + n + e.offset) + ": {$" + name + "} expression nested more than " +
-                std::to_string(IfExpression::kMaxDepth) + " deep");
+    throw Error(where.At(at + n + e.offset), "{$" + name + "} expression nested more than " +
+                                                 std::to_string(IfExpression::kMaxDepth) + " deep");
   }
   const bool extension = name == "E" || name == "EXTENSION";
   if (!extension && name != "LIBSUFFIX" && name != "LIBPREFIX") return;
   const AnsiString value = Argument(rest);
   if (!IsNamePart(value)) {
     if (++ignored <= kMaxWarnings)
-      info.warnings.push_back(where.At(open) + ": {$" + name + " " + value +
+      info.warnings.push_back(where.At(open).ToString() + ": {$" + name + " " + value +
                               "} ignored: the target's name may hold no folder, drive or \"..\"");
     return;
   }
@@ -386,4 +385,4 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiS
   return info;
 }
 
-}  // namespace ide
+}  // namespace projects

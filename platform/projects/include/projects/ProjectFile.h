@@ -1,6 +1,6 @@
-// Reading the IDE's project files: a .dproj (an MSBuild project, evaluated by MSBuild's rules),
+// Reading the 2007 project files: a .dproj (an MSBuild project, evaluated by MSBuild's rules),
 // the main source it names (.dpr/.dpk) and a .groupproj. Files are reached only through
-// ProjectFileAccess, which Project.h supplies with the Windows layer. Uses rtl/ and pugixml.
+// ProjectFileAccess, which the IDE supplies with the Windows layer. Uses rtl/ and pugixml.
 #pragma once
 
 #include <map>
@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "projects/Error.h"
 #include "rtl/System.h"
 
-namespace ide {
+namespace projects {
 
 using rtl::AnsiString;
 
@@ -36,7 +37,7 @@ struct MainSourceInfo {
 
 // Reads the first keyword (program, library, package) and the directives that change the
 // target's name. std::nullopt when the first keyword is none of those (a unit, an empty file).
-// A {$IF} nested past a bound throws ide::Error "FILE:LINE:COLUMN: ..." naming `fileName`; an
+// A {$IF} nested past a bound throws projects::Error "FILE:LINE:COLUMN: ..." naming `fileName`; an
 // {$E}, {$LIBSUFFIX} or {$LIBPREFIX} whose value holds a folder separator, a drive or ".." is
 // ignored with a warning naming it.
 std::optional<MainSourceInfo> ParseMainSource(std::string_view text,
@@ -92,7 +93,7 @@ struct ProjectFileInfo {
 };
 
 // Evaluates a .dproj: properties in document order under their conditions, imports followed in
-// place, then the items. Throws ide::Error naming the file, the place and the fault, such as
+// place, then the items. Throws projects::Error naming the file, the place and the fault, such as
 // "C:\Work\Bad.dproj:3:7: XML error: ...", "C:\Work\Bad.dproj:9:3: bad condition ..." or
 // "C:\Work\Bad.dproj: not a Delphi project (no MainSource)".
 ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileName,
@@ -102,11 +103,11 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
 // error, Exists() is false.
 ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileName);
 
-// The project files a .groupproj lists, as written and in order. Throws ide::Error like
+// The project files a .groupproj lists, as written and in order. Throws projects::Error like
 // ParseProjectFile. A member whose name the code page cannot hold is left out, its line added
 // to *problems (thrown when problems is nullptr). ParseProjectFile likewise refuses a project
 // naming a file or an output folder the code page cannot hold.
 std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& fileName,
                                        std::vector<std::string>* problems = nullptr);
 
-}  // namespace ide
+}  // namespace projects
