@@ -5,6 +5,7 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "ide/TestControls.h"
 #include "projects/OlderProjects.h"
 #include "support/CodePageGuard.h"
 #include "win/TestControls.h"
@@ -89,10 +90,10 @@ TEST(OpenOlderProject, FirstSaveWritesTheDprojThatLaterOpensUse) {
     ASSERT_TRUE(tool);
     EXPECT_FALSE(sandbox.Exists("Work\\Older\\Seven\\Seven.dproj"));
     // A declined save writes nothing and the project stays imported.
-    ide.DeclineSaves(project, true);
+    ide::DeclineSaves(ide, project, true);
     EXPECT_FALSE(tool->Save(false, false));
     EXPECT_FALSE(sandbox.Exists("Work\\Older\\Seven\\Seven.dproj"));
-    ide.DeclineSaves(project, false);
+    ide::DeclineSaves(ide, project, false);
     // Not forced: the .dproj that is not on disk yet counts as changed.
     EXPECT_TRUE(tool->Save(false, false));
     EXPECT_TRUE(HasLine(ide,
@@ -271,7 +272,7 @@ TEST(OneGroup, LooseProjectsFormTheDefaultGroup) {
   // The IDE's active project is the group's, both ways; a project outside it is refused.
   ide.SetActiveProject(ide.ProjectAt(2));
   EXPECT_EQ(group->ActiveProject(), ide.ProjectAt(2));
-  ide.SetGroupActiveProject(group, ide.ProjectAt(1));
+  ide::SetGroupActiveProject(ide, group, ide.ProjectAt(1));
   EXPECT_EQ(ide.ActiveProject(), ide.ProjectAt(1));
   {
     IPtr<IOTAProject> active = GetActiveProject();

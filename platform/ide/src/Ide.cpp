@@ -293,10 +293,6 @@ void Ide::SetActiveProject(Project* project) {
     if (m.group && project && m.group->Contains(project)) m.group->SetActiveProject(project);
 }
 
-void Ide::SetGroupActiveProject(ProjectGroup* group, Project* project) {
-  if (group) group->SetActiveProject(project);
-}
-
 Project* Ide::ActiveProject() const {
   if (impl_->projectGroup) return impl_->projectGroup->ActiveProject();
   return impl_->active;
@@ -423,44 +419,6 @@ void Ide::ShowHeldErrors() {
       throw;
     }
   }
-}
-
-// ---- Controls for tests --------------------------------------------------------------------
-
-void Ide::DeclineSaves(Project* project, bool decline) {
-  if (project) project->SetDeclineSaves(decline);
-}
-
-void Ide::MoveOnNextSave(Project* project, const AnsiString& newProjectFile) {
-  if (!project) return;
-  project->MoveOnNextSave(newProjectFile);
-  // Found under the new name once the save has moved it there (Find checks which name holds).
-  if (std::shared_ptr<Project> shared = impl_->SharedProject(project))
-    impl_->byPath.try_emplace(rtl::PathKey(newProjectFile), std::move(shared));
-}
-
-void Ide::FailCall(CallFault fault) {
-  impl_->faults.push_back(std::move(fault));
-}
-void Ide::ClearCallFaults() {
-  impl_->faults.clear();
-}
-
-void Ide::CheckCall(const std::string& call) {
-  for (auto it = impl_->faults.begin(); it != impl_->faults.end(); ++it) {
-    if (it->call != call || it->count == 0) continue;
-    const std::string message = it->message;
-    if (it->count > 0 && --it->count == 0) impl_->faults.erase(it);
-    throw Error(message);
-  }
-}
-
-std::int64_t Ide::LiveObjects() const {
-  return LiveToolObjects();
-}
-
-int Ide::SaveCount(Project* project) const {
-  return project ? project->SaveCount() : 0;
 }
 
 bool SaveProject(Ide& ide, Project& project, bool forceSave) {

@@ -13,6 +13,8 @@
 #include "Package.h"
 #include "ide/Ide.h"
 #include "ide/Project.h"
+#include "ide/ProjectGroup.h"
+#include "ide/TestControls.h"
 
 namespace ide {
 
@@ -76,6 +78,9 @@ struct Ide::Impl {
 
 // The running IDE; throws Error("no IDE is running") when there is none.
 Ide& RunningIde();
+
+// Raises Error when a test set a fault for this call of the tools interface (FailCall).
+void CheckCall(Ide& ide, const std::string& call);
 
 // Saves through the IDE: logs the outcome and returns whether every file was written. A failed
 // save is shown in an error box, unless the same failure was shown already while the same input

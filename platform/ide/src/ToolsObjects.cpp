@@ -51,7 +51,7 @@ class ToolObject : public rtl::TInterfacedObject<Chains...> {
 };
 
 void Check(const char* call) {
-  RunningIde().CheckCall(call);
+  CheckCall(RunningIde(), call);
 }
 
 template <class T>
@@ -295,12 +295,12 @@ namespace {
 const host::IdeEntryPoints kEntryPoints{
     [](const IPtr<IOTAWizard>& wizard) { ide::RunningIde().AddWizard(wizard); },
     []() -> IPtr<IBorlandIDEServices> {
-      ide::RunningIde().CheckCall("BorlandIDEServices");
+      ide::CheckCall(ide::RunningIde(), "BorlandIDEServices");
       return ide::MakeServices();
     },
     []() -> IPtr<IOTAProject> {
       ide::Ide& ide = ide::RunningIde();
-      ide.CheckCall("GetActiveProject");
+      CheckCall(ide, "GetActiveProject");
       return ide::MakeProjectObject(ide.State().SharedProject(ide.ActiveProject()));
     },
 };

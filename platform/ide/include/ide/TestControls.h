@@ -1,0 +1,42 @@
+// Controls for tests of the IDE and of what runs in it: saves declined or moved as Save As moves
+// them, calls of the tools interface made to raise, and the counts tests check. Not part of the
+// IDE the add-in sees. Uses ide/Ide.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ide/Ide.h"
+
+namespace ide {
+
+// Saves of that project return false without writing anything.
+void DeclineSaves(Ide& ide, Project* project, bool decline);
+// A group's own active project (nullptr for none), apart from the IDE's.
+void SetGroupActiveProject(Ide& ide, ProjectGroup* group, Project* project);
+// The project's next successful save writes every file into newProjectFile's folder under its
+// base name (units that live in the project folder are copied along, same names; the main
+// source's "program Old;" follows the new name), as Save As does, and the project answers for
+// the new place from then on. A failed save keeps the project where it was, the move still
+// pending.
+void MoveOnNextSave(Ide& ide, Project* project, const AnsiString& newProjectFile);
+
+// Calls of the tools interface that tests can make raise, by name: "BorlandIDEServices",
+// "GetActiveProject", "GetModule", "GetModuleFileEditor", "GetProjectOptions", "GetTargetName",
+// "GetFileName", "Save", "FindEntry", "Change", "AddFile", "GetActiveProject(group)".
+struct CallFault {
+  std::string call;
+  int count = -1;  // how many calls fail; -1 until cleared
+  std::string message = "Access violation";
+};
+void FailCall(Ide& ide, CallFault fault);
+void ClearCallFaults(Ide& ide);
+
+// Interface objects the IDE handed out that are still alive (process-wide, so objects kept past
+// the IDE's end still count).
+std::int64_t LiveObjects(const Ide& ide);
+// How often Save was called on the project through the tools interface (declined and failed
+// saves included).
+int SaveCount(const Ide& ide, const Project* project);
+
+}  // namespace ide
