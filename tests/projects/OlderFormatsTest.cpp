@@ -87,18 +87,20 @@ TEST(UsesClause, NamesTheProjectsUnitsAndForms) {
       "  uMain in 'Src\\uMain.pas' {frmMain},\n"
       "  uData in 'uData.pas' {DataMod: TDataModule},\n"
       "  uOdd in 'It''s.pas' (*no form*),\n"
+      "  Sub.uTool in 'Sub\\uTool.pas',\n"  // a dotted name is one name
       "  Vcl.Graphics;\n"
       "begin\n"
       "  uses in 'After.pas';\n"
       "end.\n";
   const std::vector<UnitReference> units = ParseUsesClause(source);
-  ASSERT_EQ(units.size(), 3u);
+  ASSERT_EQ(units.size(), 4u);
   EXPECT_EQ(units[0].path, "Src\\uMain.pas");
   EXPECT_EQ(units[0].form, "frmMain");
   EXPECT_EQ(units[1].path, "uData.pas");
   EXPECT_EQ(units[1].form, "DataMod");
   EXPECT_EQ(units[2].path, "It's.pas");
   EXPECT_EQ(units[2].form, "no form");  // a comment after the unit names its form
+  EXPECT_EQ(units[3].path, "Sub\\uTool.pas");
   // A package's units are in its contains clause.
   const auto pkg = ParseUsesClause("package K; requires rtl; contains uK in 'uK.pas'; end.");
   ASSERT_EQ(pkg.size(), 1u);

@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +12,7 @@
 #include "ProjectSource.h"
 #include "ProjectState.h"
 #include "ide/Error.h"
+#include "projects/PascalScanner.h"
 #include "projects/ProjectXml.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -24,21 +24,13 @@ namespace ide {
 
 namespace {
 
-bool IsIdentifier(std::string_view name) {
-  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
-    return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
-
 // "program Old;" becomes "program New;" when the name was the file's and the new one is a
 // valid name; anything else is left as the user wrote it.
 void RenameMainSource(std::string& text, const MainSourceInfo& info, std::string_view oldName,
                       std::string_view newName) {
   if (info.nameLength == 0 || info.nameOffset + info.nameLength > text.size()) return;
   const std::string_view current = std::string_view(text).substr(info.nameOffset, info.nameLength);
-  if (!rtl::SameText(current, oldName) || !IsIdentifier(newName)) return;
+  if (!rtl::SameText(current, oldName) || !projects::IsIdentifier(newName)) return;
   text.replace(info.nameOffset, info.nameLength, newName);
 }
 

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "MsBuildEvaluator.h"
+#include "projects/PascalScanner.h"
 #include "projects/ProjectXml.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
@@ -132,61 +133,12 @@ std::string RuleProject(std::string_view prerequisites) {
 
 // ---- The main source's uses clause -------------------------------------------------------
 
-struct Token {
-  enum Kind { Ident, String, Comment, Symbol } kind;
-  std::string_view text;  // a string without its quotes (doubled quotes left doubled)
-};
-
-// Pascal tokens, walking whole characters so a double-byte character's trail byte never ends
-// a comment or a string.
-std::vector<Token> Tokens(std::string_view text) {
-  std::vector<Token> tokens;
-  auto closeAt = [&](std::size_t from, std::string_view close) {
-    for (std::size_t i = from; i < text.size(); i += rtl::CharLength(text, i))
-      if (text.compare(i, close.size(), close) == 0) return i;
-    return text.size();
-  };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (std::isspace(c)) {
-      ++i;
-    } else if (text.compare(i, 2, "//") == 0) {
-      const std::size_t eol = text.find('\n', i);
-      i = eol == std::string_view::npos ? text.size() : eol + 1;
-    } else if (c == '{' || text.compare(i, 2, "(*") == 0) {
-      const std::string_view close = c == '{' ? "}" : "*)";
-      const std::size_t start = i + (c == '{' ? 1 : 2);
-      const std::size_t end = closeAt(start, close);
-      tokens.push_back({Token::Comment, text.substr(start, end - start)});
-      i = std::min(text.size(), end + close.size());
-    } else if (c == '\'') {
-      std::size_t end = i + 1;
-      while (end < text.size()) {
-        if (text[end] == '\'') {
-          if (end + 1 < text.size() && text[end + 1] == '\'') {
-            end += 2;
-            continue;
-          }
-          break;
-        }
-        end += rtl::CharLength(text, end);
-      }
-      tokens.push_back({Token::String, text.substr(i + 1, std::min(end, text.size()) - i - 1)});
-      i = std::min(text.size(), end + 1);
-    } else if (std::isalpha(c) || c == '_') {
-      std::size_t n = i;
-      while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) ||
-                                 text[n] == '_' || text[n] == '.'))
-        ++n;
-      tokens.push_back({Token::Ident, text.substr(i, n - i)});
-      i = n;
-    } else {
-      const std::size_t n = rtl::CharLength(text, i);
-      tokens.push_back({Token::Symbol, text.substr(i, n)});
-      i += n;
-    }
-  }
+// The main source's tokens, comments included, for the uses clause.
+std::vector<PascalToken> Tokens(std::string_view text) {
+  std::vector<PascalToken> tokens;
+  PascalScanner scanner(text);
+  for (PascalToken token = scanner.Next(); token.kind != PascalToken::End; token = scanner.Next())
+    tokens.push_back(token);
   return tokens;
 }
 
@@ -328,32 +280,36 @@ ImportedOptions ParseCfg(std::string_view text) {
 }
 
 std::vector<UnitReference> ParseUsesClause(std::string_view mainSource) {
-  const std::vector<Token> tokens = Tokens(SkipBom(mainSource));
+  const std::vector<PascalToken> tokens = Tokens(SkipBom(mainSource));
   std::vector<UnitReference> units;
   auto isWord = [&](std::size_t i, std::string_view word) {
-    return i < tokens.size() && tokens[i].kind == Token::Ident &&
+    return i < tokens.size() && tokens[i].kind == PascalToken::Identifier &&
            rtl::SameText(tokens[i].text, word);
   };
   auto isSymbol = [&](std::size_t i, std::string_view s) {
-    return i < tokens.size() && tokens[i].kind == Token::Symbol && tokens[i].text == s;
+    return i < tokens.size() && tokens[i].kind == PascalToken::Symbol && tokens[i].text == s;
   };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (isWord(i, "begin")) break;
     if (!isWord(i, "uses") && !isWord(i, "contains")) continue;
     ++i;
     while (i < tokens.size() && !isSymbol(i, ";")) {
-      if (tokens[i].kind != Token::Ident) {
+      if (tokens[i].kind != PascalToken::Identifier) {
         ++i;
         continue;
       }
       UnitReference unit;
       ++i;
-      if (isWord(i, "in") && i + 1 < tokens.size() && tokens[i + 1].kind == Token::String) {
+      // A dotted unit name (Vcl.Forms) is one name.
+      while (isSymbol(i, ".") && i + 1 < tokens.size() &&
+             tokens[i + 1].kind == PascalToken::Identifier)
+        i += 2;
+      if (isWord(i, "in") && i + 1 < tokens.size() && tokens[i + 1].kind == PascalToken::String) {
         unit.path = Unquote(tokens[i + 1].text);
         i += 2;
       }
       // {frmMain} or {DataModule1: TDataModule} after a unit names its form.
-      for (; i < tokens.size() && tokens[i].kind == Token::Comment; ++i) {
+      for (; i < tokens.size() && tokens[i].kind == PascalToken::Comment; ++i) {
         const std::string_view body = tokens[i].text;
         if (!unit.form.empty() || body.starts_with('$')) continue;
         unit.form = AnsiString(TrimSpace(body.substr(0, body.find(':'))));
