@@ -1,18 +1,16 @@
-// An open project: read from disk through the Windows layer, written back through its one file
-// writer.
+// An open project: read from disk through the Windows layer, and what it holds. Its save is in
+// ProjectSave.cpp.
 #include "ide/Project.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 #include "KnownFile.h"
 #include "ProjectSource.h"
 #include "ProjectState.h"
 #include "ide/Error.h"
-#include "projects/PascalScanner.h"
 #include "projects/ProjectXml.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -23,27 +21,6 @@
 namespace ide {
 
 namespace {
-
-// "program Old;" becomes "program New;" when the name was the file's and the new one is a
-// valid name; anything else is left as the user wrote it.
-void RenameMainSource(std::string& text, const MainSourceInfo& info, std::string_view oldName,
-                      std::string_view newName) {
-  if (info.nameLength == 0 || info.nameOffset + info.nameLength > text.size()) return;
-  const std::string_view current = std::string_view(text).substr(info.nameOffset, info.nameLength);
-  if (!rtl::SameText(current, oldName) || !projects::IsIdentifier(newName)) return;
-  text.replace(info.nameOffset, info.nameLength, newName);
-}
-
-// The reader names the Linux path; the user knows the file by its Windows name.
-std::string WithoutLinuxPath(std::string_view why, const AnsiString& fileName) {
-  const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
-  if (!path) return std::string(why);
-  const std::string linuxName = path->string();
-  std::string out(why);
-  for (std::size_t at; (at = out.find(linuxName)) != std::string::npos;)
-    out.replace(at, linuxName.size(), fileName);
-  return out;
-}
 
 std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string* warning) {
   const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
@@ -296,178 +273,6 @@ void Project::AddFile(const AnsiString& fileName, bool isUnitOrForm) {
 
 bool Project::Modified() const {
   return impl_->dprojModified || (impl_->resources && impl_->resources->file.Modified());
-}
-
-SaveResult Project::Save(bool forceSave) {
-  Impl& p = *impl_;
-  ++p.saveCount;
-  if (p.declineSaves) return {SaveResult::Declined, "", {}};
-
-  const bool moving = p.moveTo.has_value();
-  const AnsiString newFile = moving ? *p.moveTo : p.fileName;
-  const AnsiString newFolder = rtl::ExtractFilePath(newFile);
-  const AnsiString mainExt = rtl::ExtractFileExt(p.info.mainSource);
-  const AnsiString newMainSource =
-      moving ? rtl::ExtractFileBaseName(newFile) + mainExt : p.info.mainSource;
-  const AnsiString newMainPath = rtl::ResolvePath(newFolder, newMainSource);
-  const AnsiString newResPath = rtl::ChangeFileExt(newFile, ".res");
-
-  // The folders written into are synced once, when every file of the save is in place.
-  win::FolderSyncBatch batch;
-  std::vector<std::string> failures;
-  auto fail = [&](const AnsiString& path) {
-    const std::string why = win::LastErrorMessage();
-    failures.push_back(win::GetLastError() == win::ERROR_SUCCESS ? path + ": write failed" : why);
-  };
-
-  // A move writes every file into the new folder: nothing there is known, so nothing is
-  // skipped or guarded. The known state of the files stays with the old place until the move
-  // has succeeded.
-  KnownFile movedDproj, movedMain;
-  KnownFile& dprojAt = moving ? movedDproj : p.dproj;
-  KnownFile& mainAt = moving ? movedMain : p.mainSource;
-
-  // The project file. A move rewrites the item paths; a failed move puts them back.
-  pugi::xml_document beforeMove;
-  if (moving) beforeMove.reset(p.Doc());
-  if (moving || forceSave || p.dprojModified) {
-    if (moving) p.RebaseItems(newFolder, newMainSource);
-    const std::string content =
-        moving || p.dprojModified ? p.SerializeDoc() : std::string(p.dproj.bytes);
-    // An imported project's .dproj was not on disk when the project was opened: until the IDE
-    // has written it, one there is another program's, and is not overwritten. The write itself
-    // creates it only where the name is free, so one made after this check is kept too.
-    const bool creating = !moving && !p.dproj.identity;
-    const std::string takenName =
-        newFile +
-        ": created by another program since the project was imported; not overwritten. Reopen "
-        "the project to use that file.";
-    if (creating && win::FileExists(newFile)) {
-      failures.push_back(takenName);
-    } else if (WriteKnownFile(newFile, content, dprojAt, creating) == Written::Failed) {
-      if (creating && win::GetLastError() == win::ERROR_FILE_EXISTS)
-        failures.push_back(takenName);
-      else
-        fail(newFile);
-    } else if (!moving) {
-      p.dprojModified = false;
-    }
-  }
-
-  // The main source, as it was read; under a new name its program, library or package is
-  // renamed with it, as the IDE's Save As does.
-  std::string mainSource = p.mainSource.bytes;
-  if (moving)
-    RenameMainSource(mainSource, p.main, rtl::ExtractFileBaseName(p.info.mainSource),
-                     rtl::ExtractFileBaseName(newFile));
-  if (moving || forceSave) {
-    if (WriteKnownFile(newMainPath, mainSource, mainAt) == Written::Failed) fail(newMainPath);
-  }
-
-  // The resource file, written from the open copy when it differs from the file on disk;
-  // untouched entries go across unchanged.
-  std::optional<res::WrittenLayout> resLayout;
-  win::FileIdentity resWritten;
-  if (p.resources && (moving || forceSave || p.resources->file.Modified())) {
-    const res::ResFile& file = p.resources->file;
-    // Only its time moved: still the file the open copy reads from.
-    if (file.Stamp() && win::GetFileIdentity(p.resources->fileName) != file.Stamp())
-      p.resources->file.AdoptUnchangedFile();
-    const std::optional<win::FileIdentity> known = file.Stamp();
-    const std::optional<win::FileIdentity> onDisk =
-        known ? win::GetFileIdentity(p.resources->fileName) : std::nullopt;
-    const bool unchanged = !moving && !file.Modified() && known && onDisk == known;
-    if (known && !onDisk && win::GetLastError() == win::ERROR_FILE_NOT_FOUND) {
-      // Entries still read from the file cannot be written without it.
-      failures.push_back(p.resources->fileName +
-                         ": deleted by another program since it was read; its resources "
-                         "cannot be written. Put the file back, or reopen the project.");
-    } else if (!unchanged) {
-      res::WrittenLayout layout;
-      win::WriteOptions options{.replaceOnly = std::nullopt, .written = &resWritten};
-      if (!moving) options.replaceOnly = known;
-      const auto fill = [&](int fd) {
-        try {
-          file.WriteTo(fd, &layout);
-        } catch (const res::IoError& e) {
-          // A fault of the system (a full disk) is reported as such; any other names the file
-          // by its Windows name.
-          if (e.error() != 0) throw std::system_error(e.error(), std::generic_category());
-          throw std::runtime_error(WithoutLinuxPath(e.what(), p.resources->fileName));
-        }
-      };
-      if (win::WriteFileAtomic(newResPath, fill, options))
-        resLayout = std::move(layout);
-      else
-        fail(newResPath);
-    }
-  }
-
-  // Units that live in the project folder move along with it.
-  if (moving) {
-    const AnsiString oldFolder = p.Folder();
-    for (const AnsiString& file : ModuleFiles()) {
-      const AnsiString relative = rtl::RelativeTo(oldFolder, file);
-      if (rtl::SamePath(file, p.MainSourcePath()) ||
-          (p.resources && rtl::SamePath(file, p.resources->fileName)))
-        continue;
-      if (!rtl::StaysInside(relative) || !win::FileExists(file)) continue;
-      std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file, kMaxReadWhole);
-      const AnsiString target = rtl::ResolvePath(newFolder, relative);
-      if (!bytes) {
-        fail(file);
-        continue;
-      }
-      if (!win::WriteFileAtomic(target, std::span<const std::uint8_t>(*bytes))) fail(target);
-    }
-  }
-
-  if (moving && failures.empty()) {
-    // From now on the project answers for its new place.
-    const AnsiString oldFolder = p.Folder();
-    for (UnitReference& unit : p.info.units) {
-      if (!rtl::StaysInside(unit.path))
-        unit.path = rtl::RelativeTo(newFolder, rtl::ResolvePath(oldFolder, unit.path));
-    }
-    for (AnsiString& other : p.info.otherFiles) {
-      if (!rtl::StaysInside(other))
-        other = rtl::RelativeTo(newFolder, rtl::ResolvePath(oldFolder, other));
-    }
-    p.fileName = newFile;
-    p.info.mainSource = newMainSource;
-    p.dproj = std::move(movedDproj);
-    p.mainSource = std::move(movedMain);
-    if (std::optional<MainSourceInfo> main =
-            projects::ParseMainSource(p.mainSource.bytes, newMainPath))
-      p.main = std::move(*main);
-    p.moveTo.reset();
-    p.dprojModified = false;
-    p.moduleFilesValid = false;
-  }
-  if (moving && !failures.empty()) p.Doc().reset(beforeMove);
-
-  SaveResult result;
-  // A .res written in place replaced the file the open copy read from: it reads from the new
-  // one now, without parsing it again. After a failed move the old file is still there.
-  if (resLayout && (!moving || failures.empty())) {
-    if (const auto linuxPath = win::ToLinuxPath(newResPath)) {
-      p.resources->file.ReadFromWritten(*linuxPath, resWritten, std::move(*resLayout));
-      p.resources->fileName = newResPath;
-    }
-    result.resourceChanges = std::move(p.resourceChanges);
-    p.resourceChanges.clear();
-    p.moduleFilesValid = false;
-  }
-
-  // Imported until its .dproj is on disk, also when another file of this save failed.
-  if (p.dproj.identity) p.importedFrom.clear();
-  if (!failures.empty()) {
-    std::string reason = failures.front();
-    for (std::size_t i = 1; i < failures.size(); ++i) reason += "; " + failures[i];
-    result.kind = SaveResult::Failed;
-    result.reason = std::move(reason);
-  }
-  return result;
 }
 
 }  // namespace ide
