@@ -1,5 +1,7 @@
 // The IDE object: modules, the active project, the repository, the messages log, error
 // reporting and the test controls.
+#include "ide/Ide.h"
+
 #include <algorithm>
 
 #include "IdeImpl.h"

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "Package.h"
-#include "ide/Ide.h"
+#include "ToolsAPI.h"
+#include "ide/CallFault.h"
+#include "ide/Changes.h"
 #include "ide/Project.h"
 #include "ide/ProjectGroup.h"
-#include "ide/TestControls.h"
 
 namespace ide {
+
+class Ide;
 
 struct Module {
   std::shared_ptr<Project> project;     // set for a project
@@ -28,7 +31,7 @@ struct RegisteredWizard {
   Package* package = nullptr;  // nullptr when registered outside a package's Register
 };
 
-struct Ide::Impl {
+struct IdeState {
   std::vector<Module> modules;
   Project* active = nullptr;
   // The IDE's one project group, once the program's projects were opened into it; from then on
@@ -100,7 +103,5 @@ TOTAResourceId FromResId(const res::ResId& id);
 // parts without a value left out.
 std::string ToolMessageLine(const AnsiString& fileName, const AnsiString& message,
                             const AnsiString& prefix, int line, int column);
-// 24, or "NAME" in double quotes, for the messages log.
-std::string Describe(const TOTAResourceId& id);
 
 }  // namespace ide

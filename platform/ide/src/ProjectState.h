@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "KnownFile.h"
-#include "ide/Project.h"
+#include "ide/Changes.h"
+#include "projects/ProjectFile.h"
 #include "res/ResFile.h"
 #include "rtl/SysUtils.h"
 #include "rtl/WindowsPath.h"
 
 namespace ide {
+
+using projects::MainSourceInfo;
 
 // An open .res: its entry data stays in the file until a save copies it across.
 struct Resources {
@@ -24,7 +27,7 @@ struct Resources {
   res::ResFile file;
 };
 
-struct Project::Impl {
+struct ProjectState {
   AnsiString fileName;
   KnownFile dproj;  // bytes as read or last written
   bool dprojBom = false;

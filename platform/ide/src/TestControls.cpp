@@ -3,6 +3,7 @@
 
 #include "IdeImpl.h"
 #include "ProjectState.h"
+#include "ide/Ide.h"
 #include "rtl/WindowsPath.h"
 
 namespace ide {

@@ -3,6 +3,7 @@
 // instead of a dangling object.
 #include "EntryPoints.h"
 #include "IdeImpl.h"
+#include "ide/Ide.h"
 #include "rtl/CodePage.h"
 
 namespace ide {
@@ -35,10 +36,6 @@ std::string ToolMessageLine(const AnsiString& fileName, const AnsiString& messag
     text += ": ";
   }
   return text + message;
-}
-
-std::string Describe(const TOTAResourceId& id) {
-  return id.IsInt() ? std::to_string(id.AsInt()) : "\"" + id.AsName() + "\"";
 }
 
 namespace {

@@ -3,13 +3,14 @@
 // compilation is followed as this IDE's compiler sees it, since packages built for several
 // compiler versions pick their {$LIBSUFFIX} under {$IFDEF VERnnn}. Nothing here recurses on
 // the input except the {$IF} expression, whose nesting is bounded.
+#include "projects/MainSource.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "projects/PascalScanner.h"
-#include "projects/ProjectFile.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 

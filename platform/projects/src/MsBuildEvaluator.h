@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "projects/ProjectFile.h"
+#include "projects/Error.h"
+#include "projects/MsBuildEnvironment.h"
 
 namespace projects::msbuild {
 

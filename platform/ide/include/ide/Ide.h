@@ -22,6 +22,7 @@
 namespace ide {
 
 class Package;
+struct IdeState;
 
 struct RepositoryItem {
   AnsiString page, name, idString, author, comment;
@@ -30,7 +31,7 @@ struct RepositoryItem {
 
 class Ide {
  public:
-  struct Impl;
+  using Impl = IdeState;
   // Becomes the current IDE, the one the tools interface answers from; one at a time.
   Ide();
   // Unloads every package, then closes every module.

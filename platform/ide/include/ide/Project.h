@@ -39,6 +39,8 @@ ProjectEnvironment ProcessProjectEnvironment();
 // Files as projects see them: through the Windows layer's drives.
 const ProjectFileAccess& WindowsProjectFiles();
 
+struct ProjectState;
+
 class Project {
  public:
   // Reads the .dproj, its main source and the .res beside it (same base name). A .dpr or .dpk
@@ -93,7 +95,7 @@ class Project {
   bool Modified() const;
 
   // For the IDE's own code (its test controls among it).
-  struct Impl;
+  using Impl = ProjectState;
   Impl& State() { return *impl_; }
   const Impl& State() const { return *impl_; }
 

@@ -1,14 +1,19 @@
 // Controls for tests of the IDE and of what runs in it: saves declined or moved as Save As moves
 // them, calls of the tools interface made to raise, and the counts tests check. Not part of the
-// IDE the add-in sees. Uses ide/Ide.h.
+// IDE the add-in sees. Uses rtl/.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "ide/Ide.h"
+#include "ide/CallFault.h"
+#include "rtl/System.h"
 
 namespace ide {
+
+class Ide;
+class Project;
+class ProjectGroup;
+using rtl::AnsiString;
 
 // Saves of that project return false without writing anything.
 void DeclineSaves(Ide& ide, Project* project, bool decline);
@@ -21,14 +26,6 @@ void SetGroupActiveProject(Ide& ide, ProjectGroup* group, Project* project);
 // pending.
 void MoveOnNextSave(Ide& ide, Project* project, const AnsiString& newProjectFile);
 
-// Calls of the tools interface that tests can make raise, by name: "BorlandIDEServices",
-// "GetActiveProject", "GetModule", "GetModuleFileEditor", "GetProjectOptions", "GetTargetName",
-// "GetFileName", "Save", "FindEntry", "Change", "AddFile", "GetActiveProject(group)".
-struct CallFault {
-  std::string call;
-  int count = -1;  // how many calls fail; -1 until cleared
-  std::string message = "Access violation";
-};
 void FailCall(Ide& ide, CallFault fault);
 void ClearCallFaults(Ide& ide);
 
