@@ -26,6 +26,7 @@ void SetGroupActiveProject(Ide& ide, ProjectGroup* group, Project* project);
 // pending.
 void MoveOnNextSave(Ide& ide, Project* project, const AnsiString& newProjectFile);
 
+// The call named raises as `fault` says (faults apply in the order set), until cleared.
 void FailCall(Ide& ide, CallFault fault);
 void ClearCallFaults(Ide& ide);
 
