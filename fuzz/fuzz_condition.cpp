@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "MsBuildCondition.h"
+#include "projects/MsBuildCondition.h"
 #include "rtl/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   static const std::string config = "Debug", base = "true", number = "0x1F";
-  ide::msbuild::ConditionScope scope;
+  projects::msbuild::ConditionScope scope;
   scope.property = [](std::string_view name) -> const std::string* {
     if (rtl::SameText(name, "Config")) return &config;
     if (rtl::SameText(name, "Base")) return &base;
@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   scope.exists = [](std::string_view path) { return !path.empty(); };
   try {
-    (void)ide::msbuild::Condition::Parse(text).Evaluate(scope);
-  } catch (const ide::msbuild::ConditionError&) {
+    (void)projects::msbuild::Condition::Parse(text).Evaluate(scope);
+  } catch (const projects::msbuild::ConditionError&) {
   }
-  (void)ide::msbuild::ExpandProperties(text, scope);
-  (void)ide::msbuild::Unescape(text);
+  (void)projects::msbuild::ExpandProperties(text, scope);
+  (void)projects::msbuild::Unescape(text);
   return 0;
 }

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ide/OlderProjects.h"
+#include "projects/OlderProjects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  (void)ide::WriteProjectFile("F.dpr", ide::ProjectKind::Package, ide::ParseDof(bytes), {});
+  (void)projects::WriteProjectFile("F.dpr", projects::ProjectKind::Package,
+                                   projects::ParseDof(bytes), {});
   return 0;
 }

@@ -1,33 +1,33 @@
 // Feeds arbitrary bytes to the IDE's project-file readers: as a .dproj, as a .groupproj, as a
-// main source, and as a path written in a project file. Faults must be ide::Error, never a
+// main source, and as a path written in a project file. Faults must be projects::Error, never a
 // crash.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "ide/Ide.h"
-#include "ide/ProjectFile.h"
+#include "projects/ProjectFile.h"
 #include "rtl/WindowsPath.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    const ide::ProjectFileInfo info = ide::ParseProjectFile(bytes, "C:\\Fuzz\\F.dproj");
+    const projects::ProjectFileInfo info = projects::ParseProjectFile(bytes, "C:\\Fuzz\\F.dproj");
     (void)rtl::ResolvePath("C:\\Fuzz\\", info.mainSource);
     (void)rtl::ResolvePath("C:\\Fuzz\\", info.exeOutput);
-    for (const ide::UnitReference& unit : info.units) (void)rtl::ResolvePath("C:\\Fuzz", unit.path);
-  } catch (const ide::Error&) {
+    for (const projects::UnitReference& unit : info.units)
+      (void)rtl::ResolvePath("C:\\Fuzz", unit.path);
+  } catch (const projects::Error&) {
   }
   try {
-    for (const auto& project : ide::ParseGroupFile(bytes, "C:\\Fuzz\\G.groupproj"))
+    for (const auto& project : projects::ParseGroupFile(bytes, "C:\\Fuzz\\G.groupproj"))
       (void)rtl::ResolvePath("C:\\Fuzz\\", project);
-  } catch (const ide::Error&) {
+  } catch (const projects::Error&) {
   }
   try {
-    if (auto main = ide::ParseMainSource(bytes)) (void)main->TargetExtension();
-  } catch (const ide::Error&) {
+    if (auto main = projects::ParseMainSource(bytes)) (void)main->TargetExtension();
+  } catch (const projects::Error&) {
   }
-  const ide::AnsiString normalized = rtl::NormalizePath(bytes);
+  const projects::AnsiString normalized = rtl::NormalizePath(bytes);
   (void)rtl::RelativeTo("C:\\Fuzz\\", normalized);
   (void)rtl::SamePath(bytes, normalized);
   return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Road.h"
+#include "ide/TestControls.h"
 #include "res/ResFile.h"
 #include "win/Windows.h"
 
@@ -57,7 +58,7 @@ class BadRes : public ::testing::Test {
       if (refusal.size() <= std::string(kRes).size() + 2 + tail.size() || !refusal.ends_with(tail))
         fail("refused without a message naming the file: '" + refusal + "'");
     }
-    if (ide_.SaveCount(project) != 0 || project->Save(true).kind != ide::SaveResult::Saved)
+    if (ide::SaveCount(ide_, project) != 0 || project->Save(true).kind != ide::SaveResult::Saved)
       fail("the project did not save");
     const std::string saved = ReadBytes(Demo() / "Demo.res");
     if (saved != bytes) fail("the resource file was written back changed");

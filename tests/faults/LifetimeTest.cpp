@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Road.h"
+#include "ide/TestControls.h"
 #include "rtl/System.h"
 #include "vcl/Classes.h"
 
@@ -19,7 +20,7 @@ void PrintTo(const Counts& c, std::ostream* os) {
 }
 
 Counts Now(const ide::Ide& ide) {
-  return {ide.LiveObjects(), rtl::detail::LiveInterfacedObjects(), vcl::LiveComponents()};
+  return {ide::LiveObjects(ide), rtl::detail::LiveInterfacedObjects(), vcl::LiveComponents()};
 }
 
 TEST(Lifetime, TheRoadLeavesNothingAliveOnceThePackageIsUnloaded) {

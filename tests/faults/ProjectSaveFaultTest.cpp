@@ -8,6 +8,7 @@
 
 #include "Road.h"
 #include "ToolsAPI.h"
+#include "ide/TestControls.h"
 #include "win/TestControls.h"
 #include "win/Windows.h"
 
@@ -107,7 +108,7 @@ TEST(ProjectMove, AFailedMoveKeepsTheProjectInItsFolder) {
   Road road;
   const Tree before = TreeOf(road.Disk().Demo());
   ide::Project* project = road.Project();
-  road.Ide().MoveOnNextSave(project, "C:\\Work\\Moved\\Renamed.dproj");
+  ide::MoveOnNextSave(road.Ide(), project, "C:\\Work\\Moved\\Renamed.dproj");
   fs::create_directories(road.Disk().Root() / "Work" / "Moved");
   win::InjectFault({win::FileOp::RenameTemp, "Renamed.res", -1, win::ERROR_ACCESS_DENIED});
   {

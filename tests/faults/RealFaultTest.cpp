@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Road.h"
+#include "ide/TestControls.h"
 #include "res/ResFile.h"
 #include "win/Windows.h"
 
@@ -65,7 +66,7 @@ TEST(VanishingFolder, NoManifestABoxAndTheDialogWaits) {
              waited = front.ClassName() == "TfrmManifestForm";
              EXPECT_FALSE(fs::exists(bin));
              EXPECT_TRUE(fs::exists(road.Disk().Demo() / "ApplicationManifest.rc"));
-             EXPECT_EQ(road.Ide().SaveCount(project), 1);
+             EXPECT_EQ(ide::SaveCount(road.Ide(), project), 1);
              EXPECT_EQ(TemporaryFiles(road.Disk().Root()), std::vector<std::string>{});
              fs::create_directory(bin);
            }) +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Road.h"
+#include "ide/TestControls.h"
 #include "vcl/Classes.h"
 #include "win/TestControls.h"
 #include "win/Windows.h"
@@ -57,7 +58,7 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {
     WriteBytes(road_.Disk().At(kScript), "1 24 \"ApplicationManifest.manifest\"\r\n");
     before_ = TreeOf(road_.Disk().Root());
     components_ = vcl::LiveComponents();
-    objects_ = road_.Ide().LiveObjects();
+    objects_ = ide::LiveObjects(road_.Ide());
   }
   void TearDown() override {
     if (observer_) win::RemoveFileObserver(observer_);
@@ -141,7 +142,7 @@ TEST_P(SaveFault, LeavesEveryFileWholeAndASecondSaveSucceeds) {
   }
   ExpectDisk(Expected({true, true, true, true}), "after the second save");
   EXPECT_EQ(vcl::LiveComponents(), components_);
-  EXPECT_EQ(road_.Ide().LiveObjects(), objects_);
+  EXPECT_EQ(ide::LiveObjects(road_.Ide()), objects_);
 }
 
 using win::FileOp;

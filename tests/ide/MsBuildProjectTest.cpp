@@ -14,6 +14,9 @@ namespace ide {
 namespace {
 
 using idetest::Sandbox;
+using projects::IdeVariables;
+using projects::ParseProjectFile;
+using projects::ProjectFileInfo;
 
 // The environment scripts/xbuild-properties gives xbuild.
 ProjectEnvironment TestEnvironment() {
@@ -160,7 +163,7 @@ TEST(MsBuildProject, FaultsNameTheFilesThePlaceAndTheCause) {
     try {
       Evaluate(sandbox, "Work\\E\\A.dproj");
       ADD_FAILURE() << "no fault";
-    } catch (const Error& e) {
+    } catch (const projects::Error& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, row.message.size()), row.message);
     }
   }
@@ -180,7 +183,7 @@ TEST(MsBuildProject, ImportDepthIsBounded) {
   try {
     Evaluate(sandbox, "Work\\Deep\\A.dproj");
     ADD_FAILURE() << "no fault";
-  } catch (const Error& e) {
+  } catch (const projects::Error& e) {
     EXPECT_EQ(std::string(e.what()),
               "C:\\Work\\Deep\\P31.props:2:3: imports nested more than 32 deep at "
               "C:\\Work\\Deep\\P32.props");
@@ -205,7 +208,7 @@ TEST(MsBuildProject, ChooseNestingIsBounded) {
   try {
     ParseProjectFile(nested(1000), "C:\\A.dproj");
     ADD_FAILURE() << "no fault";
-  } catch (const Error& e) {
+  } catch (const projects::Error& e) {
     EXPECT_EQ(std::string(e.what()), "C:\\A.dproj:3:993: Choose nested more than 32 deep");
   }
 }
@@ -239,7 +242,7 @@ TEST(MsBuildProject, ExpandedValuesAreBounded) {
     try {
       ParseProjectFile(Project(row.xml), "C:\\A.dproj");
       ADD_FAILURE() << "no fault: " << row.message;
-    } catch (const Error& e) {
+    } catch (const projects::Error& e) {
       EXPECT_EQ(std::string(e.what()), row.message);
     }
   }

@@ -7,6 +7,7 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "ide/TestControls.h"
 #include "support/Steps.h"
 #include "support/Throws.h"
 #include "vcl/Forms.h"
@@ -56,7 +57,7 @@ TEST(Packages, LoadListRunUnload) {
   std::int64_t live = 0;
   {
     Ide ide;
-    live = ide.LiveObjects();
+    live = ide::LiveObjects(ide);
     ide.OpenFile("C:\\Work\\App\\App.dproj");
     sandbox.Write("Work\\App\\ApplicationManifest.rc", "1 24 \"x.manifest\"\r\n");
     ide.LoadPackage(IDE_TEST_PACKAGE);
@@ -107,8 +108,8 @@ TEST(Packages, LoadListRunUnload) {
                   {Kind::Written, "C:\\Work\\App\\Wizard.txt", {}, {}, {}, {}},
                   {Kind::Deleted, "C:\\Work\\App\\ApplicationManifest.rc", {}, {}, {}, {}},
               }));
-    EXPECT_EQ(ide.SaveCount(ide.ProjectAt(0)), 1);
-    EXPECT_EQ(ide.LiveObjects(), live);
+    EXPECT_EQ(ide::SaveCount(ide, ide.ProjectAt(0)), 1);
+    EXPECT_EQ(ide::LiveObjects(ide), live);
 
     ide.UnloadPackages();
     const long destroyed = Find(ide, "Test Wizard destroyed");
@@ -120,7 +121,7 @@ TEST(Packages, LoadListRunUnload) {
     EXPECT_LT(fin1, Find(ide, std::string("Unloaded package ") + IDE_TEST_PACKAGE));
     EXPECT_TRUE(ide.Repository().empty());
     EXPECT_TRUE(ide.PackageDescriptions().empty());
-    EXPECT_EQ(ide.LiveObjects(), live);
+    EXPECT_EQ(ide::LiveObjects(ide), live);
   }
   EXPECT_EQ(RtlLive(), rtlLive);
 }

@@ -5,6 +5,7 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "ide/TestControls.h"
 #include "win/TestControls.h"
 #include "win/Windows.h"
 
@@ -198,21 +199,21 @@ TEST_F(SaveTest, AddedFilesAreWrittenIntoTheProjectFile) {
 }
 
 TEST_F(SaveTest, DeclinedSaveWritesNothing) {
-  ide.DeclineSaves(project, true);
+  ide::DeclineSaves(ide, project, true);
   const Stamps before(sandbox);
   EXPECT_EQ(project->Save(true).kind, SaveResult::Declined);
   EXPECT_EQ(Stamps(sandbox).values, before.values);
-  EXPECT_EQ(ide.SaveCount(project), 1);
-  ide.DeclineSaves(project, false);
+  EXPECT_EQ(ide::SaveCount(ide, project), 1);
+  ide::DeclineSaves(ide, project, false);
   EXPECT_EQ(project->Save(true).kind, SaveResult::Saved);
 }
 
 TEST_F(SaveTest, SavesThroughTheToolsInterfaceAreLogged) {
   IPtr<IOTAProject> active = GetActiveProject();
   EXPECT_TRUE(active->Save(false, false));
-  ide.DeclineSaves(project, true);
+  ide::DeclineSaves(ide, project, true);
   EXPECT_FALSE(active->Save(false, true));
-  ide.DeclineSaves(project, false);
+  ide::DeclineSaves(ide, project, false);
   active->AddFile("C:\\Work\\App\\Notes.txt", false);
   win::InjectFault({win::FileOp::RenameTemp, "App.dproj", 1, win::ERROR_ACCESS_DENIED});
   const std::size_t mark = ide.LogLines().size();
@@ -228,13 +229,13 @@ TEST_F(SaveTest, SavesThroughTheToolsInterfaceAreLogged) {
             (std::vector<std::string>{"Write failed: " + why,
                                       "Save of project C:\\Work\\App\\App.dproj failed: " + why,
                                       "Error: " + why}));
-  EXPECT_EQ(ide.SaveCount(project), 3);
+  EXPECT_EQ(ide::SaveCount(ide, project), 3);
 }
 
 TEST_F(SaveTest, MoveOnNextSaveWritesEverythingUnderTheNewName) {
   std::filesystem::create_directories(sandbox.At("Work\\Else\\Sub"));
   const std::string res = sandbox.Read("Work\\App\\App.res");
-  ide.MoveOnNextSave(project, "C:\\Work\\Else\\Sub\\NewApp.dproj");
+  ide::MoveOnNextSave(ide, project, "C:\\Work\\Else\\Sub\\NewApp.dproj");
   EXPECT_EQ(project->FileName(), "C:\\Work\\App\\App.dproj");  // until the save
   EXPECT_EQ(project->Save(false).kind, SaveResult::Saved);
 
@@ -260,7 +261,7 @@ TEST_F(SaveTest, MoveOnNextSaveWritesEverythingUnderTheNewName) {
 }
 
 TEST_F(SaveTest, FailedMoveKeepsTheProjectWhereItWas) {
-  ide.MoveOnNextSave(project, "C:\\Work\\NoSuchFolder\\NewApp.dproj");
+  ide::MoveOnNextSave(ide, project, "C:\\Work\\NoSuchFolder\\NewApp.dproj");
   const SaveResult result = project->Save(false);
   EXPECT_EQ(result.kind, SaveResult::Failed);
   EXPECT_NE(result.reason.find("NoSuchFolder"), std::string::npos) << result.reason;

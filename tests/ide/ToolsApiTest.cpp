@@ -6,6 +6,7 @@
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
+#include "ide/TestControls.h"
 #include "support/Throws.h"
 
 namespace ide {
@@ -42,7 +43,7 @@ TEST(ToolsApi, NoIdeRunning) {
 // parts it leaves empty left out; the same services object answers for the module services.
 TEST(ToolsApi, MessageServicesWriteTheMessagesLog) {
   Ide ide;
-  const std::int64_t live = ide.LiveObjects();
+  const std::int64_t live = ide::LiveObjects(ide);
   {
     IPtr<IOTAMessageServices> messages = rtl::Query<IOTAMessageServices>(BorlandIDEServices());
     ASSERT_TRUE(messages);
@@ -52,7 +53,7 @@ TEST(ToolsApi, MessageServicesWriteTheMessagesLog) {
     messages->AddToolMessage("C:\\Out\\App.exe.manifest", "whole file", "Tool", 0, 0);
     messages->AddToolMessage("", "no file", "", 3, 4);
   }
-  EXPECT_EQ(ide.LiveObjects(), live);
+  EXPECT_EQ(ide::LiveObjects(ide), live);
   const std::vector<std::string>& log = ide.LogLines();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
@@ -64,7 +65,7 @@ TEST(ToolsApi, MessageServicesWriteTheMessagesLog) {
 TEST(ToolsApi, ModuleScanAndLiveCounts) {
   Sandbox sandbox;
   Ide ide;
-  const std::int64_t live = ide.LiveObjects();
+  const std::int64_t live = ide::LiveObjects(ide);
   const std::int64_t rtlLive = RtlLive();
   ide.OpenFile("C:\\Work\\Applet\\Applet.dproj");
   {
@@ -73,18 +74,18 @@ TEST(ToolsApi, ModuleScanAndLiveCounts) {
   }
   ide.OpenFile("C:\\Work\\Group\\All.groupproj");
   ProjectGroup* group = ide.GroupAt(1);
-  ide.SetGroupActiveProject(group, group->Projects()[1].get());
+  ide::SetGroupActiveProject(ide, group, group->Projects()[1].get());
   {
     IPtr<IOTAProject> current = CurrentProject();
     EXPECT_EQ(current->GetFileName(), "C:\\Work\\Lib\\Tool.dproj");
     EXPECT_EQ(current->GetProjectOptions()->GetTargetName(), "C:\\Work\\Lib\\Tool.dll");
-    EXPECT_GT(ide.LiveObjects(), live);
+    EXPECT_GT(ide::LiveObjects(ide), live);
     // the IDE's own active project is a different question
     EXPECT_EQ(GetActiveProject()->GetFileName(), "C:\\Work\\Applet\\Applet.dproj");
   }
-  ide.SetGroupActiveProject(group, nullptr);
+  ide::SetGroupActiveProject(ide, group, nullptr);
   EXPECT_FALSE(CurrentProject());  // a group without active project answers nothing
-  EXPECT_EQ(ide.LiveObjects(), live);
+  EXPECT_EQ(ide::LiveObjects(ide), live);
   EXPECT_EQ(RtlLive(), rtlLive);
 
   IPtr<IOTAModuleServices> services = rtl::Query<IOTAModuleServices>(BorlandIDEServices());
@@ -167,15 +168,15 @@ TEST(ToolsApi, AnyCallCanBeMadeToRaise) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);
-    ide.FailCall({row.call, 1, std::string("fault in ") + row.call});
+    ide::FailCall(ide, {row.call, 1, std::string("fault in ") + row.call});
     EXPECT_EQ(testsupport::ThrownMessage<Error>([&] { row.run(); }),
               std::string("fault in ") + row.call);
     EXPECT_NO_THROW(row.run());  // the fault was for one call
   }
-  ide.FailCall({"Save", -1, "Access violation"});
+  ide::FailCall(ide, {"Save", -1, "Access violation"});
   EXPECT_THROW(project->Save(false, true), Error);
   EXPECT_THROW(project->Save(false, true), Error);
-  ide.ClearCallFaults();
+  ide::ClearCallFaults(ide);
   EXPECT_TRUE(project->Save(false, true));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ide/TestControls.h"
 #include "support/Disk.h"
 #include "vcl/Classes.h"
 #include "vcl/Forms.h"
@@ -56,7 +57,7 @@ TEST_F(CheckedSave, ATypoAnsweredNoChangesNothingAndPutsTheCaretOnIt) {
   bool editorFocused = false;
   int savesAtBox = -1;
   s_.Run(Keys(std::string(kTypo) + "%s") + Do([&](vcl::TCustomForm& front) {
-           savesAtBox = s_.Ide().SaveCount(project_);
+           savesAtBox = ide::SaveCount(s_.Ide(), project_);
            box = front.Caption();
          }) +
          Keys("%n") + Do([&](vcl::TCustomForm& front) {
@@ -73,7 +74,7 @@ TEST_F(CheckedSave, ATypoAnsweredNoChangesNothingAndPutsTheCaretOnIt) {
       "or requireAdministrator /  / Save it anyway?"));
   EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Warning", "dialog"}));
   // Nothing saved, written or deleted; the text as typed, the caret at the fault.
-  EXPECT_EQ(s_.Ide().SaveCount(project_), 0);
+  EXPECT_EQ(ide::SaveCount(s_.Ide(), project_), 0);
   EXPECT_EQ(testsupport::TreeOf(s_.Disk().Root()), before);
   EXPECT_EQ(held, Typo());
   EXPECT_EQ(caret, Typo().find("requireAdministator"));
@@ -102,7 +103,7 @@ TEST_F(CheckedSave, NoThenYesSavesTheTextByteForByte) {
                                                 "Warning"}));
   EXPECT_EQ(s_.Disk().Read(kManifest), Typo());
   // Yes goes on as a save without the box does: three saves and the rename.
-  EXPECT_EQ(s_.Ide().SaveCount(project_), 3);
+  EXPECT_EQ(ide::SaveCount(s_.Ide(), project_), 3);
   EXPECT_TRUE(s_.RunLogHas("  written C:\\Work\\Demo\\Demo.exe.manifest"));
   EXPECT_EQ(s_.LastRun().Remaining(), 0u);
 }
@@ -138,7 +139,7 @@ TEST_F(CheckedSave, AManifestWindowsTakesIsSavedWithoutABox) {
   expected.insert(expected.rfind("</assembly>"), added);
   expected += "<!-- and one after the root -->";
   EXPECT_EQ(s_.Disk().Read(kManifest), expected);
-  EXPECT_EQ(s_.Ide().SaveCount(project_), 3);
+  EXPECT_EQ(ide::SaveCount(s_.Ide(), project_), 3);
 }
 
 // A setting Windows ignores is no reason for the box: it goes to the IDE's messages with its

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ide/TestControls.h"
 #include "vcl/Classes.h"
 #include "vcl/StdCtrls.h"
 #include "win/TestControls.h"
@@ -146,7 +147,7 @@ TEST_P(DialogKeys, OnlyTheButtonsActAndNeverByDefault) {
   Road s;
   s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
-  const auto objects = s.Ide().LiveObjects();
+  const auto objects = ide::LiveObjects(s.Ide());
 
   std::vector<std::string> texts;
   s.Run(c.keys, [&](vcl::TCustomForm& form) {
@@ -154,7 +155,7 @@ TEST_P(DialogKeys, OnlyTheButtonsActAndNeverByDefault) {
       texts.push_back(memo->Text());
   });
   EXPECT_EQ(s.Disk().Exists("Out\\App.exe.manifest"), c.saved);
-  EXPECT_EQ(s.Ide().SaveCount(s.Ide().ProjectAt(0)) > 0, c.saved);
+  EXPECT_EQ(ide::SaveCount(s.Ide(), s.Ide().ProjectAt(0)) > 0, c.saved);
   if (!c.afterFirstKey.empty()) {
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[1], c.afterFirstKey);
@@ -162,7 +163,7 @@ TEST_P(DialogKeys, OnlyTheButtonsActAndNeverByDefault) {
   // Every case ends with the dialog closed and freed.
   EXPECT_EQ(s.LastRun().Remaining(), 0u);
   EXPECT_EQ(vcl::LiveComponents(), components);
-  EXPECT_EQ(s.Ide().LiveObjects(), objects);
+  EXPECT_EQ(ide::LiveObjects(s.Ide()), objects);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 
 #include "Harness.h"
 #include "PackageInfo.h"
+#include "ide/TestControls.h"
 #include "uVistaManifest.h"
 #include "vcl/Classes.h"
 
@@ -96,7 +97,7 @@ TEST(PackageLoading, UnloadingFreesADialogStillHeld) {
   Road s;
   s.OpenApp("Proj\\App");
   const auto components = vcl::LiveComponents();
-  const auto objects = s.Ide().LiveObjects();
+  const auto objects = ide::LiveObjects(s.Ide());
 
   // The script runs out while the dialog waits: the dialog never closed, so it is still held.
   EXPECT_THROW(s.Run("abc"), vcl::EInputExhausted);
@@ -105,7 +106,7 @@ TEST(PackageLoading, UnloadingFreesADialogStillHeld) {
 
   s.Ide().UnloadPackages();
   EXPECT_EQ(vcl::LiveComponents(), components);
-  EXPECT_EQ(s.Ide().LiveObjects(), objects);
+  EXPECT_EQ(ide::LiveObjects(s.Ide()), objects);
   EXPECT_TRUE(s.Ide().Repository().empty());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ide/TestControls.h"
 #include "res/ResFile.h"
 #include "uProjectResource.h"
 
@@ -47,7 +48,7 @@ class ModuleOrder : public ProjectLookup, public ::testing::WithParamInterface<O
 TEST_P(ModuleOrder, DecidesTheCurrentProjectAndItsResources) {
   const OrderCase& c = GetParam();
   Open(c.files);
-  const auto objects = ide_.LiveObjects();
+  const auto objects = ide::LiveObjects(ide_);
   {
     const IPtr<IOTAProject> project = GetCurrentProject();
     EXPECT_EQ(FileNameOf(project), c.current);
@@ -60,7 +61,7 @@ TEST_P(ModuleOrder, DecidesTheCurrentProjectAndItsResources) {
       EXPECT_FALSE(resource);
     }
   }
-  EXPECT_EQ(ide_.LiveObjects(), objects);
+  EXPECT_EQ(ide::LiveObjects(ide_), objects);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,13 +83,13 @@ TEST_F(ProjectLookup, AProjectWithoutResourcesHasNoResourceEditor) {
   EXPECT_FALSE(GetProjectResource());
   // Nothing to rename, nothing saved.
   DeleteProjectManifest();
-  EXPECT_EQ(ide_.SaveCount(ide_.ProjectAt(0)), 0);
+  EXPECT_EQ(ide::SaveCount(ide_, ide_.ProjectAt(0)), 0);
 }
 
 TEST_F(ProjectLookup, TheManifestEntryIsRenamedToTheTextNameTwoKeepingItsData) {
   Open({"A.dproj"});
   ide::Project* project = ide_.ProjectAt(0);
-  const auto objects = ide_.LiveObjects();
+  const auto objects = ide::LiveObjects(ide_);
   // Held in memory: the save replaces the file, and a file source reads only the file it read.
   const std::string beforeText = testsupport::ReadBytes(disk_.At("G\\A.res"));
   const std::vector<std::uint8_t> beforeBytes(beforeText.begin(), beforeText.end());
@@ -97,8 +98,8 @@ TEST_F(ProjectLookup, TheManifestEntryIsRenamedToTheTextNameTwoKeepingItsData) {
   ASSERT_TRUE(index);
 
   EXPECT_FALSE(DeleteProjectManifest().StillApplies());
-  EXPECT_EQ(ide_.SaveCount(project), 1);
-  EXPECT_EQ(ide_.LiveObjects(), objects);
+  EXPECT_EQ(ide::SaveCount(ide_, project), 1);
+  EXPECT_EQ(ide::LiveObjects(ide_), objects);
 
   // In the open resource file: found under the text name, no longer under the integer 1.
   {
@@ -134,20 +135,20 @@ TEST_F(ProjectLookup, TheManifestEntryIsRenamedToTheTextNameTwoKeepingItsData) {
 
   // Once renamed, there is nothing left to rename and no further save.
   DeleteProjectManifest();
-  EXPECT_EQ(ide_.SaveCount(project), 1);
+  EXPECT_EQ(ide::SaveCount(ide_, project), 1);
 }
 
 TEST_F(ProjectLookup, ARenameToATakenNameIsRefusedAndNamesTheResourceFile) {
   disk_.AddRenamedManifest("G\\A.res");
   Open({"A.dproj"});
-  const auto objects = ide_.LiveObjects();
+  const auto objects = ide::LiveObjects(ide_);
   const TManifestRename rename = DeleteProjectManifest();
   EXPECT_TRUE(rename.nameTaken);
   EXPECT_EQ(rename.resourceFile, "C:\\G\\A.res");
   EXPECT_TRUE(rename.StillApplies());
-  EXPECT_EQ(ide_.LiveObjects(), objects);
+  EXPECT_EQ(ide::LiveObjects(ide_), objects);
   // Saved all the same, with the embedded manifest still under the integer name.
-  EXPECT_EQ(ide_.SaveCount(ide_.ProjectAt(0)), 1);
+  EXPECT_EQ(ide::SaveCount(ide_, ide_.ProjectAt(0)), 1);
   const auto after = res::ResFile::Open(disk_.At("G\\A.res"));
   EXPECT_TRUE(after.Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)));
 }
@@ -157,7 +158,7 @@ TEST_F(ProjectLookup, WithoutAManifestEntryNothingChangesAndNothingIsSaved) {
   Open({"A.dproj"});
   const std::string bytes = disk_.Read("G\\A.res");
   DeleteProjectManifest();
-  EXPECT_EQ(ide_.SaveCount(ide_.ProjectAt(0)), 0);
+  EXPECT_EQ(ide::SaveCount(ide_, ide_.ProjectAt(0)), 0);
   EXPECT_EQ(disk_.Read("G\\A.res"), bytes);
 }
 
@@ -175,16 +176,16 @@ TEST_F(ProjectLookup, FailuresWhileRenamingOrSavingAreSwallowed) {
     ide_.CloseAll();
     disk_.CopyRes("WithManifest", "G\\A.res");
     Open({"A.dproj"});
-    const auto objects = ide_.LiveObjects();
-    ide_.FailCall({row.call, 1, "Access violation"});
+    const auto objects = ide::LiveObjects(ide_);
+    ide::FailCall(ide_, {row.call, 1, "Access violation"});
     TManifestRename rename;
     EXPECT_NO_THROW(rename = DeleteProjectManifest());
-    ide_.ClearCallFaults();
+    ide::ClearCallFaults(ide_);
     EXPECT_EQ(rename.renameFailure, row.renameFailed ? "Access violation" : "");
     EXPECT_EQ(rename.unsaved, row.unsaved);
     EXPECT_EQ(rename.StillApplies(), row.renameFailed || row.unsaved);
-    EXPECT_EQ(ide_.LiveObjects(), objects);
-    EXPECT_EQ(ide_.SaveCount(ide_.ProjectAt(0)), row.saves);
+    EXPECT_EQ(ide::LiveObjects(ide_), objects);
+    EXPECT_EQ(ide::SaveCount(ide_, ide_.ProjectAt(0)), row.saves);
   }
 }
 
@@ -206,13 +207,13 @@ TEST_F(ProjectLookup, AManifestForAnotherLanguageIsLeftAndReported) {
 
 TEST_F(ProjectLookup, FailuresWhileLookingUpReachTheCaller) {
   Open({"A.dproj"});
-  const auto objects = ide_.LiveObjects();
+  const auto objects = ide::LiveObjects(ide_);
   for (const char* call : {"BorlandIDEServices", "GetModule", "GetModuleFileEditor"}) {
     SCOPED_TRACE(call);
-    ide_.FailCall({call, 1, "Access violation"});
+    ide::FailCall(ide_, {call, 1, "Access violation"});
     EXPECT_THROW(DeleteProjectManifest(), ide::Error);
-    ide_.ClearCallFaults();
-    EXPECT_EQ(ide_.LiveObjects(), objects);
+    ide::ClearCallFaults(ide_);
+    EXPECT_EQ(ide::LiveObjects(ide_), objects);
   }
 }
 

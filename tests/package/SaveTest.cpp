@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ide/TestControls.h"
 #include "res/ResFile.h"
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
@@ -33,15 +34,15 @@ class Save : public ::testing::Test {
                 const std::function<void()>& beforeOpen = nullptr) {
     project_ = s_.OpenDemo(resources, beforeOpen);
     components_ = vcl::LiveComponents();
-    objects_ = s_.Ide().LiveObjects();
+    objects_ = ide::LiveObjects(s_.Ide());
   }
-  int Saves() { return s_.Ide().SaveCount(project_); }
+  int Saves() { return ide::SaveCount(s_.Ide(), project_); }
   // The dialog's windows as they came to the front.
   std::vector<std::string> Fronts() { return s_.Fronts(); }
   // Everything released and freed, whatever the road.
   void ExpectNothingLeft() {
     EXPECT_EQ(vcl::LiveComponents(), components_);
-    EXPECT_EQ(s_.Ide().LiveObjects(), objects_);
+    EXPECT_EQ(ide::LiveObjects(s_.Ide()), objects_);
     EXPECT_EQ(s_.LastRun().Remaining(), 0u);
     for (const auto& name : s_.Disk().List("Work\\Demo"))
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
@@ -82,7 +83,7 @@ TEST_F(Save, AManifestEntryThatCannotBeRenamedIsReportedAndTheDialogCloses) {
   s_.Open("C:\\Work\\Demo\\Demo.dproj");
   project_ = s_.Ide().ProjectAt(0);
   components_ = vcl::LiveComponents();
-  objects_ = s_.Ide().LiveObjects();
+  objects_ = ide::LiveObjects(s_.Ide());
 
   s_.Run("%s{ENTER}");
   EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Error"}));
@@ -187,7 +188,7 @@ TEST_F(Save, TheFirstSaveMovingTheProjectCountsForTheManifest) {
   OpenDemo();
   fs::create_directories(s_.Disk().At("Moved"));
   s_.Disk().Write("Moved\\ApplicationManifest.rc", "");
-  s_.Ide().MoveOnNextSave(project_, "C:\\Moved\\Renamed.dproj");
+  ide::MoveOnNextSave(s_.Ide(), project_, "C:\\Moved\\Renamed.dproj");
   s_.Run("%s");
   // The warning named the old target; the manifest goes beside the new one.
   EXPECT_NE(s_.LastRun().Windows().at(0).message.find("(Demo.exe.manifest)"), std::string::npos);
@@ -257,7 +258,7 @@ TEST_F(Save, WithoutAManifestEntryTheProjectIsSavedTwice) {
 
 TEST_F(Save, TheIdeDecliningToSaveStopsWithoutAWord) {
   OpenDemo();
-  s_.Ide().DeclineSaves(project_, true);
+  ide::DeclineSaves(s_.Ide(), project_, true);
   s_.Run("%s%c");
   EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
   EXPECT_FALSE(s_.Disk().Exists(kManifest));
@@ -271,7 +272,7 @@ TEST_F(Save, WithNoCurrentProjectTheDialogSaysSoAndStaysOpen) {
   s_.Disk().CopyData("Group", "G");
   s_.Open("C:\\G\\Empty.groupproj");
   s_.Ide().SetActiveProject(project_);
-  objects_ = s_.Ide().LiveObjects();
+  objects_ = ide::LiveObjects(s_.Ide());
   s_.Run("%s{ENTER}%c");
   EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Information", "dialog"}));
   EXPECT_TRUE(s_.RunLogHas("Box shown: Information: No Active project!"));
@@ -299,10 +300,10 @@ TEST_P(SaveRaising, IsReportedByTheIdeAndTheDialogStaysOpen) {
   bool armed = false;
   s_.Run("%s{ENTER}%c", [&](vcl::TCustomForm&) {
     // Only once the dialog is up, so that opening it is not what fails.
-    if (!armed) s_.Ide().FailCall({c.call, 1, "Access violation"});
+    if (!armed) ide::FailCall(s_.Ide(), {c.call, 1, "Access violation"});
     armed = true;
   });
-  s_.Ide().ClearCallFaults();
+  ide::ClearCallFaults(s_.Ide());
   EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Error", "dialog"}));
   EXPECT_TRUE(s_.RunLogHas("Box shown: Error: Access violation"));
   EXPECT_EQ(Saves(), c.saves);
@@ -324,10 +325,10 @@ TEST_F(Save, AFailureFindingTheEmbeddedEntryIsSwallowedAndTheSaveCompletes) {
   OpenDemo();
   bool armed = false;
   s_.Run("%s", [&](vcl::TCustomForm&) {
-    if (!armed) s_.Ide().FailCall({"FindEntry", 1, "Access violation"});
+    if (!armed) ide::FailCall(s_.Ide(), {"FindEntry", 1, "Access violation"});
     armed = true;
   });
-  s_.Ide().ClearCallFaults();
+  ide::ClearCallFaults(s_.Ide());
   EXPECT_EQ(Fronts(), std::vector<std::string>{"dialog"});
   EXPECT_EQ(s_.Disk().Read(kManifest), ManifestTemplate());
   // No save for a rename that did not happen.
@@ -410,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                       t.s_.Open("C:\\Work\\Demo\\App.dproj");
                       t.project_ = t.s_.Ide().ProjectAt(0);
                       t.components_ = vcl::LiveComponents();
-                      t.objects_ = t.s_.Ide().LiveObjects();
+                      t.objects_ = ide::LiveObjects(t.s_.Ide());
                     },
                     "Out\\App.exe.manifest", "^{END}<!-- mine -->",
                     NotWritten("C:\\Out\\App.exe.manifest", "no such folder.")},
@@ -505,10 +506,10 @@ TEST_P(SaveEmbedded, IsToldOnceAndTheDialogCloses) {
   for (std::size_t i = 0; i < c.boxes.size(); ++i) keys += "{ENTER}";
   bool armed = false;
   s_.Run(keys, [&](vcl::TCustomForm&) {
-    if (c.failCall && !armed) s_.Ide().FailCall({c.failCall, 1, "Access violation"});
+    if (c.failCall && !armed) ide::FailCall(s_.Ide(), {c.failCall, 1, "Access violation"});
     armed = true;
   });
-  s_.Ide().ClearCallFaults();
+  ide::ClearCallFaults(s_.Ide());
   win::ClearFaults();
   // Two boxes in a row may take the same address: the log tells them apart.
   std::vector<std::string> shown{"Form shown: Application Manifest"};

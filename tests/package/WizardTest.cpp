@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Harness.h"
+#include "ide/TestControls.h"
 #include "vcl/Classes.h"
 
 namespace pkgtest {
@@ -51,7 +52,7 @@ TEST_P(ExecuteRefuses, WithAnInformationBoxAndNoDialog) {
     ASSERT_TRUE(s.RunLogHas(opened)) << opened;
   }
   const auto components = vcl::LiveComponents();
-  const auto objects = s.Ide().LiveObjects();
+  const auto objects = ide::LiveObjects(s.Ide());
 
   StepFrontEnd& d = s.Run("{ENTER}");
   ASSERT_EQ(d.Windows().size(), 1u);
@@ -60,7 +61,7 @@ TEST_P(ExecuteRefuses, WithAnInformationBoxAndNoDialog) {
   EXPECT_FALSE(s.RunLogHas("Form shown: Application Manifest"));
   EXPECT_EQ(d.Remaining(), 0u);
   EXPECT_EQ(vcl::LiveComponents(), components);
-  EXPECT_EQ(s.Ide().LiveObjects(), objects);
+  EXPECT_EQ(ide::LiveObjects(s.Ide()), objects);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ExecuteRefuses,
@@ -88,7 +89,7 @@ TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
   Road s;
   s.OpenApp("Proj");
   const auto components = vcl::LiveComponents();
-  const auto objects = s.Ide().LiveObjects();
+  const auto objects = ide::LiveObjects(s.Ide());
 
   StepFrontEnd& d = s.Run("%c");
   ASSERT_EQ(d.Windows().size(), 1u);
@@ -100,9 +101,9 @@ TEST(Execute, OpensTheDialogWarningAboutTheManifestBesideTheTarget) {
   EXPECT_TRUE(s.RunLogHas("Form shown: Application Manifest"));
   // Cancel closes and frees the dialog; nothing was written.
   EXPECT_EQ(vcl::LiveComponents(), components);
-  EXPECT_EQ(s.Ide().LiveObjects(), objects);
+  EXPECT_EQ(ide::LiveObjects(s.Ide()), objects);
   EXPECT_FALSE(s.Disk().Exists("Out\\App.exe.manifest"));
-  EXPECT_EQ(s.Ide().SaveCount(s.Ide().ProjectAt(0)), 0);
+  EXPECT_EQ(ide::SaveCount(s.Ide(), s.Ide().ProjectAt(0)), 0);
 }
 
 TEST(Execute, EachPickStartsFromTheTemplateAgain) {
@@ -128,15 +129,15 @@ TEST(Execute, AFailingIdeCallIsReportedByTheIde) {
   s.Disk().CopyData("Targets/App", "Proj");
   s.Open("C:\\Proj\\App.dproj");
   const auto components = vcl::LiveComponents();
-  const auto objects = s.Ide().LiveObjects();
-  s.Ide().FailCall({"GetTargetName", 1, "Access violation"});
+  const auto objects = ide::LiveObjects(s.Ide());
+  ide::FailCall(s.Ide(), {"GetTargetName", 1, "Access violation"});
 
   StepFrontEnd& d = s.Run("{ENTER}");
   ASSERT_EQ(d.Windows().size(), 1u);
   EXPECT_EQ(d.Windows()[0].caption, "Error");
   EXPECT_TRUE(s.RunLogHas("Box shown: Error: Access violation"));
   EXPECT_EQ(vcl::LiveComponents(), components);
-  EXPECT_EQ(s.Ide().LiveObjects(), objects);
+  EXPECT_EQ(ide::LiveObjects(s.Ide()), objects);
 }
 
 }  // namespace

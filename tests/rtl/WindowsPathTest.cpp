@@ -60,6 +60,45 @@ TEST(WindowsPath, SameAndRelative) {
 
 // 0x95 0x5C (表) and 0x83 0x5C (ソ) end in the backslash's code; 0x83 0x41 (ア) and 0x83 0x61
 // (ヂ) differ only in a trail byte that is an ASCII letter's code.
+TEST(WindowsPath, PathsBetweenFolders) {
+  struct Row {
+    const char* folder;
+    const char* path;
+    const char* relative;  // RelativePath(folder, path)
+    bool inside;           // IsPathInside(path, folder)
+  };
+  const Row rows[] = {
+      {"C:\\Work\\Group", "C:\\Work\\Group\\App\\App.dproj", "App\\App.dproj", true},
+      {"C:\\Work\\Group\\", "c:\\work\\GROUP\\App.dproj", "App.dproj", true},
+      {"C:\\Work\\Group", "C:\\Work\\Other\\B.dproj", "..\\Other\\B.dproj", false},
+      {"C:\\Work\\Group", "C:\\Lib.dproj", "..\\..\\Lib.dproj", false},
+      {"C:\\Work\\Group", "D:\\Work\\B.dproj", "D:\\Work\\B.dproj", false},  // another drive
+      {"C:\\Work\\App", "C:\\Work\\AppOther\\B.dproj", "..\\AppOther\\B.dproj", false},
+      {"C:\\Work\\App", "C:\\Work\\App", "..\\App", false},  // a folder is not inside itself
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.folder) + " to " + row.path);
+    EXPECT_EQ(rtl::RelativePath(row.folder, row.path), row.relative);
+    EXPECT_EQ(rtl::IsPathInside(row.path, row.folder), row.inside);
+  }
+  for (const char* inside : {"u.pas", "Units\\u.pas", "a\\..\\u.pas"})
+    EXPECT_TRUE(rtl::StaysInside(inside)) << inside;
+  for (const char* outside :
+       {"", "..\\u.pas", "a\\..\\..\\u.pas", "\\u.pas", "C:\\u.pas", "C:u.pas"})
+    EXPECT_FALSE(rtl::StaysInside(outside)) << outside;
+}
+
+TEST(WindowsPath, KeysExtensionsAndBaseNames) {
+  EXPECT_EQ(rtl::PathKey("c:\\Work\\.\\app.dproj"), rtl::PathKey("C:\\WORK\\App.DPROJ"));
+  EXPECT_NE(rtl::PathKey("C:\\Work\\App.dproj"), rtl::PathKey("C:\\Work\\App2.dproj"));
+  EXPECT_TRUE(rtl::HasFileExt("C:\\Work\\App.DPR", ".dpr"));
+  EXPECT_FALSE(rtl::HasFileExt("C:\\Work\\App.dproj", ".dpr"));
+  EXPECT_FALSE(rtl::HasFileExt("C:\\Work.dpr\\App", ".dpr"));
+  EXPECT_EQ(rtl::ExtractFileBaseName("C:\\Work\\Demo.dproj"), "Demo");
+  EXPECT_EQ(rtl::ExtractFileBaseName("C:\\Work\\a.b.dpr"), "a.b");
+  EXPECT_EQ(rtl::ExtractFileBaseName("Demo"), "Demo");
+}
+
 TEST(WindowsPath, DoubleByteCharactersAreWalkedWhole) {
   struct Row {
     int codePage;
@@ -93,6 +132,8 @@ TEST(WindowsPath, DoubleByteCharactersAreWalkedWhole) {
     EXPECT_TRUE(rtl::SamePath("C:\\\x83\x41.dproj", "c:\\.\\\x83\x41.DPROJ"));
     // a folder that ends in a lone lead byte is no prefix of the character it would start
     EXPECT_EQ(rtl::RelativeTo("C:\\\x95", "C:\\\x95\x5Cx"), "C:\\\x95\x5Cx");
+    EXPECT_FALSE(rtl::IsPathInside("C:\\\x95\x5Cx", "C:\\\x95"));
+    EXPECT_TRUE(rtl::IsPathInside("C:\\\x95\x5C\\x", "C:\\\x95\x5C"));
   }
   CodePageGuard guard(1252);
   EXPECT_TRUE(rtl::SamePath("C:\\\x83\x41.dproj", "c:\\.\\\x83\x61.dproj"));

@@ -1,9 +1,16 @@
 // The log's words for a change on disk.
 #include "ide/Changes.h"
 
-#include "IdeImpl.h"
-
 namespace ide {
+
+namespace {
+
+// 24, or "NAME" in double quotes.
+std::string Describe(const TOTAResourceId& id) {
+  return id.IsInt() ? std::to_string(id.AsInt()) : "\"" + id.AsName() + "\"";
+}
+
+}  // namespace
 
 std::string Describe(const DiskChange& change) {
   switch (change.kind) {

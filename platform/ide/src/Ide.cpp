@@ -1,5 +1,7 @@
 // The IDE object: modules, the active project, the repository, the messages log, error
 // reporting and the test controls.
+#include "ide/Ide.h"
+
 #include <algorithm>
 
 #include "IdeImpl.h"
@@ -17,6 +19,14 @@ namespace {
 
 Ide* current = nullptr;
 
+// The entry points answer from the IDE for as long as the program runs; with no Ide object
+// alive they say so (Error "no IDE is running"). Installed from this file, which every user of
+// the IDE links: the IDE is a static library, whose files nothing names are left out.
+struct EntryPointsInstalled {
+  EntryPointsInstalled() { host::SetIdeEntryPoints(&EntryPoints()); }
+  ~EntryPointsInstalled() { host::SetIdeEntryPoints(nullptr); }
+} entryPointsInstalled;
+
 }  // namespace
 
 Ide& RunningIde() {
@@ -31,16 +41,16 @@ std::shared_ptr<Project> Ide::Impl::SharedProject(const Project* project) const 
 }
 
 std::shared_ptr<Project> Ide::Impl::Find(const AnsiString& windowsPath) const {
-  for (const AnsiString& key : {PathKey(windowsPath), ProjectKey(windowsPath)}) {
+  for (const AnsiString& key : {rtl::PathKey(windowsPath), ProjectKey(windowsPath)}) {
     const auto it = byPath.find(key);
     // A project that moved (Save As) is kept under both names; only its current one finds it.
-    if (it != byPath.end() && PathKey(it->second->FileName()) == key) return it->second;
+    if (it != byPath.end() && rtl::PathKey(it->second->FileName()) == key) return it->second;
   }
   return nullptr;
 }
 
 void Ide::Impl::Index(const std::shared_ptr<Project>& project) {
-  byPath.insert_or_assign(PathKey(project->FileName()), project);
+  byPath.insert_or_assign(rtl::PathKey(project->FileName()), project);
   byAddress.emplace(project.get(), project);
 }
 
@@ -293,10 +303,6 @@ void Ide::SetActiveProject(Project* project) {
     if (m.group && project && m.group->Contains(project)) m.group->SetActiveProject(project);
 }
 
-void Ide::SetGroupActiveProject(ProjectGroup* group, Project* project) {
-  if (group) group->SetActiveProject(project);
-}
-
 Project* Ide::ActiveProject() const {
   if (impl_->projectGroup) return impl_->projectGroup->ActiveProject();
   return impl_->active;
@@ -423,44 +429,6 @@ void Ide::ShowHeldErrors() {
       throw;
     }
   }
-}
-
-// ---- Controls for tests --------------------------------------------------------------------
-
-void Ide::DeclineSaves(Project* project, bool decline) {
-  if (project) project->SetDeclineSaves(decline);
-}
-
-void Ide::MoveOnNextSave(Project* project, const AnsiString& newProjectFile) {
-  if (!project) return;
-  project->MoveOnNextSave(newProjectFile);
-  // Found under the new name once the save has moved it there (Find checks which name holds).
-  if (std::shared_ptr<Project> shared = impl_->SharedProject(project))
-    impl_->byPath.try_emplace(PathKey(newProjectFile), std::move(shared));
-}
-
-void Ide::FailCall(CallFault fault) {
-  impl_->faults.push_back(std::move(fault));
-}
-void Ide::ClearCallFaults() {
-  impl_->faults.clear();
-}
-
-void Ide::CheckCall(const std::string& call) {
-  for (auto it = impl_->faults.begin(); it != impl_->faults.end(); ++it) {
-    if (it->call != call || it->count == 0) continue;
-    const std::string message = it->message;
-    if (it->count > 0 && --it->count == 0) impl_->faults.erase(it);
-    throw Error(message);
-  }
-}
-
-std::int64_t Ide::LiveObjects() const {
-  return LiveToolObjects();
-}
-
-int Ide::SaveCount(Project* project) const {
-  return project ? project->SaveCount() : 0;
 }
 
 bool SaveProject(Ide& ide, Project& project, bool forceSave) {

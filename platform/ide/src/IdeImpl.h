@@ -10,11 +10,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "EntryPoints.h"
 #include "Package.h"
-#include "ide/Ide.h"
+#include "ToolsAPI.h"
+#include "ide/CallFault.h"
+#include "ide/Changes.h"
 #include "ide/Project.h"
+#include "ide/ProjectGroup.h"
 
 namespace ide {
+
+class Ide;
 
 struct Module {
   std::shared_ptr<Project> project;     // set for a project
@@ -26,7 +32,7 @@ struct RegisteredWizard {
   Package* package = nullptr;  // nullptr when registered outside a package's Register
 };
 
-struct Ide::Impl {
+struct IdeState {
   std::vector<Module> modules;
   Project* active = nullptr;
   // The IDE's one project group, once the program's projects were opened into it; from then on
@@ -77,6 +83,9 @@ struct Ide::Impl {
 // The running IDE; throws Error("no IDE is running") when there is none.
 Ide& RunningIde();
 
+// Raises Error when a test set a fault for this call of the tools interface (FailCall).
+void CheckCall(Ide& ide, const std::string& call);
+
 // Saves through the IDE: logs the outcome and returns whether every file was written. A failed
 // save is shown in an error box, unless the same failure was shown already while the same input
 // is handled (vcl's CurrentInput).
@@ -84,6 +93,8 @@ bool SaveProject(Ide& ide, Project& project, bool forceSave);
 
 // The tools-interface objects, one per hand-out.
 IPtr<IBorlandIDEServices> MakeServices();
+// The tools interface's entry points, which answer from the running IDE.
+const host::IdeEntryPoints& EntryPoints();
 IPtr<IOTAProject> MakeProjectObject(std::shared_ptr<Project> project);
 IPtr<IOTAProjectGroup> MakeGroupObject(std::shared_ptr<ProjectGroup> group);
 std::int64_t& LiveToolObjects();
@@ -95,7 +106,5 @@ TOTAResourceId FromResId(const res::ResId& id);
 // parts without a value left out.
 std::string ToolMessageLine(const AnsiString& fileName, const AnsiString& message,
                             const AnsiString& prefix, int line, int column);
-// 24, or "NAME" in double quotes, for the messages log.
-std::string Describe(const TOTAResourceId& id);
 
 }  // namespace ide

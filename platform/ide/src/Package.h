@@ -22,9 +22,11 @@
 #include <string>
 
 #include "PackageInfo.h"
-#include "ide/Ide.h"
+#include "rtl/Resources.h"
 
 namespace ide {
+
+class Ide;
 
 class Package {
  public:

@@ -7,6 +7,7 @@
 
 #include "IdeImpl.h"
 #include "Package.h"
+#include "ide/Ide.h"
 
 namespace ide {
 

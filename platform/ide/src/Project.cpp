@@ -1,19 +1,17 @@
-// Projects and project groups: read from disk through the Windows layer, written back through
-// its one file writer.
+// An open project: read from disk through the Windows layer, and what it holds. Its save is in
+// ProjectSave.cpp.
 #include "ide/Project.h"
 
 #include <pugixml.hpp>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <system_error>
 
+#include "KnownFile.h"
 #include "ProjectSource.h"
-#include "ProjectXml.h"
-#include "ide/Ide.h"
+#include "ProjectState.h"
+#include "ide/Error.h"
+#include "projects/ProjectXml.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
@@ -23,53 +21,6 @@
 namespace ide {
 
 namespace {
-
-AnsiString BaseName(std::string_view path) {
-  const AnsiString name = rtl::ExtractFileName(path);
-  return name.substr(0, name.size() - rtl::ExtractFileExt(name).size());
-}
-
-bool IsIdentifier(std::string_view name) {
-  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
-    return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
-
-// "program Old;" becomes "program New;" when the name was the file's and the new one is a
-// valid name; anything else is left as the user wrote it.
-void RenameMainSource(std::string& text, const MainSourceInfo& info, std::string_view oldName,
-                      std::string_view newName) {
-  if (info.nameLength == 0 || info.nameOffset + info.nameLength > text.size()) return;
-  const std::string_view current = std::string_view(text).substr(info.nameOffset, info.nameLength);
-  if (!rtl::SameText(current, oldName) || !IsIdentifier(newName)) return;
-  text.replace(info.nameOffset, info.nameLength, newName);
-}
-
-// True for a path that stays inside the folder it is relative to.
-bool InsideFolder(std::string_view relative) {
-  const AnsiString normalized = rtl::NormalizePath(relative);
-  return !normalized.empty() && !normalized.starts_with("..") && !normalized.starts_with('\\') &&
-         !(normalized.size() > 1 && normalized[1] == ':');
-}
-
-// An open .res: its entry data stays in the file until a save copies it across.
-struct Resources {
-  AnsiString fileName;
-  res::ResFile file;
-};
-
-// The reader names the Linux path; the user knows the file by its Windows name.
-std::string WithoutLinuxPath(std::string_view why, const AnsiString& fileName) {
-  const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
-  if (!path) return std::string(why);
-  const std::string linuxName = path->string();
-  std::string out(why);
-  for (std::size_t at; (at = out.find(linuxName)) != std::string::npos;)
-    out.replace(at, linuxName.size(), fileName);
-  return out;
-}
 
 std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string* warning) {
   const std::optional<std::filesystem::path> path = win::ToLinuxPath(fileName);
@@ -92,206 +43,84 @@ std::unique_ptr<Resources> LoadResources(const AnsiString& fileName, std::string
   return r;
 }
 
-// Imports and Exists() reach the disk through the Windows layer.
-class WindowsFiles : public ProjectFileAccess {
- public:
-  bool Exists(const AnsiString& path) const override {
-    return win::FileExists(path) || win::DirectoryExists(path);
-  }
-  std::optional<std::string> Read(const AnsiString& path, std::string* why) const override {
-    std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(path, kMaxReadWhole);
-    if (!bytes) {
-      if (why) *why = win::LastErrorMessage();
-      return std::nullopt;
-    }
-    return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  }
-};
-
-// A project file as the IDE last saw it on disk: its bytes and its identity then.
-struct KnownFile {
-  std::string bytes;
-  std::optional<win::FileIdentity> identity;  // none for a file not on disk yet
-};
-
-// Reads a whole project file with the identity of the state read: a file that changes while it
-// is read is read again.
-KnownFile ReadKnownFile(const AnsiString& fileName, const AnsiString& what) {
-  constexpr int kAttempts = 3;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    KnownFile known;
-    known.identity = win::GetFileIdentity(fileName);
-    known.bytes = ReadWholeFile(fileName, what);
-    if (known.identity && win::GetFileIdentity(fileName) == known.identity) return known;
-  }
-  throw Error(what + ": cannot be read (it keeps changing on disk)");
-}
-
-// Writes a project file unless the disk already holds exactly these bytes as the IDE last saw
-// them. A file another program changed since is refused, never overwritten; with `createOnly`
-// (a file the IDE has not written yet) so is any file of that name. Returns false with the
-// reason in the last error.
-// A file whose identity moved while its bytes stayed (touched, checked out again, restored
-// from a backup) is still the file the IDE read: it takes the new identity.
-void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
-  const std::optional<win::FileIdentity> now = win::GetFileIdentity(fileName);
-  if (!now || now == known.identity || now->size != known.bytes.size()) return;
-  const std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
-  if (!bytes || win::GetFileIdentity(fileName) != now ||
-      !std::equal(bytes->begin(), bytes->end(), known.bytes.begin(), known.bytes.end(),
-                  [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
-    return;
-  known.identity = now;
-}
-
-enum class Written { No, Yes, Failed };
-Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, KnownFile& known,
-                       bool createOnly = false) {
-  if (known.identity) AdoptUnchanged(fileName, known);
-  if (known.identity && bytes == known.bytes && win::GetFileIdentity(fileName) == known.identity)
-    return Written::No;
-  win::FileIdentity written;
-  if (!win::WriteFileAtomic(fileName, bytes,
-                            {.replaceOnly = known.identity,
-                             .written = &written,
-                             .createOnly = createOnly && !known.identity}))
-    return Written::Failed;
-  known.bytes = bytes;
-  known.identity = written;
-  return Written::Yes;
-}
-
 }  // namespace
 
-const ProjectFileAccess& WindowsProjectFiles() {
-  static const WindowsFiles files;
-  return files;
+pugi::xml_document& Project::Impl::Doc() {
+  if (!doc) {
+    doc = std::make_unique<pugi::xml_document>();
+    const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                             pugi::parse_ws_pcdata | pugi::parse_doctype;
+    // The text parsed when the project was opened, so this cannot fail.
+    doc->load_buffer(dproj.bytes.data(), dproj.bytes.size(), options);
+  }
+  return *doc;
 }
 
-ProjectEnvironment ProcessProjectEnvironment() {
-  // The IDE's folders go on drive C: when it is mapped, else on the first drive that is.
-  char drive = 'C';
-  if (!win::DriveDirectory('C')) {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      if (win::DriveDirectory(letter)) {
-        drive = letter;
-        break;
-      }
-    }
-  }
-  const char* user = std::getenv("USERNAME");
-  if (!user || !*user) user = std::getenv("USER");
-  ProjectEnvironment environment = IdeVariables(drive, user && *user ? user : "User");
-  for (char** entry = environ; entry && *entry; ++entry) {
-    const std::string_view text = *entry;
-    const std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos || eq == 0) continue;
-    environment.emplace_back(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
-  }
-  return environment;
+std::string Project::Impl::SerializeDoc() {
+  unsigned flags = pugi::format_raw | pugi::format_no_declaration;
+  if (dprojBom) flags |= pugi::format_write_bom;
+  return projects::SaveProjectXml(Doc(), "", flags);
 }
 
-struct Project::Impl {
-  AnsiString fileName;
-  KnownFile dproj;  // bytes as read or last written
-  bool dprojBom = false;
-  std::unique_ptr<pugi::xml_document> doc;  // parsed on the first change
-  bool dprojModified = false;
-  ProjectFileInfo info;
-  MainSourceInfo main;
-  KnownFile mainSource;
-  std::unique_ptr<Resources> resources;
-  std::string resourceRefusal;
-  // Changes of the resource file not yet on disk, for the summary once they are.
-  std::vector<DiskChange> resourceChanges;
-  bool declineSaves = false;
-  std::optional<AnsiString> moveTo;
-  // Module files are asked for one index at a time, so the list is kept until it changes.
-  mutable std::vector<AnsiString> moduleFiles;
-  mutable bool moduleFilesValid = false;
-  int saveCount = 0;
-  AnsiString importedFrom;  // until a save has written the .dproj
-
-  AnsiString Folder() const { return rtl::ExtractFilePath(fileName); }
-  AnsiString MainSourcePath() const { return rtl::ResolvePath(Folder(), info.mainSource); }
-
-  pugi::xml_document& Doc() {
-    if (!doc) {
-      doc = std::make_unique<pugi::xml_document>();
-      const unsigned options = pugi::parse_default | pugi::parse_declaration |
-                               pugi::parse_comments | pugi::parse_ws_pcdata | pugi::parse_doctype;
-      // The text parsed when the project was opened, so this cannot fail.
-      doc->load_buffer(dproj.bytes.data(), dproj.bytes.size(), options);
-    }
-    return *doc;
+// Adds an item after the last one of the same kind (or at the end of the first item group),
+// keeping the file's indentation.
+pugi::xml_node Project::Impl::AddItem(const char* kind, const AnsiString& include) {
+  pugi::xml_node root = Doc().document_element();
+  pugi::xml_node after;
+  for (pugi::xml_node group : root.children("ItemGroup")) {
+    for (pugi::xml_node item : group.children(kind)) after = item;
   }
-
-  std::string SerializeDoc() {
-    unsigned flags = pugi::format_raw | pugi::format_no_declaration;
-    if (dprojBom) flags |= pugi::format_write_bom;
-    return SaveProjectXml(Doc(), "", flags);
-  }
-
-  // Adds an item after the last one of the same kind (or at the end of the first item group),
-  // keeping the file's indentation.
-  pugi::xml_node AddItem(const char* kind, const AnsiString& include) {
-    pugi::xml_node root = Doc().document_element();
-    pugi::xml_node after;
-    for (pugi::xml_node group : root.children("ItemGroup")) {
-      for (pugi::xml_node item : group.children(kind)) after = item;
-    }
-    if (!after) {
-      for (pugi::xml_node group : root.children("ItemGroup")) {
-        for (pugi::xml_node item : group.children()) {
-          if (item.type() == pugi::node_element) after = item;
-        }
-        if (after) break;
-      }
-    }
-    pugi::xml_node node;
-    if (after) {
-      pugi::xml_node group = after.parent();
-      const pugi::xml_node ws = after.previous_sibling();
-      node = group.insert_child_after(kind, after);
-      if (ws.type() == pugi::node_pcdata) group.insert_copy_after(ws, after);
-    } else {
-      node = root.append_child("ItemGroup").append_child(kind);
-    }
-    node.append_attribute("Include") = rtl::AnsiToUtf8(include).c_str();
-    return node;
-  }
-
-  // Item paths in the .dproj rewritten for a project file in another folder.
-  void RebaseItems(const AnsiString& newFolder, const AnsiString& newMainSource) {
-    pugi::xml_node root = Doc().document_element();
-    for (pugi::xml_node group : root.children("PropertyGroup")) {
-      if (pugi::xml_node ms = group.child("MainSource"))
-        ms.text() = rtl::AnsiToUtf8(newMainSource).c_str();
-    }
+  if (!after) {
     for (pugi::xml_node group : root.children("ItemGroup")) {
       for (pugi::xml_node item : group.children()) {
-        pugi::xml_attribute include = item.attribute("Include");
-        if (!include) continue;
-        // One the code page cannot hold is no path of the project's (those refuse it at open).
-        const std::optional<AnsiString> held = rtl::Utf8ToAnsiName(include.value());
-        if (!held) continue;
-        const AnsiString& path = *held;
-        if (std::string_view(item.name()) == "DelphiCompile") {
-          include = rtl::AnsiToUtf8(newMainSource).c_str();
-        } else if (!InsideFolder(path)) {
-          const AnsiString full = rtl::ResolvePath(Folder(), path);
-          include = rtl::AnsiToUtf8(rtl::RelativeTo(newFolder, full)).c_str();
-        }
+        if (item.type() == pugi::node_element) after = item;
+      }
+      if (after) break;
+    }
+  }
+  pugi::xml_node node;
+  if (after) {
+    pugi::xml_node group = after.parent();
+    const pugi::xml_node ws = after.previous_sibling();
+    node = group.insert_child_after(kind, after);
+    if (ws.type() == pugi::node_pcdata) group.insert_copy_after(ws, after);
+  } else {
+    node = root.append_child("ItemGroup").append_child(kind);
+  }
+  node.append_attribute("Include") = rtl::AnsiToUtf8(include).c_str();
+  return node;
+}
+
+// Item paths in the .dproj rewritten for a project file in another folder.
+void Project::Impl::RebaseItems(const AnsiString& newFolder, const AnsiString& newMainSource) {
+  pugi::xml_node root = Doc().document_element();
+  for (pugi::xml_node group : root.children("PropertyGroup")) {
+    if (pugi::xml_node ms = group.child("MainSource"))
+      ms.text() = rtl::AnsiToUtf8(newMainSource).c_str();
+  }
+  for (pugi::xml_node group : root.children("ItemGroup")) {
+    for (pugi::xml_node item : group.children()) {
+      pugi::xml_attribute include = item.attribute("Include");
+      if (!include) continue;
+      // One the code page cannot hold is no path of the project's (those refuse it at open).
+      const std::optional<AnsiString> held = rtl::Utf8ToAnsiName(include.value());
+      if (!held) continue;
+      const AnsiString& path = *held;
+      if (std::string_view(item.name()) == "DelphiCompile") {
+        include = rtl::AnsiToUtf8(newMainSource).c_str();
+      } else if (!rtl::StaysInside(path)) {
+        const AnsiString full = rtl::ResolvePath(Folder(), path);
+        include = rtl::AnsiToUtf8(rtl::RelativeTo(newFolder, full)).c_str();
       }
     }
   }
-};
+}
 
 Project::Project() : impl_(std::make_unique<Impl>()) {}
 Project::~Project() = default;
 
 std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
-                                       std::vector<std::string>* warnings) {
+                                       std::vector<std::string>* warnings) try {
   std::shared_ptr<Project> project(new Project());
   Impl& p = *project->impl_;
   ProjectSource source = LocateProject(fileName);
@@ -306,15 +135,15 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
     p.dprojModified = true;
   }
   p.dprojBom = p.dproj.bytes.starts_with("\xEF\xBB\xBF");
-  p.info = ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
-                            ProcessProjectEnvironment());
+  p.info = projects::ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
+                                      ProcessProjectEnvironment());
   if (warnings) warnings->insert(warnings->end(), p.info.warnings.begin(), p.info.warnings.end());
 
   const AnsiString mainPath = p.MainSourcePath();
   if (!win::FileExists(mainPath))
     throw Error(p.fileName + ": main source " + mainPath + " not found");
   p.mainSource = ReadKnownFile(mainPath, p.fileName + ": main source " + mainPath);
-  std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes, mainPath);
+  std::optional<MainSourceInfo> main = projects::ParseMainSource(p.mainSource.bytes, mainPath);
   if (!main) {
     throw Error(p.fileName + ": main source " + mainPath + " is not a program, library or package");
   }
@@ -331,6 +160,9 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
     }
   }
   return project;
+} catch (const projects::Error& e) {
+  // The IDE says what a file holds wrong as its own fault, as it says any other.
+  throw Error(e.what());
 }
 
 const AnsiString& Project::FileName() const {
@@ -369,7 +201,7 @@ AnsiString Project::TargetName() const {
   }
   const AnsiString folder =
       output.empty() ? rtl::NormalizePath(Folder()) : rtl::ResolvePath(Folder(), output);
-  AnsiString name = BaseName(p.info.mainSource);
+  AnsiString name = rtl::ExtractFileBaseName(p.info.mainSource);
   if (p.main.kind != ProjectKind::Program) name = p.main.libPrefix + name + p.main.libSuffix;
   return rtl::IncludeTrailingPathDelimiter(folder) + name + p.main.TargetExtension();
 }
@@ -441,281 +273,6 @@ void Project::AddFile(const AnsiString& fileName, bool isUnitOrForm) {
 
 bool Project::Modified() const {
   return impl_->dprojModified || (impl_->resources && impl_->resources->file.Modified());
-}
-
-void Project::SetDeclineSaves(bool decline) {
-  impl_->declineSaves = decline;
-}
-void Project::MoveOnNextSave(const AnsiString& newFileName) {
-  impl_->moveTo = rtl::NormalizePath(newFileName);
-}
-int Project::SaveCount() const {
-  return impl_->saveCount;
-}
-
-SaveResult Project::Save(bool forceSave) {
-  Impl& p = *impl_;
-  ++p.saveCount;
-  if (p.declineSaves) return {SaveResult::Declined, "", {}};
-
-  const bool moving = p.moveTo.has_value();
-  const AnsiString newFile = moving ? *p.moveTo : p.fileName;
-  const AnsiString newFolder = rtl::ExtractFilePath(newFile);
-  const AnsiString mainExt = rtl::ExtractFileExt(p.info.mainSource);
-  const AnsiString newMainSource = moving ? BaseName(newFile) + mainExt : p.info.mainSource;
-  const AnsiString newMainPath = rtl::ResolvePath(newFolder, newMainSource);
-  const AnsiString newResPath = rtl::ChangeFileExt(newFile, ".res");
-
-  // The folders written into are synced once, when every file of the save is in place.
-  win::FolderSyncBatch batch;
-  std::vector<std::string> failures;
-  auto fail = [&](const AnsiString& path) {
-    const std::string why = win::LastErrorMessage();
-    failures.push_back(win::GetLastError() == win::ERROR_SUCCESS ? path + ": write failed" : why);
-  };
-
-  // A move writes every file into the new folder: nothing there is known, so nothing is
-  // skipped or guarded. The known state of the files stays with the old place until the move
-  // has succeeded.
-  KnownFile movedDproj, movedMain;
-  KnownFile& dprojAt = moving ? movedDproj : p.dproj;
-  KnownFile& mainAt = moving ? movedMain : p.mainSource;
-
-  // The project file. A move rewrites the item paths; a failed move puts them back.
-  pugi::xml_document beforeMove;
-  if (moving) beforeMove.reset(p.Doc());
-  if (moving || forceSave || p.dprojModified) {
-    if (moving) p.RebaseItems(newFolder, newMainSource);
-    const std::string content =
-        moving || p.dprojModified ? p.SerializeDoc() : std::string(p.dproj.bytes);
-    // An imported project's .dproj was not on disk when the project was opened: until the IDE
-    // has written it, one there is another program's, and is not overwritten. The write itself
-    // creates it only where the name is free, so one made after this check is kept too.
-    const bool creating = !moving && !p.dproj.identity;
-    const std::string takenName =
-        newFile +
-        ": created by another program since the project was imported; not overwritten. Reopen "
-        "the project to use that file.";
-    if (creating && win::FileExists(newFile)) {
-      failures.push_back(takenName);
-    } else if (WriteKnownFile(newFile, content, dprojAt, creating) == Written::Failed) {
-      if (creating && win::GetLastError() == win::ERROR_FILE_EXISTS)
-        failures.push_back(takenName);
-      else
-        fail(newFile);
-    } else if (!moving) {
-      p.dprojModified = false;
-    }
-  }
-
-  // The main source, as it was read; under a new name its program, library or package is
-  // renamed with it, as the IDE's Save As does.
-  std::string mainSource = p.mainSource.bytes;
-  if (moving) RenameMainSource(mainSource, p.main, BaseName(p.info.mainSource), BaseName(newFile));
-  if (moving || forceSave) {
-    if (WriteKnownFile(newMainPath, mainSource, mainAt) == Written::Failed) fail(newMainPath);
-  }
-
-  // The resource file, written from the open copy when it differs from the file on disk;
-  // untouched entries go across unchanged.
-  std::optional<res::WrittenLayout> resLayout;
-  win::FileIdentity resWritten;
-  if (p.resources && (moving || forceSave || p.resources->file.Modified())) {
-    const res::ResFile& file = p.resources->file;
-    // Only its time moved: still the file the open copy reads from.
-    if (file.Stamp() && win::GetFileIdentity(p.resources->fileName) != file.Stamp())
-      p.resources->file.AdoptUnchangedFile();
-    const std::optional<win::FileIdentity> known = file.Stamp();
-    const std::optional<win::FileIdentity> onDisk =
-        known ? win::GetFileIdentity(p.resources->fileName) : std::nullopt;
-    const bool unchanged = !moving && !file.Modified() && known && onDisk == known;
-    if (known && !onDisk && win::GetLastError() == win::ERROR_FILE_NOT_FOUND) {
-      // Entries still read from the file cannot be written without it.
-      failures.push_back(p.resources->fileName +
-                         ": deleted by another program since it was read; its resources "
-                         "cannot be written. Put the file back, or reopen the project.");
-    } else if (!unchanged) {
-      res::WrittenLayout layout;
-      win::WriteOptions options{.replaceOnly = std::nullopt, .written = &resWritten};
-      if (!moving) options.replaceOnly = known;
-      const auto fill = [&](int fd) {
-        try {
-          file.WriteTo(fd, &layout);
-        } catch (const res::IoError& e) {
-          // A fault of the system (a full disk) is reported as such; any other names the file
-          // by its Windows name.
-          if (e.error() != 0) throw std::system_error(e.error(), std::generic_category());
-          throw std::runtime_error(WithoutLinuxPath(e.what(), p.resources->fileName));
-        }
-      };
-      if (win::WriteFileAtomic(newResPath, fill, options))
-        resLayout = std::move(layout);
-      else
-        fail(newResPath);
-    }
-  }
-
-  // Units that live in the project folder move along with it.
-  if (moving) {
-    const AnsiString oldFolder = p.Folder();
-    for (const AnsiString& file : ModuleFiles()) {
-      const AnsiString relative = rtl::RelativeTo(oldFolder, file);
-      if (rtl::SamePath(file, p.MainSourcePath()) ||
-          (p.resources && rtl::SamePath(file, p.resources->fileName)))
-        continue;
-      if (!InsideFolder(relative) || !win::FileExists(file)) continue;
-      std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(file, kMaxReadWhole);
-      const AnsiString target = rtl::ResolvePath(newFolder, relative);
-      if (!bytes) {
-        fail(file);
-        continue;
-      }
-      if (!win::WriteFileAtomic(target, std::span<const std::uint8_t>(*bytes))) fail(target);
-    }
-  }
-
-  if (moving && failures.empty()) {
-    // From now on the project answers for its new place.
-    const AnsiString oldFolder = p.Folder();
-    for (UnitReference& unit : p.info.units) {
-      if (!InsideFolder(unit.path))
-        unit.path = rtl::RelativeTo(newFolder, rtl::ResolvePath(oldFolder, unit.path));
-    }
-    for (AnsiString& other : p.info.otherFiles) {
-      if (!InsideFolder(other))
-        other = rtl::RelativeTo(newFolder, rtl::ResolvePath(oldFolder, other));
-    }
-    p.fileName = newFile;
-    p.info.mainSource = newMainSource;
-    p.dproj = std::move(movedDproj);
-    p.mainSource = std::move(movedMain);
-    if (std::optional<MainSourceInfo> main = ParseMainSource(p.mainSource.bytes, newMainPath))
-      p.main = std::move(*main);
-    p.moveTo.reset();
-    p.dprojModified = false;
-    p.moduleFilesValid = false;
-  }
-  if (moving && !failures.empty()) p.Doc().reset(beforeMove);
-
-  SaveResult result;
-  // A .res written in place replaced the file the open copy read from: it reads from the new
-  // one now, without parsing it again. After a failed move the old file is still there.
-  if (resLayout && (!moving || failures.empty())) {
-    if (const auto linuxPath = win::ToLinuxPath(newResPath)) {
-      p.resources->file.ReadFromWritten(*linuxPath, resWritten, std::move(*resLayout));
-      p.resources->fileName = newResPath;
-    }
-    result.resourceChanges = std::move(p.resourceChanges);
-    p.resourceChanges.clear();
-    p.moduleFilesValid = false;
-  }
-
-  // Imported until its .dproj is on disk, also when another file of this save failed.
-  if (p.dproj.identity) p.importedFrom.clear();
-  if (!failures.empty()) {
-    std::string reason = failures.front();
-    for (std::size_t i = 1; i < failures.size(); ++i) reason += "; " + failures[i];
-    result.kind = SaveResult::Failed;
-    result.reason = std::move(reason);
-  }
-  return result;
-}
-
-// ---- Project groups ----------------------------------------------------------------------
-
-std::shared_ptr<ProjectGroup> ProjectGroup::Open(const AnsiString& fileName,
-                                                 GroupListing* listing) {
-  auto group = std::make_shared<ProjectGroup>();
-  group->fileName_ = rtl::NormalizePath(fileName);
-  CheckOpenable(group->fileName_);
-  if (!IsGroupFile(group->fileName_))
-    throw Error(group->fileName_ + ": a project, not a project group");
-  GroupListing listed;
-  if (HasExtension(group->fileName_, ".groupproj")) {
-    KnownFile known = ReadKnownFile(group->fileName_, group->fileName_);
-    group->content_ = std::move(known.bytes);
-    group->identity_ = known.identity;
-    listed.projects = ParseGroupFile(group->content_, group->fileName_, &listed.problems);
-  } else {
-    group->content_ = ReadWholeFile(group->fileName_, group->fileName_);
-    group->rewrite_ = true;  // saved as the 2007 IDE saves it, beside the older file
-    listed = HasExtension(group->fileName_, ".bpg")
-                 ? ParseBpg(group->content_, group->fileName_)
-                 : ParseBdsgroup(group->content_, group->fileName_);
-  }
-  if (listing) {
-    const AnsiString folder = rtl::ExtractFilePath(group->fileName_);
-    for (AnsiString& file : listed.projects) file = rtl::ResolvePath(folder, file);
-    *listing = std::move(listed);
-  }
-  return group;
-}
-
-std::shared_ptr<ProjectGroup> ProjectGroup::MakeDefault(const AnsiString& folder) {
-  auto group = std::make_shared<ProjectGroup>();
-  group->fileName_ = folder.empty()
-                         ? AnsiString("ProjectGroup1.groupproj")
-                         : rtl::IncludeTrailingPathDelimiter(folder) + "ProjectGroup1.groupproj";
-  group->rewrite_ = true;
-  return group;
-}
-
-AnsiString ProjectGroup::Name() const {
-  return BaseName(fileName_);
-}
-
-AnsiString ProjectGroup::SaveFileName() const {
-  return rtl::ChangeFileExt(fileName_, ".groupproj");
-}
-
-void ProjectGroup::AddProject(std::shared_ptr<Project> project) {
-  if (!members_.insert(project.get()).second) return;
-  projects_.push_back(std::move(project));
-  if (!active_) active_ = projects_.back().get();
-}
-
-void ProjectGroup::JoinProject(std::shared_ptr<Project> project) {
-  if (Contains(project.get())) return;
-  AddProject(std::move(project));
-  rewrite_ = true;
-}
-
-void ProjectGroup::SetActiveProject(Project* project) {
-  if (!project || Contains(project)) active_ = project;
-}
-
-SaveResult ProjectGroup::Save() {
-  const AnsiString target = SaveFileName();
-  // Beside an older group file, or for the default group, the .groupproj was not there when the
-  // group was opened: one there now is another program's (or another group's).
-  const std::string foreign = target +
-                              ": a group file the IDE did not open is there already; not "
-                              "overwritten. Open that group file instead, or move it away, then "
-                              "save again.";
-  if (!identity_ && win::FileExists(target)) return {SaveResult::Failed, foreign, {}};
-  std::string content = content_;
-  if (rewrite_) {
-    const AnsiString folder = rtl::ExtractFilePath(fileName_);
-    std::vector<AnsiString> files;
-    files.reserve(projects_.size());
-    for (const auto& project : projects_) files.push_back(PathFrom(folder, project->FileName()));
-    content = WriteGroupFile(files);
-  }
-  KnownFile known{std::move(content_), identity_};
-  // A group file written for the first time is created only where the name is still free.
-  const Written written = WriteKnownFile(target, content, known, !identity_);
-  content_ = std::move(known.bytes);
-  identity_ = known.identity;
-  if (written == Written::Failed) {
-    if (win::GetLastError() == win::ERROR_FILE_EXISTS) return {SaveResult::Failed, foreign, {}};
-    const std::string why = win::LastErrorMessage();
-    return {SaveResult::Failed,
-            win::GetLastError() == win::ERROR_SUCCESS ? target + ": write failed" : why,
-            {}};
-  }
-  // From here the group is the .groupproj on disk; it is written anew when it gains projects.
-  rewrite_ = false;
-  return {};
 }
 
 }  // namespace ide

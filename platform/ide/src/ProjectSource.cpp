@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ide/Ide.h"
-#include "ide/OlderProjects.h"
+#include "ide/Error.h"
+#include "projects/OlderProjects.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
@@ -14,10 +14,14 @@
 
 namespace ide {
 
+using projects::ImportedOptions;
+using projects::MainSourceInfo;
+using rtl::HasFileExt;
+
 namespace {
 
 bool IsMainSource(std::string_view path) {
-  return HasExtension(path, ".dpr") || HasExtension(path, ".dpk");
+  return HasFileExt(path, ".dpr") || HasFileExt(path, ".dpk");
 }
 
 const char kOpenable[] =
@@ -31,14 +35,14 @@ ImportedOptions FindOlderOptions(const AnsiString& mainSource, AnsiString& from)
     from = bdsproj;
     const std::string text = ReadWholeFile(bdsproj, bdsproj);
     CheckLooksLikeXml(text, bdsproj);
-    return ParseBdsproj(text, bdsproj);
+    return projects::ParseBdsproj(text, bdsproj);
   }
   for (const char* ext : {".dof", ".cfg"}) {
     const AnsiString file = rtl::ChangeFileExt(mainSource, ext);
     if (!win::FileExists(file)) continue;
     from = file;
     const std::string text = ReadWholeFile(file, file);
-    return std::string_view(ext) == ".dof" ? ParseDof(text) : ParseCfg(text);
+    return std::string_view(ext) == ".dof" ? projects::ParseDof(text) : projects::ParseCfg(text);
   }
   from = mainSource;
   return {};
@@ -47,13 +51,13 @@ ImportedOptions FindOlderOptions(const AnsiString& mainSource, AnsiString& from)
 ProjectSource Import(const AnsiString& mainSource, const ImportedOptions* given,
                      const AnsiString& givenFrom) {
   const std::string text = ReadWholeFile(mainSource, mainSource);
-  const std::optional<MainSourceInfo> info = ParseMainSource(text, mainSource);
+  const std::optional<MainSourceInfo> info = projects::ParseMainSource(text, mainSource);
   if (!info) throw Error(mainSource + ": not a program, library or package");
   AnsiString from = givenFrom;
   const ImportedOptions options = given ? *given : FindOlderOptions(mainSource, from);
   return {rtl::ChangeFileExt(mainSource, ".dproj"),
-          WriteProjectFile(rtl::ExtractFileName(mainSource), info->kind, options,
-                           ParseUsesClause(text)),
+          projects::WriteProjectFile(rtl::ExtractFileName(mainSource), info->kind, options,
+                                     projects::ParseUsesClause(text)),
           from};
 }
 
@@ -69,10 +73,6 @@ void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos || text[first] != '<')
     throw Error(fileName + ": not a project file (it holds no XML); " + kOpenable);
-}
-
-bool HasExtension(std::string_view path, std::string_view ext) {
-  return rtl::SameFileName(rtl::ExtractFileExt(path), ext);
 }
 
 std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
@@ -91,13 +91,13 @@ std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
 }
 
 bool IsGroupFile(std::string_view path) {
-  return HasExtension(path, ".groupproj") || HasExtension(path, ".bdsgroup") ||
-         HasExtension(path, ".bpg");
+  return HasFileExt(path, ".groupproj") || HasFileExt(path, ".bdsgroup") ||
+         HasFileExt(path, ".bpg");
 }
 
 void CheckOpenable(const AnsiString& fileName) {
-  if (IsGroupFile(fileName) || IsMainSource(fileName) || HasExtension(fileName, ".dproj") ||
-      HasExtension(fileName, ".bdsproj"))
+  if (IsGroupFile(fileName) || IsMainSource(fileName) || HasFileExt(fileName, ".dproj") ||
+      HasFileExt(fileName, ".bdsproj"))
     return;
   throw Error(fileName + ": not a project or project group; " + kOpenable);
 }
@@ -107,7 +107,7 @@ ProjectSource LocateProject(const AnsiString& given) {
   CheckOpenable(fileName);
   if (IsGroupFile(fileName))
     throw Error(fileName + ": a project group, not a project (a group cannot hold a group)");
-  if (HasExtension(fileName, ".dproj")) return ReadDproj(fileName);
+  if (HasFileExt(fileName, ".dproj")) return ReadDproj(fileName);
 
   // The 2007 IDE opens the .dproj of a main source or older project when there is one.
   const AnsiString dproj = rtl::ChangeFileExt(fileName, ".dproj");
@@ -119,7 +119,7 @@ ProjectSource LocateProject(const AnsiString& given) {
   // A .bdsproj: its main source is named in it, else it is the .dpr or .dpk of its name.
   const std::string text = ReadWholeFile(fileName, fileName);
   CheckLooksLikeXml(text, fileName);
-  const ImportedOptions options = ParseBdsproj(text, fileName);
+  const ImportedOptions options = projects::ParseBdsproj(text, fileName);
   const AnsiString folder = rtl::ExtractFilePath(fileName);
   AnsiString main;
   if (!options.mainSource.empty()) {
@@ -135,31 +135,10 @@ ProjectSource LocateProject(const AnsiString& given) {
   return Import(main, &options, fileName);
 }
 
-AnsiString PathFrom(std::string_view folder, std::string_view path) {
-  const rtl::PathParts from = rtl::SplitPath(folder), to = rtl::SplitPath(path);
-  if (from.root.size() < 2 || !rtl::SameFileName(from.root, to.root) || to.names.empty())
-    return rtl::RelativeTo(folder, path);
-  std::size_t common = 0;
-  while (common < from.names.size() && common + 1 < to.names.size() &&
-         rtl::SameFileName(from.names[common], to.names[common]))
-    ++common;
-  AnsiString out;
-  for (std::size_t i = common; i < from.names.size(); ++i) out += "..\\";
-  for (std::size_t i = common; i < to.names.size(); ++i) {
-    out += to.names[i];
-    if (i + 1 < to.names.size()) out += '\\';
-  }
-  return out;
-}
-
-AnsiString PathKey(std::string_view path) {
-  return rtl::AnsiUpperCaseFileName(rtl::NormalizePath(path));
-}
-
 AnsiString ProjectKey(std::string_view path) {
-  if (IsMainSource(path) || HasExtension(path, ".bdsproj"))
-    return PathKey(rtl::ChangeFileExt(path, ".dproj"));
-  return PathKey(path);
+  if (IsMainSource(path) || HasFileExt(path, ".bdsproj"))
+    return rtl::PathKey(rtl::ChangeFileExt(path, ".dproj"));
+  return rtl::PathKey(path);
 }
 
 }  // namespace ide

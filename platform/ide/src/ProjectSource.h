@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "ide/ProjectFile.h"
+#include "projects/ProjectFile.h"
+#include "rtl/System.h"
 
 namespace ide {
+
+using rtl::AnsiString;
 
 struct ProjectSource {
   AnsiString fileName;      // the .dproj, normalised; it does not exist yet for an imported project
@@ -21,8 +24,6 @@ struct ProjectSource {
 // opens.
 ProjectSource LocateProject(const AnsiString& fileName);
 
-// The file's extension is `ext` (dot included), in any case.
-bool HasExtension(std::string_view path, std::string_view ext);
 // Refuses a file named like an XML project that holds no XML at all (a text, an image) as
 // such, rather than with a parser's offset.
 void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName);
@@ -40,14 +41,8 @@ inline constexpr std::size_t kMaxReadWhole = 64u << 20;
 // more than kMaxReadWhole bytes is refused, saying so.
 std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what);
 
-// `path` as a group file writes it from `folder`: relative, climbing with ".." when it lies
-// beside rather than below; a path on another drive stays full.
-AnsiString PathFrom(std::string_view folder, std::string_view path);
-
-// A normalised path in one letter case, for sets and maps of open files: two paths have the
-// same key when rtl::SamePath says they name the same file.
-AnsiString PathKey(std::string_view path);
-// The key of the project file a path opens as: X.dpr, X.dpk and X.bdsproj open X.dproj.
+// The key (rtl::PathKey) of the project file a path opens as: X.dpr, X.dpk and X.bdsproj open
+// X.dproj.
 AnsiString ProjectKey(std::string_view path);
 
 }  // namespace ide

@@ -3,6 +3,7 @@
 // instead of a dangling object.
 #include "EntryPoints.h"
 #include "IdeImpl.h"
+#include "ide/Ide.h"
 #include "rtl/CodePage.h"
 
 namespace ide {
@@ -37,10 +38,6 @@ std::string ToolMessageLine(const AnsiString& fileName, const AnsiString& messag
   return text + message;
 }
 
-std::string Describe(const TOTAResourceId& id) {
-  return id.IsInt() ? std::to_string(id.AsInt()) : "\"" + id.AsName() + "\"";
-}
-
 namespace {
 
 template <rtl::Interface... Chains>
@@ -51,7 +48,7 @@ class ToolObject : public rtl::TInterfacedObject<Chains...> {
 };
 
 void Check(const char* call) {
-  RunningIde().CheckCall(call);
+  CheckCall(RunningIde(), call);
 }
 
 template <class T>
@@ -290,26 +287,19 @@ IPtr<IOTAProjectGroup> MakeGroupObject(std::shared_ptr<ProjectGroup> group) {
 
 // ---- Entry points of the tools interface --------------------------------------------------
 
-namespace {
-
-const host::IdeEntryPoints kEntryPoints{
-    [](const IPtr<IOTAWizard>& wizard) { ide::RunningIde().AddWizard(wizard); },
-    []() -> IPtr<IBorlandIDEServices> {
-      ide::RunningIde().CheckCall("BorlandIDEServices");
-      return ide::MakeServices();
-    },
-    []() -> IPtr<IOTAProject> {
-      ide::Ide& ide = ide::RunningIde();
-      ide.CheckCall("GetActiveProject");
-      return ide::MakeProjectObject(ide.State().SharedProject(ide.ActiveProject()));
-    },
-};
-
-// The entry points answer from this library for as long as it is loaded; with no Ide object
-// alive they say so (ide::Error "no IDE is running").
-struct EntryPointsInstalled {
-  EntryPointsInstalled() { host::SetIdeEntryPoints(&kEntryPoints); }
-  ~EntryPointsInstalled() { host::SetIdeEntryPoints(nullptr); }
-} entryPointsInstalled;
-
-}  // namespace
+// The tools interface's entry points, answering from the running IDE.
+const host::IdeEntryPoints& ide::EntryPoints() {
+  static const host::IdeEntryPoints points{
+      [](const IPtr<IOTAWizard>& wizard) { ide::RunningIde().AddWizard(wizard); },
+      []() -> IPtr<IBorlandIDEServices> {
+        ide::CheckCall(ide::RunningIde(), "BorlandIDEServices");
+        return ide::MakeServices();
+      },
+      []() -> IPtr<IOTAProject> {
+        ide::Ide& ide = ide::RunningIde();
+        CheckCall(ide, "GetActiveProject");
+        return ide::MakeProjectObject(ide.State().SharedProject(ide.ActiveProject()));
+      },
+  };
+  return points;
+}

@@ -1,6 +1,7 @@
 #include "rtl/WindowsPath.h"
 
 #include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 
 namespace rtl {
@@ -144,6 +145,51 @@ AnsiString RelativeTo(std::string_view folder, std::string_view path) {
       (rootOnly || full[base.size()] == '\\'))
     return full.substr(n);
   return full;
+}
+
+AnsiString RelativePath(std::string_view folder, std::string_view path) {
+  const PathParts from = SplitPath(folder), to = SplitPath(path);
+  if (from.root.size() < 2 || !SameFileName(from.root, to.root) || to.names.empty())
+    return RelativeTo(folder, path);
+  std::size_t common = 0;
+  while (common < from.names.size() && common + 1 < to.names.size() &&
+         SameFileName(from.names[common], to.names[common]))
+    ++common;
+  AnsiString out;
+  for (std::size_t i = common; i < from.names.size(); ++i) out += "..\\";
+  for (std::size_t i = common; i < to.names.size(); ++i) {
+    out += to.names[i];
+    if (i + 1 < to.names.size()) out += '\\';
+  }
+  return out;
+}
+
+bool IsPathInside(std::string_view path, std::string_view folder) {
+  // Name by name, so a double-byte character is never split where a byte looks like "\".
+  const PathParts f = SplitPath(folder), p = SplitPath(path);
+  if (!SameFileName(f.root, p.root) || p.names.size() <= f.names.size()) return false;
+  for (std::size_t i = 0; i < f.names.size(); ++i)
+    if (!SameFileName(f.names[i], p.names[i])) return false;
+  return true;
+}
+
+bool StaysInside(std::string_view relative) {
+  const AnsiString normalized = NormalizePath(relative);
+  return !normalized.empty() && !normalized.starts_with("..") && !normalized.starts_with('\\') &&
+         !(normalized.size() > 1 && normalized[1] == ':');
+}
+
+AnsiString PathKey(std::string_view path) {
+  return AnsiUpperCaseFileName(NormalizePath(path));
+}
+
+bool HasFileExt(std::string_view path, std::string_view ext) {
+  return SameFileName(ExtractFileExt(path), ext);
+}
+
+AnsiString ExtractFileBaseName(std::string_view path) {
+  const AnsiString name = ExtractFileName(path);
+  return name.substr(0, name.size() - ExtractFileExt(name).size());
 }
 
 }  // namespace rtl

@@ -1,7 +1,7 @@
 // The IDE: open modules (projects and project groups read from disk), the active project,
-// design-time packages, the repository, the messages log, error reporting, and the controls
-// tests use on it. This is what ToolsAPI's entry points answer from. Uses host/, vcl/, win/,
-// res/ and rtl/.
+// design-time packages, the repository, the messages log and error reporting (the controls
+// tests use on it are in ide/TestControls.h). This is what ToolsAPI's entry points answer from.
+// Uses host/, projects/, vcl/, win/, res/ and rtl/.
 #pragma once
 
 #include <cstdint>
@@ -14,37 +14,24 @@
 
 #include "ToolsAPI.h"
 #include "ide/Changes.h"
+#include "ide/Error.h"
 #include "ide/Project.h"
+#include "ide/ProjectGroup.h"
 #include "rtl/Exception.h"
 
 namespace ide {
 
-// A fault a user can cause (a file that is not a project, a package that cannot be loaded):
-// the message names the file and the fault.
-class Error : public rtl::Exception {
- public:
-  using rtl::Exception::Exception;
-};
-
 class Package;
+struct IdeState;
 
 struct RepositoryItem {
   AnsiString page, name, idString, author, comment;
   HICON glyph = 0;
 };
 
-// Calls of the tools interface that tests can make raise, by name: "BorlandIDEServices",
-// "GetActiveProject", "GetModule", "GetModuleFileEditor", "GetProjectOptions", "GetTargetName",
-// "GetFileName", "Save", "FindEntry", "Change", "AddFile", "GetActiveProject(group)".
-struct CallFault {
-  std::string call;
-  int count = -1;  // how many calls fail; -1 until cleared
-  std::string message = "Access violation";
-};
-
 class Ide {
  public:
-  struct Impl;
+  using Impl = IdeState;
   // Becomes the current IDE, the one the tools interface answers from; one at a time.
   Ide();
   // Unloads every package, then closes every module.
@@ -129,26 +116,8 @@ class Ide {
   // front end runs. Without a front end it does nothing and the log lines are the report.
   void ShowHeldErrors();
 
-  // ---- Controls for tests ----
-  // Saves of that project return false without writing anything.
-  void DeclineSaves(Project* project, bool decline);
-  // A group's own active project (nullptr for none), apart from the IDE's.
-  void SetGroupActiveProject(ProjectGroup* group, Project* project);
-  // The project's next save moves it to this project file (and folder), as Save As does.
-  void MoveOnNextSave(Project* project, const AnsiString& newProjectFile);
-  void FailCall(CallFault fault);
-  void ClearCallFaults();
-  // Raises ide::Error when a fault is set for this call (the stand-in's own objects call this).
-  void CheckCall(const std::string& call);
-  // Interface objects the IDE handed out that are still alive (process-wide, so objects kept
-  // past the IDE's end still count).
-  std::int64_t LiveObjects() const;
-
-  // For the IDE's own objects.
+  // For the IDE's own objects (its test controls among them).
   Impl& State() { return *impl_; }
-  // How often Save was called on each project through the tools interface (declined and failed
-  // saves included).
-  int SaveCount(Project* project) const;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -45,4 +45,25 @@ bool SamePath(std::string_view a, std::string_view b);
 // `path` written relative to `folder` when it lies inside it, otherwise `path` normalised.
 AnsiString RelativeTo(std::string_view folder, std::string_view path);
 
+// `path` written from `folder` as a group file writes its members: relative, climbing with ".."
+// when it lies beside rather than below; a path on another root stays full.
+AnsiString RelativePath(std::string_view folder, std::string_view path);
+
+// True when `path` lies below `folder` (both full paths; the folder itself is not below).
+bool IsPathInside(std::string_view path, std::string_view folder);
+
+// True for a relative path that stays inside the folder it is relative to: no leading "..",
+// root or drive once normalised.
+bool StaysInside(std::string_view relative);
+
+// A normalised path in one letter case, for sets and maps of files: two paths have the same key
+// when SamePath says they name the same file.
+AnsiString PathKey(std::string_view path);
+
+// The file's extension is `ext` (dot included), compared as file names are.
+bool HasFileExt(std::string_view path, std::string_view ext);
+
+// The file part without its extension: "C:\Work\Demo.dproj" -> "Demo".
+AnsiString ExtractFileBaseName(std::string_view path);
+
 }  // namespace rtl

@@ -1,16 +1,15 @@
 // What the IDE takes from an evaluated .dproj and .groupproj: main source, configuration,
 // output folders, units and other files.
-#include "ide/ProjectFile.h"
+#include "projects/ProjectFile.h"
 
-#include "MsBuildCondition.h"
 #include "MsBuildEvaluator.h"
-#include "ProjectSource.h"
-#include "ide/Ide.h"
+#include "projects/MsBuildCondition.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
+#include "rtl/WindowsPath.h"
 
-namespace ide {
+namespace projects {
 
 using rtl::TrimSpace;
 
@@ -26,29 +25,11 @@ const ProjectEnvironment& DefaultEnvironment() {
 AnsiString FileNameOf(std::string_view utf8, const AnsiString& fileName, const char* what) {
   rtl::Unholdable why;
   if (std::optional<AnsiString> name = rtl::Utf8ToAnsiName(utf8, &why)) return *name;
-  throw Error(fileName + ": " + what + " " + rtl::Utf8ToAnsiShown(utf8) + ": " +
-              rtl::Describe(why, false));
+  throw Error({fileName}, std::string(what) + " " + rtl::Utf8ToAnsiShown(utf8) + ": " +
+                              rtl::Describe(why, false));
 }
 
 }  // namespace
-
-bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
-  return rtl::CompareText(a, b) < 0;
-}
-
-ProjectEnvironment IdeVariables(char drive, std::string_view user) {
-  const std::string root = std::string(1, rtl::AsciiUpper(drive)) + ":\\";
-  const std::string documents =
-      root + "Documents and Settings\\" + std::string(user) + "\\My Documents\\RAD Studio\\";
-  return {
-      {"BDS", root + "Program Files\\CodeGear\\RAD Studio\\5.0"},
-      {"BDSCOMMONDIR", root + "Documents and Settings\\All Users\\Documents\\RAD Studio\\5.0"},
-      {"BDSUSERDIR", documents + "5.0"},
-      {"BDSPROJECTSDIR", documents + "Projects"},
-      {"MSBuildBinPath", root + "WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727"},
-      {"MSBuildExtensionsPath", root + "Program Files\\MSBuild"},
-  };
-}
 
 ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileName) {
   struct NoFiles : ProjectFileAccess {
@@ -80,7 +61,8 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
       if (compileMainSource.empty()) compileMainSource = path;
     } else if (item.type == "DCCReference") {
       // Required packages (.dcp) and compiled units are references, not project files.
-      if (HasExtension(path, ".dcp") || HasExtension(path, ".dcu") || HasExtension(path, ".bpl"))
+      if (rtl::HasFileExt(path, ".dcp") || rtl::HasFileExt(path, ".dcu") ||
+          rtl::HasFileExt(path, ".bpl"))
         continue;
       info.units.push_back({path, rtl::Utf8ToAnsi(item.form)});
     } else if (item.type == "None") {
@@ -103,7 +85,7 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
   };
   info.mainSource = pathProp("MainSource", "the main source");
   if (info.mainSource.empty()) info.mainSource = compileMainSource;
-  if (info.mainSource.empty()) throw Error(fileName + ": not a Delphi project (no MainSource)");
+  if (info.mainSource.empty()) throw Error({fileName}, "not a Delphi project (no MainSource)");
   // 2007 names the configuration "Configuration"; later versions "Config".
   info.configuration = prop("Configuration");
   if (info.configuration.empty()) info.configuration = prop("Config");
@@ -131,4 +113,4 @@ std::vector<AnsiString> ParseGroupFile(std::string_view xml, const AnsiString& f
   return projects;
 }
 
-}  // namespace ide
+}  // namespace projects

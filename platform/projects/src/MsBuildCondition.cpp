@@ -1,6 +1,6 @@
 // The condition language of MSBuild project files: a scanner, a recursive-descent parser to a
 // small tree, and its evaluation (numbers, booleans and case-insensitive strings).
-#include "MsBuildCondition.h"
+#include "projects/MsBuildCondition.h"
 
 #include "rtl/Text.h"
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace ide::msbuild {
+namespace projects::msbuild {
 
 namespace {
 
@@ -520,4 +520,4 @@ bool Condition::Evaluate(const ConditionScope& scope) const {
   return Evaluator{scope}.Bool(*root_);
 }
 
-}  // namespace ide::msbuild
+}  // namespace projects::msbuild

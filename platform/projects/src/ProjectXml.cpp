@@ -1,10 +1,10 @@
 // Writing a project file's XML as the IDE writes it.
-#include "ProjectXml.h"
+#include "projects/ProjectXml.h"
 
 #include <cstddef>
 #include <string_view>
 
-namespace ide {
+namespace projects {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string SaveProjectXml(const pugi::xml_document& doc, const char* indent, un
   return SpaceEmptyElementEnds(writer.out);
 }
 
-}  // namespace ide
+}  // namespace projects

@@ -1,7 +1,7 @@
 // The project files of the IDEs before 2007 and the 2007 files written from them. The older
 // IDEs wrote their text files in the system's code page, so .dof, .cfg, .bpg and the main source
 // are read as they stand; the XML files are UTF-8.
-#include "ide/OlderProjects.h"
+#include "projects/OlderProjects.h"
 
 #include <pugixml.hpp>
 
@@ -12,12 +12,12 @@
 #include <random>
 
 #include "MsBuildEvaluator.h"
-#include "ProjectXml.h"
-#include "ide/Ide.h"
+#include "projects/PascalScanner.h"
+#include "projects/ProjectXml.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 
-namespace ide {
+namespace projects {
 
 using rtl::TrimSpace;
 
@@ -45,8 +45,9 @@ pugi::xml_node BorlandRoot(const pugi::xml_document& doc, const AnsiString& file
                            const char* what) {
   const pugi::xml_node root = doc.document_element();
   if (std::string_view(root.name()) != "BorlandProject") {
-    throw Error(fileName + ": not a " + what + " (root element <" +
-                rtl::Utf8ToAnsi(root ? root.name() : "") + "> instead of <BorlandProject>)");
+    throw Error({fileName}, std::string("not a ") + what + " (root element <" +
+                                rtl::Utf8ToAnsi(root ? root.name() : "") +
+                                "> instead of <BorlandProject>)");
   }
   return root;
 }
@@ -64,8 +65,8 @@ bool EndsWithBackslash(std::string_view line) {
 AnsiString FromUtf8(std::string_view utf8, const AnsiString& fileName) {
   rtl::Unholdable why;
   if (std::optional<AnsiString> held = rtl::Utf8ToAnsiName(TrimSpace(utf8), &why)) return *held;
-  throw Error(fileName + ": the name " + rtl::Utf8ToAnsiShown(TrimSpace(utf8)) + ": " +
-              rtl::Describe(why, false));
+  throw Error({fileName}, "the name " + rtl::Utf8ToAnsiShown(TrimSpace(utf8)) + ": " +
+                              rtl::Describe(why, false));
 }
 
 // The folder options share their names between .bdsproj and .dof.
@@ -132,61 +133,12 @@ std::string RuleProject(std::string_view prerequisites) {
 
 // ---- The main source's uses clause -------------------------------------------------------
 
-struct Token {
-  enum Kind { Ident, String, Comment, Symbol } kind;
-  std::string_view text;  // a string without its quotes (doubled quotes left doubled)
-};
-
-// Pascal tokens, walking whole characters so a double-byte character's trail byte never ends
-// a comment or a string.
-std::vector<Token> Tokens(std::string_view text) {
-  std::vector<Token> tokens;
-  auto closeAt = [&](std::size_t from, std::string_view close) {
-    for (std::size_t i = from; i < text.size(); i += rtl::CharLength(text, i))
-      if (text.compare(i, close.size(), close) == 0) return i;
-    return text.size();
-  };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (std::isspace(c)) {
-      ++i;
-    } else if (text.compare(i, 2, "//") == 0) {
-      const std::size_t eol = text.find('\n', i);
-      i = eol == std::string_view::npos ? text.size() : eol + 1;
-    } else if (c == '{' || text.compare(i, 2, "(*") == 0) {
-      const std::string_view close = c == '{' ? "}" : "*)";
-      const std::size_t start = i + (c == '{' ? 1 : 2);
-      const std::size_t end = closeAt(start, close);
-      tokens.push_back({Token::Comment, text.substr(start, end - start)});
-      i = std::min(text.size(), end + close.size());
-    } else if (c == '\'') {
-      std::size_t end = i + 1;
-      while (end < text.size()) {
-        if (text[end] == '\'') {
-          if (end + 1 < text.size() && text[end + 1] == '\'') {
-            end += 2;
-            continue;
-          }
-          break;
-        }
-        end += rtl::CharLength(text, end);
-      }
-      tokens.push_back({Token::String, text.substr(i + 1, std::min(end, text.size()) - i - 1)});
-      i = std::min(text.size(), end + 1);
-    } else if (std::isalpha(c) || c == '_') {
-      std::size_t n = i;
-      while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) ||
-                                 text[n] == '_' || text[n] == '.'))
-        ++n;
-      tokens.push_back({Token::Ident, text.substr(i, n - i)});
-      i = n;
-    } else {
-      const std::size_t n = rtl::CharLength(text, i);
-      tokens.push_back({Token::Symbol, text.substr(i, n)});
-      i += n;
-    }
-  }
+// The main source's tokens, comments included, for the uses clause.
+std::vector<PascalToken> Tokens(std::string_view text) {
+  std::vector<PascalToken> tokens;
+  PascalScanner scanner(text);
+  for (PascalToken token = scanner.Next(); token.kind != PascalToken::End; token = scanner.Next())
+    tokens.push_back(token);
   return tokens;
 }
 
@@ -266,7 +218,7 @@ ImportedOptions ParseBdsproj(std::string_view xml, const AnsiString& fileName) {
   const pugi::xml_document doc = msbuild::LoadXml(xml, fileName);
   const pugi::xml_node root = BorlandRoot(doc, fileName, "BDS 2006 project");
   const pugi::xml_node delphi = root.child("Delphi.Personality");
-  if (!delphi) throw Error(fileName + ": not a Delphi project (no <Delphi.Personality>)");
+  if (!delphi) throw Error({fileName}, "not a Delphi project (no <Delphi.Personality>)");
   ImportedOptions o;
   for (const pugi::xml_node& dir : delphi.child("Directories").children("Directories"))
     SetDirectory(o, dir.attribute("Name").value(), FromUtf8(dir.child_value(), fileName));
@@ -328,32 +280,36 @@ ImportedOptions ParseCfg(std::string_view text) {
 }
 
 std::vector<UnitReference> ParseUsesClause(std::string_view mainSource) {
-  const std::vector<Token> tokens = Tokens(SkipBom(mainSource));
+  const std::vector<PascalToken> tokens = Tokens(SkipBom(mainSource));
   std::vector<UnitReference> units;
   auto isWord = [&](std::size_t i, std::string_view word) {
-    return i < tokens.size() && tokens[i].kind == Token::Ident &&
+    return i < tokens.size() && tokens[i].kind == PascalToken::Identifier &&
            rtl::SameText(tokens[i].text, word);
   };
   auto isSymbol = [&](std::size_t i, std::string_view s) {
-    return i < tokens.size() && tokens[i].kind == Token::Symbol && tokens[i].text == s;
+    return i < tokens.size() && tokens[i].kind == PascalToken::Symbol && tokens[i].text == s;
   };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (isWord(i, "begin")) break;
     if (!isWord(i, "uses") && !isWord(i, "contains")) continue;
     ++i;
     while (i < tokens.size() && !isSymbol(i, ";")) {
-      if (tokens[i].kind != Token::Ident) {
+      if (tokens[i].kind != PascalToken::Identifier) {
         ++i;
         continue;
       }
       UnitReference unit;
       ++i;
-      if (isWord(i, "in") && i + 1 < tokens.size() && tokens[i + 1].kind == Token::String) {
+      // A dotted unit name (Vcl.Forms) is one name.
+      while (isSymbol(i, ".") && i + 1 < tokens.size() &&
+             tokens[i + 1].kind == PascalToken::Identifier)
+        i += 2;
+      if (isWord(i, "in") && i + 1 < tokens.size() && tokens[i + 1].kind == PascalToken::String) {
         unit.path = Unquote(tokens[i + 1].text);
         i += 2;
       }
       // {frmMain} or {DataModule1: TDataModule} after a unit names its form.
-      for (; i < tokens.size() && tokens[i].kind == Token::Comment; ++i) {
+      for (; i < tokens.size() && tokens[i].kind == PascalToken::Comment; ++i) {
         const std::string_view body = tokens[i].text;
         if (!unit.form.empty() || body.starts_with('$')) continue;
         unit.form = AnsiString(TrimSpace(body.substr(0, body.find(':'))));
@@ -432,7 +388,7 @@ GroupListing ParseBdsgroup(std::string_view xml, const AnsiString& fileName) {
       break;
     }
   }
-  if (!list) throw Error(fileName + ": not a BDS 2006 project group (no <Projects> list)");
+  if (!list) throw Error({fileName}, "not a BDS 2006 project group (no <Projects> list)");
   const std::string_view active = list.attribute("ActiveProject").value();
   for (const pugi::xml_node& member : list.children("Projects")) {
     const std::string_view name = member.attribute("Name").value();
@@ -502,7 +458,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
     }
   }
   if (!haveProjects)
-    throw Error(fileName + ": not a project group (no PROJECTS line naming its projects)");
+    throw Error({fileName}, "not a project group (no PROJECTS line naming its projects)");
 
   GroupListing listing;
   for (const std::string& name : names) {
@@ -534,4 +490,4 @@ std::string WriteGroupFile(const std::vector<AnsiString>& projects) {
   return Serialize(doc);
 }
 
-}  // namespace ide
+}  // namespace projects

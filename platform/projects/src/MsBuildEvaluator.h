@@ -1,7 +1,8 @@
 // Evaluation of an MSBuild project file as MSBuild does it before any target runs: properties
 // and imports in document order (environment and reserved properties first), then the items
 // of the project file itself with the final properties. Also the XML loading that names a
-// fault by file, line and column. Uses MsBuildCondition, rtl/ and pugixml.
+// fault by file, line and column. Private to platform/projects. Uses
+// MsBuildCondition, rtl/ and pugixml.
 #pragma once
 
 #include <pugixml.hpp>
@@ -10,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ide/ProjectFile.h"
+#include "projects/Error.h"
+#include "projects/MsBuildEnvironment.h"
 
-namespace ide::msbuild {
+namespace projects::msbuild {
 
 struct Item {
   std::string type;     // element name: DelphiCompile, DCCReference, None...
@@ -37,16 +39,15 @@ Evaluation Evaluate(std::string_view xml, const AnsiString& fileName,
                     const ProjectFileAccess* files, const ProjectEnvironment& environment,
                     const char* what);
 
-// "FILE:LINE:COLUMN" of a byte offset in `text` (line and column counted from 1, the column in
-// characters).
-std::string Location(const AnsiString& fileName, std::string_view text, std::size_t offset);
+// The place of a byte offset in `text` (the column in characters).
+Place Locate(const AnsiString& fileName, std::string_view text, std::size_t offset);
 
-// Parses XML; a fault throws ide::Error "FILE:LINE:COLUMN: XML error: ...".
+// Parses XML; a fault throws projects::Error "FILE:LINE:COLUMN: XML error: ...".
 pugi::xml_document LoadXml(std::string_view xml, const AnsiString& fileName);
 
-// The document's <Project> root; anything else throws ide::Error saying the file is not a
+// The document's <Project> root; anything else throws projects::Error saying the file is not a
 // `what`.
 pugi::xml_node ProjectRoot(const pugi::xml_document& doc, const AnsiString& fileName,
                            const char* what);
 
-}  // namespace ide::msbuild
+}  // namespace projects::msbuild

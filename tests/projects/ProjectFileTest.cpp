@@ -2,12 +2,11 @@
 // path arithmetic.
 #include <gtest/gtest.h>
 
-#include "ide/Ide.h"
-#include "ide/ProjectFile.h"
+#include "projects/ProjectFile.h"
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
 
-namespace ide {
+namespace projects {
 namespace {
 
 TEST(MainSource, KindAndTargetExtension) {
@@ -230,18 +229,20 @@ TEST(ProjectFile, ErrorsNameTheFileAndTheFault) {
   struct Row {
     std::string xml;
     std::string message;
+    std::size_t line, column;  // as the error carries them; 0 for the whole file
   };
   const Row rows[] = {
       // XML faults are placed by line and column, in characters.
       {"<Project>\n  <PropertyGroup>\n    <A>\xC3\xA9t\xC3\xA9</B>",
-       "C:\\Work\\Bad.dproj:3:13: XML error: Start-end tags mismatch"},
+       "C:\\Work\\Bad.dproj:3:13: XML error: Start-end tags mismatch", 3, 13},
       {"\xEF\xBB\xBF<Project><PropertyGroup>",
-       "C:\\Work\\Bad.dproj:1:24: XML error: Start-end tags mismatch"},
-      {"", "C:\\Work\\Bad.dproj:1:1: XML error: No document element found"},
+       "C:\\Work\\Bad.dproj:1:24: XML error: Start-end tags mismatch", 1, 24},
+      {"", "C:\\Work\\Bad.dproj:1:1: XML error: No document element found", 1, 1},
       {"<html><body/></html>",
-       "C:\\Work\\Bad.dproj: not a Delphi project (root element <html> instead of <Project>)"},
+       "C:\\Work\\Bad.dproj: not a Delphi project (root element <html> instead of <Project>)", 0,
+       0},
       {Dproj("    <Configuration>Debug</Configuration>\n"),
-       "C:\\Work\\Bad.dproj: not a Delphi project (no MainSource)"},
+       "C:\\Work\\Bad.dproj: not a Delphi project (no MainSource)", 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.xml);
@@ -250,6 +251,9 @@ TEST(ProjectFile, ErrorsNameTheFileAndTheFault) {
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, row.message.size()), row.message);
+      EXPECT_EQ(e.Where().file, "C:\\Work\\Bad.dproj");
+      EXPECT_EQ(e.Where().line, row.line);
+      EXPECT_EQ(e.Where().column, row.column);
     }
   }
 }
@@ -264,4 +268,4 @@ TEST(GroupFile, ProjectsInOrder) {
 }
 
 }  // namespace
-}  // namespace ide
+}  // namespace projects

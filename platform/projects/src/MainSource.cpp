@@ -1,31 +1,24 @@
-// The main source's first keyword and the directives that rename its target. A small scanner:
-// directives inside strings or line comments do not count, and comments are ended a
-// character at a time so a double-byte character's trail byte never closes one. Conditional
+// The main source's first keyword and the directives that rename its target, read with the
+// Pascal scanner: directives inside strings or line comments do not count. Conditional
 // compilation is followed as this IDE's compiler sees it, since packages built for several
 // compiler versions pick their {$LIBSUFFIX} under {$IFDEF VERnnn}. Nothing here recurses on
 // the input except the {$IF} expression, whose nesting is bounded.
+#include "projects/MainSource.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
-#include "ide/Ide.h"
-#include "ide/ProjectFile.h"
+#include "projects/PascalScanner.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 
-namespace ide {
+namespace projects {
 
 using rtl::TrimSpace;
 
 namespace {
-
-bool IdentStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-bool IdentChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
 
 // "FILE:LINE:COLUMN" of byte offsets, the column counted in characters of the code page. The
 // scan asks in the order of the text, so each place is counted on from the one before and a
@@ -33,7 +26,7 @@ bool IdentChar(char c) {
 class Locator {
  public:
   Locator(const AnsiString& fileName, std::string_view text) : fileName_(fileName), text_(text) {}
-  std::string At(std::size_t offset) {
+  Place At(std::size_t offset) {
     if (offset < pos_) {
       pos_ = 0;
       line_ = column_ = 1;
@@ -46,7 +39,7 @@ class Locator {
         ++column_;
       }
     }
-    return fileName_ + ":" + std::to_string(line_) + ":" + std::to_string(column_);
+    return {fileName_, line_, column_};
   }
 
  private:
@@ -62,14 +55,6 @@ constexpr std::size_t kMaxWarnings = 20;
 struct TooDeep {
   std::size_t offset;
 };
-
-// Position just past `close`, scanning whole characters; npos when it never comes.
-std::size_t FindClose(std::string_view text, std::size_t from, std::string_view close) {
-  for (std::size_t i = from; i < text.size(); i += rtl::CharLength(text, i)) {
-    if (text.compare(i, close.size(), close) == 0) return i;
-  }
-  return std::string_view::npos;
-}
 
 // The argument of a directive: a quoted string, or the first word.
 AnsiString Argument(std::string_view rest) {
@@ -113,7 +98,7 @@ class IfExpression {
   AnsiString Word() {
     Skip();
     const std::size_t from = pos_;
-    while (pos_ < text_.size() && IdentChar(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && IsIdentChar(text_[pos_])) ++pos_;
     return rtl::UpperCase(text_.substr(from, pos_ - from));
   }
   bool Eat(std::string_view token) {
@@ -272,7 +257,7 @@ bool IsNamePart(std::string_view value) {
 void Directive(std::string_view body, std::size_t open, std::size_t at, Locator& where,
                MainSourceInfo& info, Conditionals& conditionals, std::size_t& ignored) {
   std::size_t n = 0;
-  while (n < body.size() && IdentChar(body[n])) ++n;
+  while (n < body.size() && IsIdentChar(body[n])) ++n;
   if (n == 0) return;
   const AnsiString name = rtl::UpperCase(body.substr(0, n));
   const std::string_view rest = body.substr(n);
@@ -281,15 +266,15 @@ void Directive(std::string_view body, std::size_t open, std::size_t at, Locator&
   try {
     if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
   } catch (const TooDeep& e) {
-    throw Error(where.At(at + n + e.offset) + ": {$" + name + "} expression nested more than " +
-                std::to_string(IfExpression::kMaxDepth) + " deep");
+    throw Error(where.At(at + n + e.offset), "{$" + name + "} expression nested more than " +
+                                                 std::to_string(IfExpression::kMaxDepth) + " deep");
   }
   const bool extension = name == "E" || name == "EXTENSION";
   if (!extension && name != "LIBSUFFIX" && name != "LIBPREFIX") return;
   const AnsiString value = Argument(rest);
   if (!IsNamePart(value)) {
     if (++ignored <= kMaxWarnings)
-      info.warnings.push_back(where.At(open) + ": {$" + name + " " + value +
+      info.warnings.push_back(where.At(open).ToString() + ": {$" + name + " " + value +
                               "} ignored: the target's name may hold no folder, drive or \"..\"");
     return;
   }
@@ -334,31 +319,17 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiS
   std::size_t ignored = 0;
   bool haveKeyword = false;
   bool haveName = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (text.compare(i, 2, "//") == 0) {
-      const std::size_t eol = text.find('\n', i);
-      i = eol == std::string_view::npos ? text.size() : eol + 1;
-    } else if (c == '{' || text.compare(i, 2, "(*") == 0) {
-      const std::string_view close = c == '{' ? "}" : "*)";
-      const std::size_t start = i + (c == '{' ? 1 : 2);
-      const std::size_t end = FindClose(text, start, close);
-      const std::string_view body =
-          text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
-      if (!body.empty() && body.front() == '$')
-        Directive(body.substr(1), i, start + 1, where, info, conditionals, ignored);
-      i = end == std::string_view::npos ? text.size() : end + close.size();
-    } else if (c == '\'') {
-      const std::size_t end = text.find('\'', i + 1);
-      i = end == std::string_view::npos ? text.size() : end + 1;
-    } else if (IdentStart(c)) {
-      std::size_t n = i;
-      while (n < text.size() && IdentChar(text[n])) ++n;
+  PascalScanner scanner(text);
+  for (PascalToken token = scanner.Next(); token.kind != PascalToken::End; token = scanner.Next()) {
+    if (token.kind == PascalToken::Comment) {
+      if (!token.text.empty() && token.text.front() == '$')
+        Directive(token.text.substr(1), token.offset, token.body + 1, where, info, conditionals,
+                  ignored);
+    } else if (token.kind == PascalToken::Identifier) {
       if (!conditionals.Active()) {
         // code the compiler does not see
       } else if (!haveKeyword) {
-        const AnsiString word = rtl::UpperCase(text.substr(i, n - i));
+        const AnsiString word = rtl::UpperCase(token.text);
         if (word == "PROGRAM") {
           info.kind = ProjectKind::Program;
         } else if (word == "LIBRARY") {
@@ -370,13 +341,10 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiS
         }
         haveKeyword = true;
       } else if (!haveName) {
-        info.nameOffset = bom + i;
-        info.nameLength = n - i;
+        info.nameOffset = bom + token.offset;
+        info.nameLength = token.text.size();
         haveName = true;
       }
-      i = n;
-    } else {
-      i += rtl::CharLength(text, i);
     }
   }
   if (ignored > kMaxWarnings)
@@ -386,4 +354,4 @@ std::optional<MainSourceInfo> ParseMainSource(std::string_view text, const AnsiS
   return info;
 }
 
-}  // namespace ide
+}  // namespace projects

@@ -4,26 +4,17 @@
 
 #include <set>
 
-#include "MsBuildCondition.h"
-#include "ProjectSource.h"
-#include "ide/Ide.h"
+#include "projects/MsBuildCondition.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "rtl/WindowsPath.h"
 
-namespace ide::msbuild {
+namespace projects::msbuild {
 
 using rtl::TrimSpace;
 
 namespace {
-
-// True when `path` lies in `folder` (both full Windows paths).
-bool IsInside(const AnsiString& path, const AnsiString& folder) {
-  const AnsiString f = rtl::IncludeTrailingPathDelimiter(PathKey(folder));
-  const AnsiString p = PathKey(path);
-  return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
-}
 
 // A property's value as written: its text (CDATA included), whitespace kept as MSBuild keeps it.
 std::string ValueText(const pugi::xml_node& element) {
@@ -67,7 +58,7 @@ class Run {
     const pugi::xml_node project = ProjectRoot(doc, root.name, what);
     SetReserved(root, project);
     rootFile_ = &root;
-    seen_.insert(PathKey(root.name));
+    seen_.insert(rtl::PathKey(root.name));
     stack_.push_back(root.name);
     Elements(root, project, 0);
 
@@ -188,17 +179,18 @@ class Run {
   // file's lines, and a hostile file may hold a great many.
   static constexpr int kMaxWarnings = 20;
   void Warn(const File& file, const pugi::xml_node& element, const std::string& what) {
-    if (++warned_ <= kMaxWarnings) warnings_.push_back(Where(file, element) + ": " + what);
+    if (++warned_ <= kMaxWarnings)
+      warnings_.push_back(Where(file, element).ToString() + ": " + what);
   }
 
-  std::string Where(const File& file, const pugi::xml_node& node) const {
+  Place Where(const File& file, const pugi::xml_node& node) const {
     std::ptrdiff_t offset = node.offset_debug();
-    if (offset < 0) return file.name;
+    if (offset < 0) return {file.name};
     // An element's offset is that of its name; the place shown is its "<".
     if (offset > 0 && static_cast<std::size_t>(offset) <= file.text.size() &&
         file.text[offset - 1] == '<')
       --offset;
-    return Location(file.name, file.text, static_cast<std::size_t>(offset));
+    return Locate(file.name, file.text, static_cast<std::size_t>(offset));
   }
 
   // The element's condition, parsed and evaluated; a fault names the place and the condition.
@@ -211,8 +203,8 @@ class Run {
       const AnsiString folder = fromFileFolder ? file.Folder() : rootFile_->Folder();
       return condition.Evaluate(Scope(file, folder));
     } catch (const ConditionError& e) {
-      throw Error(Where(file, element) + ": bad condition \"" + rtl::Utf8ToAnsi(text) +
-                  "\": " + e.what());
+      throw Error(Where(file, element),
+                  "bad condition \"" + rtl::Utf8ToAnsi(text) + "\": " + e.what());
     }
   }
 
@@ -222,9 +214,9 @@ class Run {
     try {
       return ExpandProperties(text, Scope(file, rootFile_->Folder()));
     } catch (const ExpansionBudgetExceeded& e) {
-      throw Error(Where(file, element) + ": " + e.what() + " (at " + what + ")");
+      throw Error(Where(file, element), std::string(e.what()) + " (at " + what + ")");
     } catch (const ConditionError& e) {
-      throw Error(Where(file, element) + ": " + what + " " + e.what());
+      throw Error(Where(file, element), what + " " + e.what());
     }
   }
 
@@ -256,8 +248,8 @@ class Run {
   void Set(const File& file, const pugi::xml_node& property) {
     const std::string name = property.name();
     if (IsReserved(name)) {
-      throw Error(Where(file, property) + ": the property " + rtl::Utf8ToAnsi(name) +
-                  " is reserved and cannot be set");
+      throw Error(Where(file, property),
+                  "the property " + rtl::Utf8ToAnsi(name) + " is reserved and cannot be set");
     }
     props_[name] =
         Expand(file, ValueText(property), property, "the property " + rtl::Utf8ToAnsi(name));
@@ -266,8 +258,8 @@ class Run {
   void Choose(const File& file, const pugi::xml_node& choose, int depth) {
     // Each level is a call; a bound keeps a hostile file from exhausting the stack.
     if (++chooseDepth_ > kMaxChooseDepth) {
-      throw Error(Where(file, choose) + ": Choose nested more than " +
-                  std::to_string(kMaxChooseDepth) + " deep");
+      throw Error(Where(file, choose),
+                  "Choose nested more than " + std::to_string(kMaxChooseDepth) + " deep");
     }
     struct Leave {
       int& depth;
@@ -289,24 +281,25 @@ class Run {
     const std::string path(
         TrimSpace(Unescape(Expand(file, written, element, "the Import's Project"))));
     if (path.empty()) {
-      throw Error(Where(file, element) + ": an Import names no project (Project=\"" +
-                  rtl::Utf8ToAnsi(written) + "\")");
+      throw Error(Where(file, element),
+                  "an Import names no project (Project=\"" + rtl::Utf8ToAnsi(written) + "\")");
     }
     const AnsiString full = rtl::ResolvePath(file.Folder(), rtl::Utf8ToAnsi(path));
     // The IDE's own targets and the build tools' files: known, and not read.
     for (const char* folder : {"BDS", "MSBuildBinPath", "MSBuildToolsPath"}) {
       const std::string* value = Lookup(file, folder);
-      if (value && !TrimSpace(*value).empty() && IsInside(full, rtl::Utf8ToAnsi(*value))) return;
+      if (value && !TrimSpace(*value).empty() && rtl::IsPathInside(full, rtl::Utf8ToAnsi(*value)))
+        return;
     }
     if (path.find_first_of("*?") != std::string::npos) {
       // MSBuild would import every match; the IDE has no use for such imports.
       Warn(file, element, full + ": imports by wildcard are not followed; the import is ignored");
       return;
     }
-    const AnsiString key = PathKey(full);
+    const AnsiString key = rtl::PathKey(full);
     if (seen_.count(key)) {
       bool cycle = false;
-      for (const AnsiString& open : stack_) cycle = cycle || PathKey(open) == key;
+      for (const AnsiString& open : stack_) cycle = cycle || rtl::PathKey(open) == key;
       Warn(file, element,
            full +
                (cycle ? " imports itself, directly or indirectly" : " is imported more than once") +
@@ -314,16 +307,16 @@ class Run {
       return;
     }
     if (depth + 1 > kMaxImportDepth) {
-      throw Error(Where(file, element) + ": imports nested more than " +
-                  std::to_string(kMaxImportDepth) + " deep at " + full);
+      throw Error(Where(file, element), "imports nested more than " +
+                                            std::to_string(kMaxImportDepth) + " deep at " + full);
     }
     if (!files_ || !files_->Exists(full))
-      throw Error(Where(file, element) + ": imported project " + full + " not found");
+      throw Error(Where(file, element), "imported project " + full + " not found");
     std::string why;
     const std::optional<std::string> content = files_->Read(full, &why);
     if (!content) {
-      throw Error(Where(file, element) + ": imported project " + full + " cannot be read (" + why +
-                  ")");
+      throw Error(Where(file, element),
+                  "imported project " + full + " cannot be read (" + why + ")");
     }
     const AnsiString name = rtl::NormalizePath(full);
     File imported{name, *content, ThisFileProperties(name)};
@@ -333,7 +326,7 @@ class Run {
       doc = LoadXml(*content, name);
       root = ProjectRoot(doc, name, "project file to import");
     } catch (const Error& e) {
-      throw Error(std::string(e.what()) + " (imported by " + file.name + ")");
+      throw Error(e.Where(), e.What() + " (imported by " + file.name + ")");
     }
     seen_.insert(key);
     stack_.push_back(name);
@@ -382,7 +375,7 @@ Evaluation Evaluate(std::string_view xml, const AnsiString& fileName,
   return Run(files, environment).Project(xml, fileName, what);
 }
 
-std::string Location(const AnsiString& fileName, std::string_view text, std::size_t offset) {
+Place Locate(const AnsiString& fileName, std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   std::size_t line = 1, column = 1;
   std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -394,7 +387,7 @@ std::string Location(const AnsiString& fileName, std::string_view text, std::siz
       ++column;  // UTF-8 continuation bytes belong to the character before
     }
   }
-  return fileName + ":" + std::to_string(line) + ":" + std::to_string(column);
+  return {fileName, line, column};
 }
 
 pugi::xml_document LoadXml(std::string_view xml, const AnsiString& fileName) {
@@ -402,7 +395,7 @@ pugi::xml_document LoadXml(std::string_view xml, const AnsiString& fileName) {
   const pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
   if (!result) {
     const std::size_t offset = result.offset < 0 ? 0 : static_cast<std::size_t>(result.offset);
-    throw Error(Location(fileName, xml, offset) + ": XML error: " + result.description());
+    throw Error(Locate(fileName, xml, offset), std::string("XML error: ") + result.description());
   }
   return doc;
 }
@@ -410,12 +403,12 @@ pugi::xml_document LoadXml(std::string_view xml, const AnsiString& fileName) {
 pugi::xml_node ProjectRoot(const pugi::xml_document& doc, const AnsiString& fileName,
                            const char* what) {
   const pugi::xml_node root = doc.document_element();
-  if (!root) throw Error(fileName + ": not a " + what + " (no root element)");
+  if (!root) throw Error({fileName}, std::string("not a ") + what + " (no root element)");
   if (std::string_view(root.name()) != "Project") {
-    throw Error(fileName + ": not a " + what + " (root element <" + rtl::Utf8ToAnsi(root.name()) +
-                "> instead of <Project>)");
+    throw Error({fileName}, std::string("not a ") + what + " (root element <" +
+                                rtl::Utf8ToAnsi(root.name()) + "> instead of <Project>)");
   }
   return root;
 }
 
-}  // namespace ide::msbuild
+}  // namespace projects::msbuild

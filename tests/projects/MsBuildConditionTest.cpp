@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "MsBuildCondition.h"
+#include "projects/MsBuildCondition.h"
 #include "rtl/Text.h"
 
-namespace ide::msbuild {
+namespace projects::msbuild {
 namespace {
 
 ConditionScope TestScope() {
@@ -192,4 +192,4 @@ TEST(MsBuildCondition, PropertyExpansion) {
 }
 
 }  // namespace
-}  // namespace ide::msbuild
+}  // namespace projects::msbuild

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ide/ProjectFile.h"
+#include "projects/ProjectFile.h"
 
-namespace ide {
+namespace projects {
 
 // What a project's older option file says about where its output goes and how it compiles.
 // Every field is as written ("" when the file does not set it).
@@ -24,7 +24,7 @@ struct ImportedOptions {
   AnsiString mainSource;  // a .bdsproj's MainSource
 };
 
-// A .bdsproj (XML, <BorlandProject> with <Delphi.Personality>). Throws ide::Error naming
+// A .bdsproj (XML, <BorlandProject> with <Delphi.Personality>). Throws projects::Error naming
 // fileName when it is no such file.
 ImportedOptions ParseBdsproj(std::string_view xml, const AnsiString& fileName);
 // A .dof (INI: [Directories] OutputDir=...). Never fails: lines it does not know are skipped.
@@ -51,13 +51,13 @@ struct GroupListing {
 };
 
 // A .bdsgroup: <Projects ActiveProject="X.exe"><Projects Name="X.exe">path\X.bdsproj</Projects>.
-// Throws ide::Error naming fileName when it is no such file.
+// Throws projects::Error naming fileName when it is no such file.
 GroupListing ParseBdsgroup(std::string_view xml, const AnsiString& fileName);
 // A .bpg: the make file with "PROJECTS = a.exe b.bpl" and a rule "a.exe: path\a.dpr" for each.
-// Throws ide::Error naming fileName when it has no PROJECTS line.
+// Throws projects::Error naming fileName when it has no PROJECTS line.
 GroupListing ParseBpg(std::string_view text, const AnsiString& fileName);
 
 // A .groupproj in the 2007 format listing these projects (paths relative to its folder).
 std::string WriteGroupFile(const std::vector<AnsiString>& projects);
 
-}  // namespace ide
+}  // namespace projects

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace ide::msbuild {
+namespace projects::msbuild {
 
 // A condition that does not parse, or whose evaluation meets a value it cannot use (a number
 // expected, a boolean expected, an unknown function). `what()` says why and, where it helps,
@@ -65,4 +65,4 @@ class Condition {
   std::shared_ptr<const Node> root_;  // nullptr for an empty condition
 };
 
-}  // namespace ide::msbuild
+}  // namespace projects::msbuild

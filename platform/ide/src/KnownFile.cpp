@@ -1,0 +1,56 @@
+// Project files read with the identity of the state read, and written back only over that
+// state.
+#include "KnownFile.h"
+
+#include <algorithm>
+
+#include "ProjectSource.h"
+#include "ide/Error.h"
+
+namespace ide {
+
+KnownFile ReadKnownFile(const AnsiString& fileName, const AnsiString& what) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    KnownFile known;
+    known.identity = win::GetFileIdentity(fileName);
+    known.bytes = ReadWholeFile(fileName, what);
+    if (known.identity && win::GetFileIdentity(fileName) == known.identity) return known;
+  }
+  throw Error(what + ": cannot be read (it keeps changing on disk)");
+}
+
+// A file whose identity moved while its bytes stayed (touched, checked out again, restored
+// from a backup) is still the file the IDE read: it takes the new identity.
+namespace {
+
+void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
+  const std::optional<win::FileIdentity> now = win::GetFileIdentity(fileName);
+  if (!now || now == known.identity || now->size != known.bytes.size()) return;
+  const std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
+  if (!bytes || win::GetFileIdentity(fileName) != now ||
+      !std::equal(bytes->begin(), bytes->end(), known.bytes.begin(), known.bytes.end(),
+                  [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
+    return;
+  known.identity = now;
+}
+
+}  // namespace
+
+Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, KnownFile& known,
+                       bool createOnly) {
+  if (known.identity) AdoptUnchanged(fileName, known);
+  if (known.identity && bytes == known.bytes && win::GetFileIdentity(fileName) == known.identity)
+    return Written::No;
+  win::FileIdentity written;
+  if (!win::WriteFileAtomic(fileName, bytes,
+                            {.replaceOnly = known.identity,
+                             .written = &written,
+                             .createOnly = createOnly && !known.identity}))
+    return Written::Failed;
+  known.bytes = bytes;
+  known.identity = written;
+  return Written::Yes;
+}
+
+}  // namespace ide
