@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "TestFiles.h"
+#include "base/FileStamp.h"
 #include "res/ResFile.h"
 #include "support/Throws.h"
 
@@ -386,7 +387,7 @@ TEST(ResFileRead, AFileOnlyTouchedIsAdoptedAndARewrittenOneIsNot) {
     }
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(file.Stamp(), res::StampOf(st));
+    EXPECT_EQ(file.Stamp(), base::StampOf(st));
     const auto manifest = *file.Find(ResId::Ordinal(24), ResId::Ordinal(1));
     EXPECT_EQ(file.Data(manifest), ReadAll(kData / "x.manifest"));
   }
@@ -412,7 +413,7 @@ TEST(ResFileWrite, ReadsFromTheFileItWrote) {
   ::close(fd);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  const res::FileStamp stamp = res::StampOf(st);
+  const base::FileStamp stamp = base::StampOf(st);
   file.ReadFromWritten(path, stamp, layout);
 
   EXPECT_FALSE(file.Modified());

@@ -233,7 +233,7 @@ bool ResFile::Modified() const {
   return impl_->modified;
 }
 
-std::optional<FileStamp> ResFile::Stamp() const {
+std::optional<base::FileStamp> ResFile::Stamp() const {
   return impl_->source ? impl_->source->Stamp() : std::nullopt;
 }
 
@@ -252,7 +252,7 @@ void ResFile::WriteTo(int fd, WrittenLayout* layout) const {
   impl_->Write(sink, layout);
 }
 
-void ResFile::ReadFromWritten(const std::filesystem::path& path, const FileStamp& stamp,
+void ResFile::ReadFromWritten(const std::filesystem::path& path, const base::FileStamp& stamp,
                               WrittenLayout layout) {
   Impl& m = *impl_;
   if (layout.places.size() != m.records.size())

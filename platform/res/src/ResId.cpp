@@ -2,8 +2,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/Unicode.h"
 #include "res/ResFile.h"
-#include "res/Unicode.h"
 
 namespace res {
 
@@ -33,7 +33,7 @@ const std::u16string& ResId::name() const {
 
 std::string ResId::ToString() const {
   if (IsOrdinal()) return std::to_string(std::get<std::uint16_t>(v_));
-  return "\"" + Utf16ToUtf8(std::get<std::u16string>(v_)) + "\"";
+  return "\"" + base::Utf16ToUtf8(std::get<std::u16string>(v_)) + "\"";
 }
 
 bool ResId::Matches(const ResId& other) const {
@@ -43,7 +43,7 @@ bool ResId::Matches(const ResId& other) const {
   const auto& b = other.name();
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (base::AsciiUpper(a[i]) != base::AsciiUpper(b[i])) return false;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string_view>
 
+#include "base/WriteAll.h"
 #include "res/ResFile.h"
 
 namespace res::detail {
@@ -39,7 +40,7 @@ int OpenForReading(const std::filesystem::path& path, struct stat& st) {
 
 // A digest of the whole file, to tell a file whose time alone moved from one rewritten with
 // other bytes of the same size. std::nullopt when it cannot be read in full or changes meanwhile.
-std::optional<std::uint64_t> DigestOf(int fd, const FileStamp& stamp) {
+std::optional<std::uint64_t> DigestOf(int fd, const base::FileStamp& stamp) {
   std::vector<char> buffer(std::min<std::uint64_t>(stamp.size, std::uint64_t{1} << 16) + 1);
   std::uint64_t digest = stamp.size, at = 0;
   while (at < stamp.size) {
@@ -52,13 +53,13 @@ std::optional<std::uint64_t> DigestOf(int fd, const FileStamp& stamp) {
     at += static_cast<std::uint64_t>(n);
   }
   struct stat st {};
-  if (at != stamp.size || ::fstat(fd, &st) != 0 || StampOf(st) != stamp) return std::nullopt;
+  if (at != stamp.size || ::fstat(fd, &st) != 0 || base::StampOf(st) != stamp) return std::nullopt;
   return digest;
 }
 
 class FileSource final : public Source {
  public:
-  FileSource(std::filesystem::path path, const FileStamp& stamp)
+  FileSource(std::filesystem::path path, const base::FileStamp& stamp)
       : path_(std::move(path)), stamp_(stamp) {}
 
   // Reads the digest from a descriptor open on the file of the stamp.
@@ -78,7 +79,7 @@ class FileSource final : public Source {
   }
 
   std::uint64_t size() const override { return stamp_.size; }
-  std::optional<FileStamp> Stamp() const override { return stamp_; }
+  std::optional<base::FileStamp> Stamp() const override { return stamp_; }
 
   void Hold() const override {
     if (holds_++ > 0) return;
@@ -90,7 +91,7 @@ class FileSource final : public Source {
       if (err == ENOENT) Changed("it is gone");
       throw IoError(path_.string() + ": cannot open: " + ErrnoText(err), err);
     }
-    if (!S_ISREG(st.st_mode) || StampOf(st) != stamp_) {
+    if (!S_ISREG(st.st_mode) || base::StampOf(st) != stamp_) {
       ::close(fd);
       holds_ = 0;
       Changed("changed on disk by another program since it was read");
@@ -104,7 +105,7 @@ class FileSource final : public Source {
     struct stat st {};
     const int fd = OpenForReading(path_, st);
     if (fd < 0) return false;
-    const FileStamp now = StampOf(st);
+    const base::FileStamp now = base::StampOf(st);
     bool same = now == stamp_;
     if (!same && S_ISREG(st.st_mode) && now.size == stamp_.size)
       same = DigestOf(fd, now) == digest_;
@@ -181,7 +182,7 @@ class FileSource final : public Source {
   }
 
   std::filesystem::path path_;
-  FileStamp stamp_;
+  base::FileStamp stamp_;
   std::optional<std::uint64_t> digest_;
   mutable int fd_ = -1;
   mutable int holds_ = 0;
@@ -220,19 +221,20 @@ std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  auto source = std::make_unique<FileSource>(path, StampOf(st));
+  auto source = std::make_unique<FileSource>(path, base::StampOf(st));
   source->KeepDigest(fd);
   source->Adopt(fd);
   return source;
 }
 
-std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path, const FileStamp& stamp) {
+std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path,
+                                     const base::FileStamp& stamp) {
   auto source = std::make_unique<FileSource>(path, stamp);
   if (stamp.size <= kDigestLimit) {
     struct stat st {};
     const int fd = OpenForReading(path, st);
     if (fd >= 0) {
-      if (StampOf(st) == stamp) source->KeepDigest(fd);
+      if (base::StampOf(st) == stamp) source->KeepDigest(fd);
       ::close(fd);
     }
   }
@@ -244,14 +246,9 @@ std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes) {
 }
 
 void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw IoError("writing the resource file: " + ErrnoText(errno), errno);
-    if (n == 0) throw IoError("writing the resource file: nothing was written");
-    done += static_cast<std::size_t>(n);
-  }
+  const int error = base::WriteAll(fd, bytes);
+  if (error == base::kNoProgress) throw IoError("writing the resource file: nothing was written");
+  if (error != 0) throw IoError("writing the resource file: " + ErrnoText(error), error);
 }
 
 void FdSink::Append(std::span<const std::uint8_t> bytes) {

@@ -27,7 +27,7 @@ class Source {
   // True when fd refers to the very file this source reads.
   virtual bool IsSameFile(int fd) const = 0;
   // The state of the file read, for file sources.
-  virtual std::optional<FileStamp> Stamp() const { return std::nullopt; }
+  virtual std::optional<base::FileStamp> Stamp() const { return std::nullopt; }
   // When the file on disk now has another stamp but the same bytes as the file read (only its
   // time moved, or a copy of it was put in its place), reads from it from now on and returns
   // true; false when the bytes differ or cannot be compared. Not while held.
@@ -58,7 +58,8 @@ class SourceHold {
 // the file as it finds it and holds it open until the returned hold ends. Both keep a digest of
 // the bytes of a file of at most kDigestLimit bytes, which AdoptUnchanged compares.
 std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path);
-std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path, const FileStamp& stamp);
+std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path,
+                                     const base::FileStamp& stamp);
 std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes);
 
 // Writes all of bytes to fd, retrying short writes; throws IoError.

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "res/Unicode.h"
+#include "base/Unicode.h"
 #include "rtl/Exception.h"
 #include "rtl/Text.h"
 
@@ -72,7 +72,7 @@ std::size_t SourceCharLength(Encoding from, std::string_view text, std::size_t i
     case Encoding::Ansi:
       return CharLength(text, i);
     case Encoding::Utf8:
-      return res::Utf8SequenceLength(text, i);
+      return base::Utf8SequenceLength(text, i);
     case Encoding::Utf16: {
       if (i + 2 > text.size()) return 0;
       const unsigned unit = static_cast<unsigned char>(text[i]) |
@@ -180,7 +180,7 @@ std::optional<AnsiString> Utf8ToAnsiName(std::string_view utf8, Unholdable* why)
   if (why) {
     *why = {};
     why->codePage = codePage;
-    const std::size_t length = res::Utf8SequenceLength(utf8, stop);
+    const std::size_t length = base::Utf8SequenceLength(utf8, stop);
     if (length == 0) {
       why->utf8 = std::string(1, utf8[stop]);
     } else {
@@ -207,7 +207,7 @@ AnsiString Utf8ToAnsiShown(std::string_view utf8) {
     const std::size_t stop = ConvertUtf8Prefix(utf8.substr(pos), GetACP(), out);
     if (stop == std::string_view::npos) break;
     pos += stop;
-    const std::size_t length = res::Utf8SequenceLength(utf8, pos);
+    const std::size_t length = base::Utf8SequenceLength(utf8, pos);
     char text[16];
     if (length == 0) {
       std::snprintf(text, sizeof text, "<0x%02X>", static_cast<unsigned char>(utf8[pos]));
@@ -306,11 +306,11 @@ AnsiString Utf16ToAnsi(std::u16string_view utf16) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-  return res::Utf16ToUtf8(utf16);
+  return base::Utf16ToUtf8(utf16);
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  return res::Utf8ToUtf16(utf8);
+  return base::Utf8ToUtf16(utf8);
 }
 
 std::optional<int> CodePageOfCharset(std::string_view name) {

@@ -52,6 +52,10 @@ SavedTerminal saved;
 // The first ending signal, until the input loop turns it into EInterrupted.
 volatile sig_atomic_t pendingSignal = 0;
 
+// Writes to the terminal as far as it takes the bytes; a failure ends the write silently, since
+// a terminal that stopped taking output has nowhere to be told of it. Called from the signal
+// handler too, so it makes only async-signal-safe calls and never throws: that is why it is not
+// the Windows layer's WriteAll, which throws (and allocates) on a failure.
 void WriteAll(const char* data, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(STDOUT_FILENO, data, length);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Internal.h"
+#include "base/WriteAll.h"
 
 namespace win {
 namespace fs = std::filesystem;
@@ -305,7 +306,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
       Fail(ERROR_FILE_EXISTS, windowsPath, "a file of that name is there already; not overwritten");
       return false;
     }
-    if (options.replaceOnly && res::StampOf(st) != *options.replaceOnly) {
+    if (options.replaceOnly && base::StampOf(st) != *options.replaceOnly) {
       Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
       return false;
     }
@@ -391,7 +392,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
   // A file created where none was has no such window: the link (or the rename that fails when
   // the name exists) is itself the check.
   if (options.replaceOnly && !replacingLink && ::stat(target->c_str(), &st) == 0 &&
-      res::StampOf(st) != *options.replaceOnly) {
+      base::StampOf(st) != *options.replaceOnly) {
     Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
     return false;
   }
@@ -406,7 +407,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     return false;
   }
   SyncFolder(folderPath);
-  if (options.written) *options.written = res::StampOf(written);
+  if (options.written) *options.written = base::StampOf(written);
   SetLastError(ERROR_SUCCESS);
   detail::Notify(replacing ? FileEvent::Replaced : FileEvent::Written, windowsPath);
   return true;
@@ -424,13 +425,10 @@ FolderSyncBatch::~FolderSyncBatch() {
 }
 
 void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), "write");
-    if (n == 0) throw std::system_error(EIO, std::generic_category(), "write made no progress");
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
+  const int error = base::WriteAll(fd, bytes);
+  if (error == base::kNoProgress)
+    throw std::system_error(EIO, std::generic_category(), "write made no progress");
+  if (error != 0) throw std::system_error(error, std::generic_category(), "write");
 }
 
 bool WriteFileAtomic(std::string_view windowsPath, const std::function<void(int fd)>& fill,

@@ -69,7 +69,7 @@ std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath) {
     return std::nullopt;
   }
   SetLastError(ERROR_SUCCESS);
-  return res::StampOf(st);
+  return base::StampOf(st);
 }
 
 bool FileExists(std::string_view windowsPath) {

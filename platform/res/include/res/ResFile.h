@@ -4,7 +4,8 @@
 // source is not kept open: it is opened again when its bytes are needed, and refused when it is
 // no longer the file that was read. An open file keeps only its entry headers in memory (about
 // 130 bytes each, plus long names), and a file of more than kMaxEntries entries is refused.
-// Uses only the standard library and POSIX file calls.
+// Uses base/ (the file stamp, the UTF-16 codec, the write loop), the standard library and POSIX
+// file calls.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "res/FileStamp.h"
+#include "base/FileStamp.h"
 
 namespace res {
 
@@ -121,7 +122,7 @@ class ResFile {
   const Entry& entry(std::size_t index) const;
   // The state of the file read (or last adopted), std::nullopt for bytes in memory and a new
   // file. Reading entry data, or writing, throws IoError once the file on disk is another.
-  std::optional<FileStamp> Stamp() const;
+  std::optional<base::FileStamp> Stamp() const;
   // When the file read now has another stamp on disk but the same bytes (only its time moved,
   // as a touch, a checkout or a restore from a backup moves it), reads from it from now on and
   // returns true; also true when the stamp is the same. False when its bytes differ, it cannot be
@@ -157,7 +158,7 @@ class ResFile {
   void WriteTo(int fd, WrittenLayout* layout = nullptr) const;
   // After what WriteTo wrote is in place at `path` (with that stamp): reads from there from now
   // on, everything unmodified, the data given to Add/SetData let go.
-  void ReadFromWritten(const std::filesystem::path& path, const FileStamp& stamp,
+  void ReadFromWritten(const std::filesystem::path& path, const base::FileStamp& stamp,
                        WrittenLayout layout);
   // The whole file as bytes (for small files and tests).
   std::vector<std::uint8_t> ToBytes() const;

@@ -1,24 +1,24 @@
 // Letter case and case-insensitive comparison of text as the platform does them, for
 // identifiers (ASCII letters only) and for file names in the system code page; and the UTF-8
-// codec, which lives in res so that res can use it too.
-// Uses the standard library, res/Unicode.h and the code page of CodePage.h.
+// codec, which lives in base so that res and win can use it too.
+// Uses the standard library, base/Unicode.h and the code page of CodePage.h.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "res/Unicode.h"
+#include "base/Unicode.h"
 #include "rtl/System.h"
 
 namespace rtl {
 
-using res::AppendUtf8;
-using res::AsciiLower;
-using res::AsciiUpper;
-using res::DecodeUtf8;
-using res::EncodeUtf8;
-using res::kReplacementChar;
-using res::Utf8SequenceLength;
+using base::AppendUtf8;
+using base::AsciiLower;
+using base::AsciiUpper;
+using base::DecodeUtf8;
+using base::EncodeUtf8;
+using base::kReplacementChar;
+using base::Utf8SequenceLength;
 
 // Identifiers, keywords, property and component names, and UTF-8 text: ASCII letters fold,
 // byte by byte, and nothing else does. For code-page text that may hold double-byte characters

@@ -2,7 +2,7 @@
 // existence, deletion and the one writer of files the user keeps (temporary file in the same
 // folder, renamed into place), observers of what changed on disk, and ShellExecute. The
 // controls tests use to make these fail or to catch ShellExecute are in win/TestControls.h.
-// Uses rtl/ (and res/FileStamp.h for the identity of a file).
+// Uses rtl/ and base/ (the file stamp for the identity of a file, the write loop).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "res/FileStamp.h"
+#include "base/FileStamp.h"
 #include "rtl/System.h"
 
 namespace win {
@@ -72,7 +72,7 @@ std::string LastErrorMessage();
 // What tells one state of a file on disk from another without reading it: a file replaced,
 // rewritten or touched by another program has another identity. The same value the resource
 // file keeps for its source, so the two compare directly.
-using FileIdentity = res::FileStamp;
+using FileIdentity = base::FileStamp;
 // The identity of a regular file (links followed); std::nullopt (reason kept) when there is
 // none: missing, a folder, a device or a pipe.
 std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath);

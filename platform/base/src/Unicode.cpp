@@ -1,6 +1,6 @@
-#include "res/Unicode.h"
+#include "base/Unicode.h"
 
-namespace res {
+namespace base {
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -95,4 +95,4 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return out;
 }
 
-}  // namespace res
+}  // namespace base

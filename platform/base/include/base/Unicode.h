@@ -1,5 +1,5 @@
-// The one UTF-8 / UTF-16 codec of the tree and ASCII letter case, kept in res (the bottom
-// library) so that res and everything above it share it; rtl re-exports it.
+// The one UTF-8 / UTF-16 codec of the tree and ASCII letter case, on the ground floor so that
+// res, rtl and win share it; rtl re-exports it for the floors above.
 // Uses only the standard library.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace res {
+namespace base {
 
 inline constexpr char32_t kReplacementChar = U'\uFFFD';
 
@@ -40,4 +40,4 @@ constexpr Char AsciiLower(Char c) {
   return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
 }
 
-}  // namespace res
+}  // namespace base

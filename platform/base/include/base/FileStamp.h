@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace res {
+namespace base {
 
 // A file replaced, rewritten or touched since it was read has another stamp.
 struct FileStamp {
@@ -24,4 +24,4 @@ inline FileStamp StampOf(const struct stat& st) {
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-}  // namespace res
+}  // namespace base
