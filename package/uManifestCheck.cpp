@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "ManifestEncoding.h"
+#include "MessageIds.h"
 #include "RanvikD2007.h"
 #include "ToolsAPI.h"
 #include "rtl/CodePage.h"
+#include "rtl/Resources.h"
 #include "rtl/SysUtils.h"
-#include "uManifestForm.h"
 #include "uProjectResource.h"
+#include "vcl/Dialogs.h"
 
 namespace {
 
@@ -83,21 +85,20 @@ AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings) {
   return list;
 }
 
-bool ConfirmManifest(TfrmManifestForm& form) {
+bool ConfirmManifest(vcl::TCustomForm& dialog, vcl::TMemo& editor) {
   // What is checked is what Save writes: the editor's text in the encoding it declares. A text
   // that cannot be put in that encoding is not written at all, and Save's own box says why.
-  const AnsiString& edited = form.txtManifest->Text();
+  const AnsiString& edited = editor.Text();
   const TManifestBytes encoded = EncodeManifest(edited);
   if (encoded.outcome != TManifestBytes::Encoded) return true;
   const manifestcheck::Report report = manifestcheck::CheckManifest(encoded.bytes);
   SendMessages(report);
   const manifestcheck::Finding* first = report.FirstRefusal();
   if (!first) return true;
-  const AnsiString text =
-      rtl::Format(LoadMessage(MSGMANIFESTREFUSED), {FaultList(report.findings)});
+  const AnsiString text = rtl::Format(rtl::LoadResString(HInstance, IDS_MSGMANIFESTREFUSED),
+                                      {FaultList(report.findings)});
   if (vcl::MessageDlg(text, vcl::mtWarning, {vcl::mbYes, vcl::mbNo}, 0) == vcl::mrYes) return true;
-  form.txtManifest->SetSelStart(encoded.bytes == edited ? first->offset
-                                                        : EditorOffset(edited, *first));
-  form.SetActiveControl(form.txtManifest);
+  editor.SetSelStart(encoded.bytes == edited ? first->offset : EditorOffset(edited, *first));
+  dialog.SetActiveControl(&editor);
   return false;
 }

@@ -8,8 +8,8 @@
 
 #include "manifestcheck/ManifestCheck.h"
 #include "rtl/System.h"
-
-class TfrmManifestForm;
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 
 // At most this many faults are listed in the box, and this many ignored settings sent to the
 // IDE's messages; the rest are counted.
@@ -19,7 +19,7 @@ inline constexpr std::size_t kListedWarnings = 20;
 // The box's list: "line L, column C: what", one a line, then "and N more".
 rtl::AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings);
 
-// Checks the dialog's text. True when Save may go on: Windows takes the text, or the user
-// answered Yes. On No (or Esc) the editor has the focus, its text untouched and the caret at
-// the first fault.
-bool ConfirmManifest(TfrmManifestForm& form);
+// Checks the text of the dialog's editor. True when Save may go on: Windows takes the text, or
+// the user answered Yes. On No (or Esc) the editor has the focus, its text untouched and the
+// caret at the first fault.
+bool ConfirmManifest(vcl::TCustomForm& dialog, vcl::TMemo& editor);

@@ -116,7 +116,7 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
   }
   // A manifest Windows would refuse stops the program from starting: asked before anything
   // is saved or written.
-  if (!ConfirmManifest(*this)) return;
+  if (!ConfirmManifest(*this, *txtManifest)) return;
   const IPtr<IOTAProject> project = GetCurrentProject();
   if (!project) {
     ShowMessageBox(LoadMessage(MSGNOACTIVEPROJECT), vcl::mtInformation);
