@@ -1,17 +1,5 @@
-// What every unit of the package shares: the module handle of the package's own resources and
-// the maker's web address. Uses rtl/.
+// The package definition's header. The package hands the IDE only GetPackageInfo (PackageInfo.h);
+// what its units share, the module handle the definition holds among it, is in PackageModule.h.
 #pragma once
 
-#include <string_view>
-
-#include "rtl/Resources.h"
-
-// The package's module; the IDE fills it in before any unit runs and clears it after the last
-// finalization. Messages and the form description are read from it.
-extern rtl::HMODULE HInstance;
-
-// The manifest file is the target's full name followed by this.
-inline constexpr std::string_view kManifestSuffix = ".manifest";
-
-// Shown in the wizard's author and opened by the dialog's link, so the two never disagree.
-inline constexpr std::string_view kMakerWebAddress = "https://www.example.com/velmor-drask/";
+#include "PackageModule.h"

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Source.h"
-#include "res/ResFile.h"
+#include "res/Entry.h"
+#include "res/Errors.h"
+#include "res/Limits.h"
+#include "res/ResId.h"
 
 namespace res::detail {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/Unicode.h"
-#include "res/ResFile.h"
+#include "res/ResId.h"
 
 namespace res {
 

@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "base/WriteAll.h"
-#include "res/ResFile.h"
+#include "res/Errors.h"
+#include "res/Limits.h"
 
 namespace res::detail {
 namespace {

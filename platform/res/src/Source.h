@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "res/ResFile.h"
+#include "base/FileStamp.h"
+#include "res/Errors.h"
+#include "res/Limits.h"
 
 namespace res::detail {
 

@@ -19,55 +19,12 @@
 #include <vector>
 
 #include "base/FileStamp.h"
+#include "res/Entry.h"
+#include "res/Errors.h"
+#include "res/Limits.h"
+#include "res/ResId.h"
 
 namespace res {
-
-// A resource type or name: an ordinal (0xFFFF + WORD on disk) or a UTF-16 name.
-class ResId {
- public:
-  ResId() = default;
-  static ResId Ordinal(std::uint16_t id) { return ResId(id); }
-  static ResId FromName(std::u16string name) { return ResId(std::move(name)); }
-  // From ASCII text, for names written in code ("MANIFEST", "TFRMMANIFESTFORM").
-  static ResId FromAscii(std::string_view name);
-
-  bool IsOrdinal() const { return std::holds_alternative<std::uint16_t>(v_); }
-  std::uint16_t ordinal() const;       // throws std::logic_error on a name
-  const std::u16string& name() const;  // throws std::logic_error on an ordinal
-  // "24", or the name in UTF-8 between double quotes: "\"TFRMMANIFESTFORM\"".
-  std::string ToString() const;
-
-  // Ordinals compare by value; names compare case-insensitively in ASCII, as Windows does.
-  bool Matches(const ResId& other) const;
-  // Exact equality (names case-sensitive).
-  friend bool operator==(const ResId&, const ResId&) = default;
-
- private:
-  explicit ResId(std::uint16_t id) : v_(id) {}
-  explicit ResId(std::u16string n) : v_(std::move(n)) {}
-  std::variant<std::uint16_t, std::u16string> v_{std::uint16_t{0}};
-};
-
-// A refusal to read: what is wrong and at which offset, such as
-// "entry 3 at offset 0x1a4: data (4096 bytes) runs past the end of the file (size 420)".
-// Entries are counted from 0 after the empty first entry, as index() counts them; Open puts
-// the file's path in front.
-class FormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// An I/O fault while reading or writing (errno text and the path), with the errno value when
-// the system gave one (0 otherwise), so a caller can tell a full disk from a changed file.
-class IoError : public std::runtime_error {
- public:
-  explicit IoError(const std::string& what, int error = 0)
-      : std::runtime_error(what), error_(error) {}
-  int error() const { return error_; }
-
- private:
-  int error_;
-};
 
 // Where a write put each entry, so that once the written file is in place the entries can be
 // read from it without parsing it again (ResFile::ReadFromWritten).
@@ -78,27 +35,6 @@ struct WrittenLayout {
   };
   std::uint64_t firstEntrySize = 0;
   std::vector<Place> places;  // one per entry, in order
-};
-
-// The most entries a file may hold to be read: Open and FromBytes refuse a larger one with a
-// FormatError before keeping anything, so the memory an open file takes stays bounded (to about
-// 130 MB for the headers) whatever the input. Real projects hold dozens to a few thousand.
-inline constexpr std::size_t kMaxEntries = 1'000'000;
-
-// The largest file whose bytes an open ResFile keeps a digest of (read once when it is opened or
-// written), so that a file only touched since can be told from one rewritten (AdoptUnchangedFile).
-// Real projects' files are far smaller; reading a larger one whole would slow every open.
-inline constexpr std::uint64_t kDigestLimit = std::uint64_t{16} << 20;
-
-struct Entry {
-  ResId type;
-  ResId name;
-  std::uint32_t dataVersion = 0;
-  std::uint16_t memoryFlags = 0x1030;  // MOVEABLE | PURE | DISCARDABLE, what compilers write
-  std::uint16_t languageId = 0;
-  std::uint32_t version = 0;
-  std::uint32_t characteristics = 0;
-  std::uint32_t dataSize = 0;
 };
 
 class ResFile {
