@@ -1,5 +1,6 @@
-// What every unit of the package shares: the module handle of the package's own resources and
-// the maker's web address. Uses rtl/.
+// What every unit of the package shares: the module handle of the package's own resources, the
+// manifest's suffix and the maker's web address. Uses rtl/. The package definition
+// (RanvikD2007.cpp) holds the handle, and so does any program that links the units without it.
 #pragma once
 
 #include <string_view>

@@ -6,7 +6,7 @@
 
 #include "ManifestEncoding.h"
 #include "MessageIds.h"
-#include "RanvikD2007.h"
+#include "PackageModule.h"
 #include "ToolsAPI.h"
 #include "rtl/CodePage.h"
 #include "rtl/Resources.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "ManifestEncoding.h"
-#include "RanvikD2007.h"
+#include "PackageModule.h"
 #include "rtl/CodePage.h"
 #include "rtl/Resources.h"
 #include "rtl/SysUtils.h"

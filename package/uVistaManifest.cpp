@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "RanvikD2007.h"
+#include "PackageModule.h"
 #include "rtl/Resources.h"
 #include "rtl/SysUtils.h"
 #include "uManifestForm.h"
