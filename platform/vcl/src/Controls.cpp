@@ -5,7 +5,6 @@
 
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
-#include "vcl/Forms.h"
 
 namespace vcl {
 
@@ -20,14 +19,6 @@ int MulDiv(int a, int b, int c) {
 }
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
-
-TControl::~TControl() {
-  if (TCustomForm* form = ParentForm()) {
-    if (form->ActiveControl() == this) form->SetActiveControl(nullptr);
-    form->ReleaseCapture(this);
-  }
-  SetParent(nullptr);
-}
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
@@ -84,12 +75,6 @@ int TControl::ClientOriginY() const {
   int y = 0;
   for (const TControl* c = this; c->parent_; c = c->parent_) y += c->Top;
   return y;
-}
-
-TCustomForm* TControl::ParentForm() const {
-  const TControl* c = this;
-  while (c->parent_) c = c->parent_;
-  return dynamic_cast<TCustomForm*>(const_cast<TControl*>(c));
 }
 
 bool TControl::IsShowing() const {
@@ -163,17 +148,6 @@ void TWinControl::ChangeScale(int m, int d) {
 
 bool TWinControl::CanFocus() const {
   return IsShowing() && IsEnabledInParents();
-}
-
-bool TWinControl::Focused() const {
-  const TCustomForm* form = ParentForm();
-  return form && form->ActiveControl() == this;
-}
-
-void TWinControl::SetFocus() {
-  TCustomForm* form = ParentForm();
-  if (!form || form == this) return;
-  form->SetActiveControl(this);
 }
 
 bool TWinControl::KeyDown(TVirtualKey, TShiftState) {

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "rtl/Text.h"
-#include "vcl/Dialogs.h"
 
 namespace vcl {
 
@@ -369,14 +368,6 @@ EInterrupted::EInterrupted(int signal)
 
 void TApplication::Log(const std::string& line) {
   if (OnLog) OnLog(line);
-}
-
-void TApplication::ShowException(const std::exception& e) {
-  const std::string message = e.what();
-  Log("Error: " + message);
-  // Without a front end there is nobody to show a box to; the log line is the report.
-  if (!frontEnd_) return;
-  MessageDlg(message, mtError, {mbOK}, 0);
 }
 
 }  // namespace vcl

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "rtl/CodePage.h"
-#include "vcl/Forms.h"
 
 namespace vcl {
 
@@ -82,12 +81,6 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
   TabStop = true;
   Width = 75;
   Height = 25;
-}
-
-void TButton::Click() {
-  TControl::Click();
-  if (ModalResult != mrNone)
-    if (TCustomForm* form = ParentForm()) form->ModalResult = ModalResult;
 }
 
 void TButton::MouseDown(int, int, bool, TShiftState) {}
