@@ -60,10 +60,12 @@ class IdeTerminal : public testsupport::Tmux {
   bool started_ = false;
 };
 
+// Waits for the shell's `echo $? >file` to finish: the file exists as soon as the shell opens
+// it, and holds the status only once the line is written.
 bool WaitForFile(const fs::path& file, std::chrono::seconds limit = std::chrono::seconds(10)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    if (fs::exists(file)) return true;
+    if (fs::exists(file) && ReadBytes(file).ends_with('\n')) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
