@@ -7,10 +7,10 @@
 namespace rtl {
 namespace {
 
-// The one walk of code-page text by characters, which every path and file-name function here
-// goes through: calls f(i, length) for each character in order, so that the trail byte of a
-// double-byte character is never looked at on its own. Outside a double-byte code page every
-// byte is a character.
+// The one walk of code-page text by characters, for every path and file-name function here:
+// calls f(i, length) for each character in order, so that the trail byte of a double-byte
+// character is never looked at on its own. Outside a double-byte code page every byte is a
+// character.
 template <class F>
 void ForEachChar(std::string_view text, F&& f) {
   if (!IsDoubleByteCodePage(GetACP())) {
@@ -33,6 +33,13 @@ struct Found {
 
 template <class P>
 Found FindLast(std::string_view text, P&& is) {
+  // Where every byte is a character the last one is found from the end, as nearly every name
+  // is asked for its extension or folder by the thousand when a project opens.
+  if (!IsDoubleByteCodePage(GetACP())) {
+    for (std::size_t i = text.size(); i-- > 0;)
+      if (is(text[i])) return {i, i > 0 ? i - 1 : std::string_view::npos};
+    return {};
+  }
   Found found;
   std::size_t previous = std::string_view::npos;
   ForEachChar(text, [&](std::size_t i, std::size_t len) {
