@@ -158,6 +158,15 @@ std::string InputExhausted(const vcl::EInputExhausted& e, bool scripted) {
          window + " was waiting";
 }
 
+// The Windows path of a file named on the command line; `what` names it in the error
+// ("project file", "--active").
+rtl::AnsiString CommandLineFile(const std::string& path, const std::string& what) {
+  std::string why;
+  const std::optional<rtl::AnsiString> windows = win::UserFileToWindows(path, &why);
+  if (!windows) throw UsageError(what + " " + path + ": " + why);
+  return *windows;
+}
+
 // Opens the demo and the files named as the IDE's one project group, then makes --active the
 // active project. Returns how many of the group's projects could not be opened.
 int OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>& demo) {
@@ -168,7 +177,7 @@ int OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>&
     if (!path) throw UsageError("the demo copy " + demo->project.string() + ": " + why);
     toOpen.push_back(*path);
   }
-  for (const auto& file : o.files) toOpen.push_back(CommandLineFileToWindows(file, "project file"));
+  for (const auto& file : o.files) toOpen.push_back(CommandLineFile(file, "project file"));
   int skipped = 0;
   try {
     skipped = ide.OpenProjectGroup(toOpen);
@@ -176,7 +185,7 @@ int OpenProjects(ide::Ide& ide, const Options& o, const std::optional<DemoCopy>&
     throw FromIde(e);
   }
   if (o.active) {
-    const rtl::AnsiString path = CommandLineFileToWindows(*o.active, "--active");
+    const rtl::AnsiString path = CommandLineFile(*o.active, "--active");
     ide::Project* project = ide.FindProject(path);
     if (!project)
       throw UsageError("--active " + *o.active +

@@ -38,6 +38,9 @@ const PartsRow kCommonRows[] = {
     {"App.exe", ".exe", "App.exe", "", ""},
     {"\\App.exe", ".exe", "App.exe", "\\", "\\"},
     {"\\\\server\\share\\App.exe", ".exe", "App.exe", "\\\\server\\share\\", "\\\\server\\share"},
+    // "/" separates names in a path, but file-name parts take only "\" and ":"
+    {"C:/Out/App.exe", ".exe", "/Out/App.exe", "C:", "C:"},
+    {"C:\\Out/Rel.2/App", ".2/App", "Out/Rel.2/App", "C:\\", "C:\\"},
 };
 
 TEST(FileNamePartsTest, TableInCodePage1252) {
@@ -68,6 +71,17 @@ TEST(FileNamePartsTest, TableInCodePage932) {
       {"C:\\Out\\a\x95", "", "a\x95", "C:\\Out\\", "C:\\Out"},
   };
   for (const PartsRow& r : rows) CheckParts(r);
+}
+
+// The other double-byte code pages whose characters may end in the backslash's code.
+TEST(FileNamePartsTest, TableInCodePages936And950) {
+  const std::pair<int, const char*> characters[] = {{936, "\xB1\x5C"}, {950, "\xA5\x5C"}};
+  for (const auto& [codePage, c] : characters) {
+    CodePageGuard guard(codePage);
+    const std::string ch = c;
+    CheckParts({"C:\\" + ch + "\\A." + ch, "." + ch, "A." + ch, "C:\\" + ch + "\\", "C:\\" + ch});
+    CheckParts({"C:\\Out\\" + ch, "", ch, "C:\\Out\\", "C:\\Out"});
+  }
 }
 
 TEST(FileNamePartsTest, LastDelimiter) {

@@ -125,6 +125,33 @@ TEST(ToWindowsPathTest, TheDriveThatHoldsThePathMostClosely) {
   EXPECT_FALSE(win::ToWindowsPath("/usr/lib"));
 }
 
+// A file named by the user, either form: its Windows path, or "!" and the reason it is refused.
+TEST(UserFileToWindowsTest, EitherFormMustNameAReadableFile) {
+  const testsupport::CodePageGuard codePage(1252);
+  testsupport::DriveC dir;
+  dir.Write("Work/Demo/Demo.dproj", "x");
+  dir.MakeDir("Work/Lib");
+  const std::string root = dir.Root().string();
+  const std::pair<std::string, std::string> rows[] = {
+      {"C:\\Work\\Demo\\Demo.dproj", "C:\\Work\\Demo\\Demo.dproj"},
+      {"c:/Work/./Demo/Demo.dproj", "C:\\Work\\Demo\\Demo.dproj"},  // as it stands, normalised
+      {root + "/Work/Demo/../Demo/Demo.dproj", "C:\\Work\\Demo\\Demo.dproj"},
+      {"C:\\Work\\Demo\\Missing.dproj", "!no such file"},
+      {root + "/Work/Lib", "!is a folder, not a file"},
+      {"/dev/null", "!not a regular file"},
+      {"Q:\\Work\\X.dproj", "!drive Q: is not mapped"},
+      {"q:/X.dproj", "!drive q: is not mapped"},
+      {"C:\\\u65E5.dproj",
+       "!\"\u65E5\" (U+65E5) is not in code page 1252; run with --codepage 932, a code page that "
+       "has it"},
+  };
+  for (const auto& [given, expected] : rows) {
+    std::string why;
+    const std::optional<std::string> windows = win::UserFileToWindows(given, &why);
+    EXPECT_EQ(windows ? *windows : "!" + why, expected) << given;
+  }
+}
+
 TEST(ToWindowsPathTest, RoundTripsThroughToLinuxPath) {
   testsupport::DriveC dir;
   dir.Write("Work/\u8868/File.txt", "x");

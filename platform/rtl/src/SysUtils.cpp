@@ -3,79 +3,9 @@
 #include <cstdio>
 
 namespace rtl {
-namespace {
 
-// Scans forward from the start so that the second byte of a double-byte character is never
-// looked at on its own. Returns the start of the last character found in `delimiters` and the
-// start of the character before it.
-struct Delimiter {
-  std::size_t pos = std::string_view::npos;
-  std::size_t previous = std::string_view::npos;
-};
-
-Delimiter FindLastDelimiter(std::string_view delimiters, std::string_view path) {
-  Delimiter found;
-  // Only a double-byte code page hides delimiters inside characters; in any other every byte
-  // is a character, and the search may start from the end.
-  if (!IsDoubleByteCodePage(GetACP())) {
-    found.pos = path.find_last_of(delimiters);
-    if (found.pos != std::string_view::npos && found.pos > 0) found.previous = found.pos - 1;
-    return found;
-  }
-  std::size_t previous = std::string_view::npos;
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t len = CharLength(path, i);
-    if (len == 1 && delimiters.find(path[i]) != std::string_view::npos) {
-      found.pos = i;
-      found.previous = previous;
-    }
-    previous = i;
-    i += len;
-  }
-  return found;
-}
-
-constexpr std::string_view kSeparators = "\\:";
-
-}  // namespace
-
-std::size_t LastDelimiter(std::string_view delimiters, std::string_view path) {
-  return FindLastDelimiter(delimiters, path).pos;
-}
-
-AnsiString ExtractFileExt(std::string_view path) {
-  const std::size_t i = LastDelimiter(".\\:", path);
-  if (i == std::string_view::npos || path[i] != '.') return {};
-  return AnsiString(path.substr(i));
-}
-
-AnsiString ChangeFileExt(std::string_view path, std::string_view extension) {
-  const std::size_t i = LastDelimiter(".\\:", path);
-  const std::size_t end = i != std::string_view::npos && path[i] == '.' ? i : path.size();
-  return AnsiString(path.substr(0, end)) + AnsiString(extension);
-}
-
-AnsiString ExtractFileName(std::string_view path) {
-  const std::size_t i = LastDelimiter(kSeparators, path);
-  return AnsiString(i == std::string_view::npos ? path : path.substr(i + 1));
-}
-
-AnsiString ExtractFilePath(std::string_view path) {
-  const std::size_t i = LastDelimiter(kSeparators, path);
-  return AnsiString(i == std::string_view::npos ? std::string_view{} : path.substr(0, i + 1));
-}
-
-AnsiString ExtractFileDir(std::string_view path) {
-  const Delimiter d = FindLastDelimiter(kSeparators, path);
-  if (d.pos == std::string_view::npos) return {};
-  std::size_t end = d.pos + 1;
-  // A backslash goes unless it is the root of the path ("\", "C:\", "\\").
-  if (path[d.pos] == '\\' && d.previous != std::string_view::npos &&
-      !(CharLength(path, d.previous) == 1 &&
-        kSeparators.find(path[d.previous]) != std::string_view::npos))
-    end = d.pos;
-  return AnsiString(path.substr(0, end));
-}
+// The file-name parts declared in SysUtils.h are written with the path algebra, in
+// WindowsPath.cpp, so that one walk of the code page's characters serves both.
 
 AnsiString Format(std::string_view format, std::initializer_list<FormatArg> args) {
   const auto fail = [&](const std::string& why) -> EConvertError {

@@ -7,28 +7,69 @@
 namespace rtl {
 namespace {
 
-// Calls f with each part between separators, walking whole characters.
+// The one walk of code-page text by characters, for every path and file-name function here:
+// calls f(i, length) for each character in order, so that the trail byte of a double-byte
+// character is never looked at on its own. Outside a double-byte code page every byte is a
+// character.
+template <class F>
+void ForEachChar(std::string_view text, F&& f) {
+  if (!IsDoubleByteCodePage(GetACP())) {
+    for (std::size_t i = 0; i < text.size(); ++i) f(i, std::size_t{1});
+    return;
+  }
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = CharLength(text, i);
+    f(i, len);
+    i += len;
+  }
+}
+
+// The start of the last single-byte character for which `is(c)` holds, and the start of the
+// character before it.
+struct Found {
+  std::size_t pos = std::string_view::npos;
+  std::size_t previous = std::string_view::npos;
+};
+
+template <class P>
+Found FindLast(std::string_view text, P&& is) {
+  // Where every byte is a character the last one is found from the end, as nearly every name
+  // is asked for its extension or folder by the thousand when a project opens.
+  if (!IsDoubleByteCodePage(GetACP())) {
+    for (std::size_t i = text.size(); i-- > 0;)
+      if (is(text[i])) return {i, i > 0 ? i - 1 : std::string_view::npos};
+    return {};
+  }
+  Found found;
+  std::size_t previous = std::string_view::npos;
+  ForEachChar(text, [&](std::size_t i, std::size_t len) {
+    if (len == 1 && is(text[i])) found = {i, previous};
+    previous = i;
+  });
+  return found;
+}
+
+// Calls f with each part between path separators ("\" or "/").
 template <class F>
 void ForEachComponent(std::string_view path, F&& f) {
   std::size_t start = 0;
-  // Outside a double-byte code page every byte is a character, so the separators are found
-  // directly.
-  if (!IsDoubleByteCodePage(GetACP())) {
-    for (std::size_t i; (i = path.find_first_of("\\/", start)) != std::string_view::npos;
-         start = i + 1)
-      f(path.substr(start, i - start));
-    f(path.substr(start));
-    return;
-  }
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t len = CharLength(path, i);
+  ForEachChar(path, [&](std::size_t i, std::size_t len) {
     if (len == 1 && IsPathSeparator(path[i])) {
       f(path.substr(start, i - start));
       start = i + 1;
     }
-    i += len;
-  }
+  });
   f(path.substr(start));
+}
+
+// File-name parts take "\" and ":" as separators ("/" is no separator for them).
+bool IsNameSeparator(char c) {
+  return c == '\\' || c == ':';
+}
+
+// The last separator of a file name, or its last dot when that comes after every separator.
+Found FindLastDotOrSeparator(std::string_view path) {
+  return FindLast(path, [](char c) { return c == '.' || IsNameSeparator(c); });
 }
 
 bool IsDriveLetter(char c) {
@@ -60,17 +101,17 @@ std::pair<AnsiString, std::string_view> SplitRoot(std::string_view path) {
 
 // True when text[pos] starts a character (or pos is the end): a prefix cut there splits none.
 bool IsCharBoundary(std::string_view text, std::size_t pos) {
-  std::size_t i = 0;
-  while (i < pos) i += CharLength(text, i);
-  return i == pos;
+  bool split = false;
+  ForEachChar(text,
+              [&](std::size_t i, std::size_t len) { split = split || (i < pos && pos < i + len); });
+  return !split;
 }
 
 // True when the last character of `text` is a separator (never the trail byte of a double-byte
 // character).
 bool EndsWithSeparator(std::string_view text) {
-  std::size_t last = std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) last = i;
-  return last != std::string_view::npos && last + 1 == text.size() && IsPathSeparator(text[last]);
+  const std::size_t last = FindLast(text, IsPathSeparator).pos;
+  return last != std::string_view::npos && last + 1 == text.size();
 }
 
 }  // namespace
@@ -190,6 +231,45 @@ bool HasFileExt(std::string_view path, std::string_view ext) {
 AnsiString ExtractFileBaseName(std::string_view path) {
   const AnsiString name = ExtractFileName(path);
   return name.substr(0, name.size() - ExtractFileExt(name).size());
+}
+
+// ---- File-name parts (declared in SysUtils.h, where the add-in looks for them) -------------
+
+std::size_t LastDelimiter(std::string_view delimiters, std::string_view path) {
+  return FindLast(path, [&](char c) { return delimiters.find(c) != std::string_view::npos; }).pos;
+}
+
+AnsiString ExtractFileExt(std::string_view path) {
+  const std::size_t i = FindLastDotOrSeparator(path).pos;
+  if (i == std::string_view::npos || path[i] != '.') return {};
+  return AnsiString(path.substr(i));
+}
+
+AnsiString ChangeFileExt(std::string_view path, std::string_view extension) {
+  const std::size_t i = FindLastDotOrSeparator(path).pos;
+  const std::size_t end = i != std::string_view::npos && path[i] == '.' ? i : path.size();
+  return AnsiString(path.substr(0, end)) + AnsiString(extension);
+}
+
+AnsiString ExtractFileName(std::string_view path) {
+  const std::size_t i = FindLast(path, IsNameSeparator).pos;
+  return AnsiString(i == std::string_view::npos ? path : path.substr(i + 1));
+}
+
+AnsiString ExtractFilePath(std::string_view path) {
+  const std::size_t i = FindLast(path, IsNameSeparator).pos;
+  return AnsiString(i == std::string_view::npos ? std::string_view{} : path.substr(0, i + 1));
+}
+
+AnsiString ExtractFileDir(std::string_view path) {
+  const Found d = FindLast(path, IsNameSeparator);
+  if (d.pos == std::string_view::npos) return {};
+  std::size_t end = d.pos + 1;
+  // A backslash goes unless it is the root of the path ("\", "C:\", "\\").
+  if (path[d.pos] == '\\' && d.previous != std::string_view::npos &&
+      !(CharLength(path, d.previous) == 1 && IsNameSeparator(path[d.previous])))
+    end = d.pos;
+  return AnsiString(path.substr(0, end));
 }
 
 }  // namespace rtl

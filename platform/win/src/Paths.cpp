@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -26,6 +29,20 @@ std::optional<char> DriveLetter(char letter) {
   const char upper = rtl::AsciiUpper(letter);
   if (upper >= 'A' && upper <= 'Z') return upper;
   return std::nullopt;
+}
+
+// "C:\..." or "C:/...": a drive letter, a colon and a separator.
+bool IsDrivePath(std::string_view path) {
+  return path.size() >= 3 && DriveLetter(path[0]) && path[1] == ':' &&
+         rtl::IsPathSeparator(path[2]);
+}
+
+// A UTF-8 name in the code page, or std::nullopt with *why saying which character it lacks.
+std::optional<AnsiString> AnsiName(std::string_view utf8, std::string* why) {
+  rtl::Unholdable unholdable;
+  std::optional<AnsiString> name = rtl::Utf8ToAnsiName(utf8, &unholdable);
+  if (!name && why) *why = rtl::Describe(unholdable, true);
+  return name;
 }
 
 fs::path Normalized(const fs::path& p) {
@@ -93,8 +110,7 @@ std::optional<fs::path> DriveDirectory(char letter) {
 }
 
 std::optional<fs::path> ToLinuxPath(std::string_view windowsPath) {
-  if (windowsPath.find('\0') != std::string_view::npos) return std::nullopt;
-  if (windowsPath.size() < 3 || windowsPath[1] != ':' || !rtl::IsPathSeparator(windowsPath[2]))
+  if (windowsPath.find('\0') != std::string_view::npos || !IsDrivePath(windowsPath))
     return std::nullopt;
   const auto root = DriveDirectory(windowsPath[0]);
   if (!root) return std::nullopt;
@@ -167,16 +183,53 @@ std::optional<AnsiString> ToWindowsPath(const fs::path& linuxPath, std::string* 
   for (; p != path.end(); ++p) {
     if (p->empty()) continue;
     if (!first) result += '\\';
-    rtl::Unholdable unholdable;
-    const std::optional<AnsiString> name = rtl::Utf8ToAnsiName(p->string(), &unholdable);
-    if (!name) {
-      if (why) *why = rtl::Describe(unholdable, true);
-      return std::nullopt;
-    }
+    const std::optional<AnsiString> name = AnsiName(p->string(), why);
+    if (!name) return std::nullopt;
     result += *name;
     first = false;
   }
   return result;
+}
+
+namespace {
+
+// Why the file the user named cannot be opened as one, or std::nullopt when it can.
+std::optional<std::string> NotReadableFile(const fs::path& linux) {
+  std::error_code ec;
+  const auto status = fs::status(linux, ec);
+  if (ec || !fs::exists(status)) return "no such file";
+  if (fs::is_directory(status)) return "is a folder, not a file";
+  // Opening a pipe would wait for a writer for ever; a device is no project either.
+  if (!fs::is_regular_file(status)) return "not a regular file";
+  std::ifstream in(linux, std::ios::binary);
+  if (!in) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<AnsiString> UserFileToWindows(std::string_view utf8, std::string* why) {
+  const auto fail = [why](std::string reason) -> std::optional<AnsiString> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  if (IsDrivePath(utf8)) {
+    // Typed in UTF-8; the Windows path is code-page text. Forward slashes are the user's
+    // shorthand.
+    const std::optional<AnsiString> ansi = AnsiName(utf8, why);
+    if (!ansi) return std::nullopt;
+    const AnsiString windows = rtl::NormalizePath(*ansi);
+    const std::optional<fs::path> linux = ToLinuxPath(windows);
+    if (!linux) return fail("drive " + std::string(utf8.substr(0, 2)) + " is not mapped");
+    if (auto reason = NotReadableFile(*linux)) return fail(std::move(*reason));
+    return windows;
+  }
+  const fs::path given{std::string(utf8)};
+  std::error_code ec;
+  fs::path linux = fs::weakly_canonical(fs::absolute(given), ec);
+  if (ec) linux = fs::absolute(given).lexically_normal();
+  if (auto reason = NotReadableFile(linux)) return fail(std::move(*reason));
+  return ToWindowsPath(linux, why);
 }
 
 namespace detail {
@@ -184,8 +237,7 @@ namespace detail {
 std::optional<fs::path> MapPath(std::string_view windowsPath) {
   auto path = ToLinuxPath(windowsPath);
   if (path) return path;
-  if (windowsPath.size() >= 3 && DriveLetter(windowsPath[0]) && windowsPath[1] == ':' &&
-      rtl::IsPathSeparator(windowsPath[2]) && windowsPath.find('\0') == std::string_view::npos)
+  if (IsDrivePath(windowsPath) && windowsPath.find('\0') == std::string_view::npos)
     Fail(ERROR_PATH_NOT_FOUND, windowsPath,
          std::string("drive ") + windowsPath[0] + ": is not mapped; map it with --drive " +
              windowsPath[0] + ":=DIR");

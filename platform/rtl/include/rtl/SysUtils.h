@@ -1,5 +1,6 @@
 // Text helpers of the runtime library: file-name parts of Windows paths and Format.
-// Uses only the standard library and the code page of CodePage.h.
+// Uses only the standard library and the code page of CodePage.h; the file-name parts are
+// written beside the path algebra of WindowsPath.h and walk a path the same way.
 #pragma once
 
 #include <cstdint>

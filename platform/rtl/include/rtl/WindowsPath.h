@@ -1,7 +1,8 @@
 // Windows path algebra on code-page text: splitting, normalising, resolving and relating paths
 // and comparing them as the platform compares file names. Text only, no disk access; in a
 // double-byte code page whole characters are walked, so a trail byte is never a separator.
-// Uses the standard library and rtl's code page and text helpers.
+// The file-name parts of SysUtils.h take the same walk. Uses the standard library and rtl's code
+// page and text helpers.
 #pragma once
 
 #include <string_view>

@@ -45,6 +45,12 @@ std::optional<std::filesystem::path> ToLinuxPath(std::string_view windowsPath);
 // sentence saying which (UTF-8, for the program's own messages).
 std::optional<AnsiString> ToWindowsPath(const std::filesystem::path& linuxPath,
                                         std::string* why = nullptr);
+// The Windows path of a file the user named (on the command line, in UTF-8), which must exist
+// and be a readable file: one with a drive letter ("C:\..." or "C:/...") is taken as it stands,
+// in the code page and normalised, on a drive that is mapped; any other is a Linux path, made
+// absolute with its links resolved and mapped as ToWindowsPath maps it. std::nullopt with *why
+// set to what is wrong, in UTF-8 ("no such file", "drive Q: is not mapped", ...).
+std::optional<AnsiString> UserFileToWindows(std::string_view utf8, std::string* why = nullptr);
 
 // ---- Files --------------------------------------------------------------------------------
 
