@@ -11,7 +11,6 @@
 
 #include "base/Unicode.h"
 #include "rtl/Exception.h"
-#include "rtl/Text.h"
 
 namespace rtl {
 namespace {
@@ -186,7 +185,7 @@ std::optional<AnsiString> Utf8ToAnsiName(std::string_view utf8, Unholdable* why)
     } else {
       why->utf8 = std::string(utf8.substr(stop, length));
       std::size_t at = 0;
-      why->character = DecodeUtf8(why->utf8, at);
+      why->character = base::DecodeUtf8(why->utf8, at);
       why->holding = 65001;
       for (const int candidate : kCandidates) {
         std::string ignored;
@@ -214,7 +213,8 @@ AnsiString Utf8ToAnsiShown(std::string_view utf8) {
       ++pos;
     } else {
       std::size_t at = pos;
-      std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(DecodeUtf8(utf8, at)));
+      std::snprintf(text, sizeof text, "<U+%04X>",
+                    static_cast<unsigned>(base::DecodeUtf8(utf8, at)));
       pos += length;
     }
     out += text;
