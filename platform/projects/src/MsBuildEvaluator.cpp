@@ -2,6 +2,7 @@
 // project's properties and imports in document order, then its items.
 #include "MsBuildEvaluator.h"
 
+#include <memory>
 #include <set>
 
 #include "projects/MsBuildCondition.h"
@@ -50,7 +51,7 @@ PropertyMap ThisFileProperties(const AnsiString& fileName) {
 class Run {
  public:
   Run(const ProjectFileAccess* files, const ProjectEnvironment& environment)
-      : files_(files), props_(EnvironmentProperties(environment)) {}
+      : files_(files), env_(EnvironmentProperties(environment)) {}
 
   Evaluation Project(std::string_view xml, const AnsiString& fileName, const char* what) {
     File root{rtl::NormalizePath(fileName), xml, ThisFileProperties(rtl::NormalizePath(fileName))};
@@ -64,9 +65,10 @@ class Run {
 
     Evaluation result;
     for (const pugi::xml_node& group : itemGroups_) Items(root, group, result.items);
-    result.properties = std::move(props_);
-    for (const auto& [name, value] : reserved_) result.properties[name] = value;
-    for (const auto& [name, value] : root.reserved) result.properties[name] = value;
+    PropertyMap own = std::move(props_);
+    for (const auto& [name, value] : reserved_) own[name] = value;
+    for (const auto& [name, value] : root.reserved) own[name] = value;
+    result.properties = LayeredProperties(std::move(own), env_);
     if (warned_ > kMaxWarnings)
       warnings_.push_back(root.name + ": " + std::to_string(warned_ - kMaxWarnings) +
                           " more imports ignored");
@@ -77,21 +79,23 @@ class Run {
  private:
   // The environment's properties, for the environment this thread last evaluated with: a
   // group opens its projects one after another with the same one, and sorting its dozens of
-  // names again for each project was much of a small project's evaluation.
-  static const PropertyMap& EnvironmentProperties(const ProjectEnvironment& environment) {
+  // names again for each project was much of a small project's evaluation. The table is
+  // shared, not copied: each project's properties lie over it, and a project that outlives a
+  // change of environment keeps the table it was evaluated with.
+  static std::shared_ptr<const PropertyMap> EnvironmentProperties(
+      const ProjectEnvironment& environment) {
     thread_local ProjectEnvironment seen;
-    thread_local PropertyMap properties;
-    thread_local bool valid = false;
-    if (!valid || seen != environment) {
-      valid = false;  // until it is whole again
-      properties.clear();
+    thread_local std::shared_ptr<const PropertyMap> properties;
+    if (!properties || seen != environment) {
+      properties = nullptr;  // until it is whole again
+      auto table = std::make_shared<PropertyMap>();
       for (const auto& [name, value] : environment) {
         // The tool folders are taken from here into the reserved ones; the rest cannot be set.
         if (IsReserved(name) && !IsToolFolder(name)) continue;
-        properties[name] = value;
+        (*table)[name] = value;
       }
       seen = environment;
-      valid = true;
+      properties = std::move(table);
     }
     return properties;
   }
@@ -144,11 +148,9 @@ class Run {
     reserved_["MSBuildProjectDefaultTargets"] = project.attribute("DefaultTargets").value();
     reserved_["MSBuildToolsVersion"] = "2.0";
     // The build tools' folders: where the environment puts them, else on drive C:.
+    // (The environment's entry stays in its shared table, hidden by the reserved one.)
     auto take = [&](const char* name, std::string fallback) {
-      if (auto it = props_.find(name); it != props_.end()) {
-        fallback = it->second;
-        props_.erase(it);
-      }
+      if (auto it = env_->find(name); it != env_->end()) fallback = it->second;
       reserved_[name] = fallback;
     };
     take("MSBuildBinPath", "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727");
@@ -161,6 +163,7 @@ class Run {
     if (auto it = file.reserved.find(name); it != file.reserved.end()) return &it->second;
     if (auto it = reserved_.find(name); it != reserved_.end()) return &it->second;
     if (auto it = props_.find(name); it != props_.end()) return &it->second;
+    if (auto it = env_->find(name); it != env_->end()) return &it->second;
     return nullptr;
   }
 
@@ -355,8 +358,9 @@ class Run {
   }
 
   const ProjectFileAccess* files_;
-  PropertyMap props_;     // the environment's, then the project's
-  PropertyMap reserved_;  // MSBuildProject... and the tool folders: read-only
+  std::shared_ptr<const PropertyMap> env_;  // the environment's, below the project's
+  PropertyMap props_;                       // what the project sets
+  PropertyMap reserved_;                    // MSBuildProject... and the tool folders: read-only
   const File* rootFile_ = nullptr;
   std::set<AnsiString> seen_;      // files evaluated so far, as PathKey
   std::vector<AnsiString> stack_;  // the import chain being evaluated
