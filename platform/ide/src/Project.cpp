@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "KnownFile.h"
+#include "ProjectEnvironment.h"
 #include "ProjectSource.h"
 #include "ProjectState.h"
 #include "ide/Error.h"
@@ -136,7 +137,7 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   }
   p.dprojBom = p.dproj.bytes.starts_with("\xEF\xBB\xBF");
   p.info = projects::ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
-                                      ProcessProjectEnvironment());
+                                      CurrentProjectEnvironment());
   if (warnings) warnings->insert(warnings->end(), p.info.warnings.begin(), p.info.warnings.end());
 
   const AnsiString mainPath = p.MainSourcePath();

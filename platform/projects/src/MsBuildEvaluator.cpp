@@ -29,8 +29,9 @@ std::string ValueText(const pugi::xml_node& element) {
 struct File {
   AnsiString name;  // full Windows path, folded
   std::string_view text;
-  PropertyMap reserved;  // MSBuildThisFile...
-  AnsiString Folder() const { return rtl::ExtractFilePath(name); }
+  PropertyMap reserved;                            // MSBuildThisFile...
+  AnsiString folder = rtl::ExtractFilePath(name);  // asked for by every condition
+  const AnsiString& Folder() const { return folder; }
 };
 
 PropertyMap ThisFileProperties(const AnsiString& fileName) {
@@ -160,8 +161,11 @@ class Run {
   }
 
   const std::string* Lookup(const File& file, std::string_view name) const {
-    if (auto it = file.reserved.find(name); it != file.reserved.end()) return &it->second;
-    if (auto it = reserved_.find(name); it != reserved_.end()) return &it->second;
+    // Every reserved name starts with "MSBuild"; the others need not be looked for there.
+    if (name.size() >= 7 && rtl::SameText(name.substr(0, 7), "MSBuild")) {
+      if (auto it = file.reserved.find(name); it != file.reserved.end()) return &it->second;
+      if (auto it = reserved_.find(name); it != reserved_.end()) return &it->second;
+    }
     if (auto it = props_.find(name); it != props_.end()) return &it->second;
     if (auto it = env_->find(name); it != env_->end()) return &it->second;
     return nullptr;
@@ -171,7 +175,7 @@ class Run {
   ConditionScope Scope(const File& file, const AnsiString& folder) const {
     ConditionScope scope;
     scope.property = [this, &file](std::string_view name) { return Lookup(file, name); };
-    scope.exists = [this, folder](std::string_view path) {
+    scope.exists = [this, &folder](std::string_view path) {
       return files_ && files_->Exists(rtl::ResolvePath(folder, rtl::Utf8ToAnsi(path)));
     };
     scope.budget = &budget_;
@@ -203,7 +207,7 @@ class Run {
     const std::string_view text = attr.value();
     try {
       const Condition condition = Condition::Parse(text);
-      const AnsiString folder = fromFileFolder ? file.Folder() : rootFile_->Folder();
+      const AnsiString& folder = fromFileFolder ? file.Folder() : rootFile_->Folder();
       return condition.Evaluate(Scope(file, folder));
     } catch (const ConditionError& e) {
       throw Error(Where(file, element),
