@@ -2,6 +2,8 @@
 // project's properties and imports in document order, then its items.
 #include "MsBuildEvaluator.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -49,6 +51,19 @@ PropertyMap ThisFileProperties(const AnsiString& fileName) {
   return p;
 }
 
+// A condition as parsed, kept for the next project that writes the same text: the projects of
+// a group mostly share their conditions. A text that does not parse is not kept (it throws
+// each time). Bounded, so that a file of many distinct conditions cannot keep them all.
+Condition ParsedCondition(std::string_view text) {
+  constexpr std::size_t kMaxKept = 1024;
+  thread_local std::map<std::string, Condition, std::less<>> parsed;
+  if (auto it = parsed.find(text); it != parsed.end()) return it->second;
+  Condition condition = Condition::Parse(text);
+  if (parsed.size() >= kMaxKept) parsed.clear();
+  parsed.emplace(std::string(text), condition);
+  return condition;
+}
+
 class Run {
  public:
   Run(const ProjectFileAccess* files, const ProjectEnvironment& environment)
@@ -66,9 +81,13 @@ class Run {
 
     Evaluation result;
     for (const pugi::xml_node& group : itemGroups_) Items(root, group, result.items);
+    // The reserved maps are done with: their nodes move over. A project never sets a reserved
+    // name, so none is there already; were one, the reserved value would still win.
     PropertyMap own = std::move(props_);
-    for (const auto& [name, value] : reserved_) own[name] = value;
-    for (const auto& [name, value] : root.reserved) own[name] = value;
+    for (PropertyMap* reserved : {&reserved_, &root.reserved}) {
+      own.merge(*reserved);
+      for (auto& [name, value] : *reserved) own[name] = std::move(value);
+    }
     result.properties = LayeredProperties(std::move(own), env_);
     if (warned_ > kMaxWarnings)
       warnings_.push_back(root.name + ": " + std::to_string(warned_ - kMaxWarnings) +
@@ -206,7 +225,7 @@ class Run {
     if (!attr) return true;
     const std::string_view text = attr.value();
     try {
-      const Condition condition = Condition::Parse(text);
+      const Condition condition = ParsedCondition(text);
       const AnsiString& folder = fromFileFolder ? file.Folder() : rootFile_->Folder();
       return condition.Evaluate(Scope(file, folder));
     } catch (const ConditionError& e) {
