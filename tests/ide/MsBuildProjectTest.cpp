@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "Sandbox.h"
 #include "ide/Ide.h"
@@ -316,6 +317,46 @@ TEST(MsBuildProject, EachEvaluationSeesItsOwnEnvironment) {
                            WindowsProjectFiles(), *environment);
       EXPECT_EQ(Property(info, "FromEnv"), expected) << "pass " << pass;
     }
+}
+
+// The environment's properties lie under each project's as one table the projects share: a
+// project that overrides one, and conditions on it, changes nothing the next project sees, and
+// a project keeps the values it was evaluated with when the environment changes after it.
+TEST(MsBuildProject, OverridingTheEnvironmentStaysWithinTheProject) {
+  Sandbox sandbox;
+  sandbox.Write(
+      "Work\\Env\\C.dproj",
+      Project("  <PropertyGroup>\n"
+              "    <MainSource>C.dpr</MainSource>\n"
+              "    <DEPLOYROOT Condition=\"'$(Override)' != ''\">$(Override)</DEPLOYROOT>\n"
+              "    <Seen Condition=\"'$(DEPLOYROOT)' == 'D:\\Mine'\">mine</Seen>\n"
+              "    <Seen Condition=\"'$(DEPLOYROOT)' == 'C:\\Deploy'\">env</Seen>\n"
+              "  </PropertyGroup>\n"));
+  auto open = [&](const ProjectEnvironment& environment) {
+    return ParseProjectFile(sandbox.Read("Work\\Env\\C.dproj"), "C:\\Work\\Env\\C.dproj",
+                            WindowsProjectFiles(), environment);
+  };
+  ProjectEnvironment overriding = TestEnvironment();
+  overriding.emplace_back("Override", "D:\\Mine");
+  const ProjectFileInfo mine = open(overriding);
+  EXPECT_EQ(Property(mine, "DEPLOYROOT"), "D:\\Mine");
+  EXPECT_EQ(Property(mine, "Seen"), "mine");
+
+  ProjectEnvironment plain = TestEnvironment();
+  plain.emplace_back("Escaped", "a%3Bb");
+  const ProjectFileInfo first = open(plain), second = open(plain);
+  for (const ProjectFileInfo* info : {&first, &second}) {
+    EXPECT_EQ(Property(*info, "DEPLOYROOT"), "C:\\Deploy");
+    EXPECT_EQ(Property(*info, "Seen"), "env");
+    EXPECT_EQ(Property(*info, "Escaped"), "a;b");  // escapes undone as in the project's own
+    EXPECT_EQ(info->properties.at("deployroot"), "C:\\Deploy");
+    EXPECT_THROW(info->properties.at("NotSet"), std::out_of_range);
+  }
+
+  plain.back().second = "changed";
+  EXPECT_EQ(Property(open(plain), "Escaped"), "changed");
+  EXPECT_EQ(Property(first, "Escaped"), "a;b");
+  EXPECT_EQ(Property(mine, "Override"), "D:\\Mine");
 }
 
 TEST(MsBuildProject, TheProcessEnvironmentOverridesTheIdesDefaults) {

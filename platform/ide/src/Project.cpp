@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "KnownFile.h"
+#include "ProjectEnvironment.h"
 #include "ProjectSource.h"
 #include "ProjectState.h"
 #include "ide/Error.h"
@@ -136,13 +137,19 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   }
   p.dprojBom = p.dproj.bytes.starts_with("\xEF\xBB\xBF");
   p.info = projects::ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
-                                      ProcessProjectEnvironment());
+                                      CurrentProjectEnvironment());
   if (warnings) warnings->insert(warnings->end(), p.info.warnings.begin(), p.info.warnings.end());
 
   const AnsiString mainPath = p.MainSourcePath();
-  if (!win::FileExists(mainPath))
-    throw Error(p.fileName + ": main source " + mainPath + " not found");
-  p.mainSource = ReadKnownFile(mainPath, p.fileName + ": main source " + mainPath);
+  const AnsiString mainWhat = p.fileName + ": main source " + mainPath;
+  try {
+    p.mainSource = ReadKnownFile(mainPath, mainWhat);
+  } catch (const Error&) {
+    // Whether it is there at all, asked only when it cannot be read: one look less for each
+    // project of a group.
+    if (!win::FileExists(mainPath)) throw Error(mainWhat + " not found");
+    throw;
+  }
   std::optional<MainSourceInfo> main = projects::ParseMainSource(p.mainSource.bytes, mainPath);
   if (!main) {
     throw Error(p.fileName + ": main source " + mainPath + " is not a program, library or package");

@@ -76,11 +76,11 @@ void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName) {
 }
 
 std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
-  if (!win::ToLinuxPath(fileName)) {
-    throw Error(what + ": not a full Windows path on a mapped drive");
-  }
   std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName, kMaxReadWhole);
   if (!bytes) {
+    // Why it failed, asked only then: a path that maps reads without a second mapping.
+    if (!win::ToLinuxPath(fileName))
+      throw Error(what + ": not a full Windows path on a mapped drive");
     if (win::GetLastError() == win::ERROR_FILE_TOO_LARGE)
       throw Error(what + ": larger than " + std::to_string(kMaxReadWhole >> 20) +
                   " MB, more than the IDE reads of such a file; not opened");

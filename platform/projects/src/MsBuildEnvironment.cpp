@@ -1,5 +1,6 @@
 #include "projects/MsBuildEnvironment.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "rtl/Text.h"
@@ -8,6 +9,18 @@ namespace projects {
 
 bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
   return rtl::CompareText(a, b) < 0;
+}
+
+LayeredProperties::const_iterator LayeredProperties::find(std::string_view name) const {
+  if (auto it = own_.find(name); it != own_.end()) return &*it;
+  if (shared_)
+    if (auto it = shared_->find(name); it != shared_->end()) return &*it;
+  return nullptr;
+}
+
+const std::string& LayeredProperties::at(std::string_view name) const {
+  if (const_iterator it = find(name)) return it->second;
+  throw std::out_of_range("no property " + std::string(name));
 }
 
 ProjectEnvironment IdeVariables(char drive, std::string_view user) {

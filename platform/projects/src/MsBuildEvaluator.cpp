@@ -2,6 +2,9 @@
 // project's properties and imports in document order, then its items.
 #include "MsBuildEvaluator.h"
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "projects/MsBuildCondition.h"
@@ -28,8 +31,9 @@ std::string ValueText(const pugi::xml_node& element) {
 struct File {
   AnsiString name;  // full Windows path, folded
   std::string_view text;
-  PropertyMap reserved;  // MSBuildThisFile...
-  AnsiString Folder() const { return rtl::ExtractFilePath(name); }
+  PropertyMap reserved;                            // MSBuildThisFile...
+  AnsiString folder = rtl::ExtractFilePath(name);  // asked for by every condition
+  const AnsiString& Folder() const { return folder; }
 };
 
 PropertyMap ThisFileProperties(const AnsiString& fileName) {
@@ -47,10 +51,23 @@ PropertyMap ThisFileProperties(const AnsiString& fileName) {
   return p;
 }
 
+// A condition as parsed, kept for the next project that writes the same text: the projects of
+// a group mostly share their conditions. A text that does not parse is not kept (it throws
+// each time). Bounded, so that a file of many distinct conditions cannot keep them all.
+Condition ParsedCondition(std::string_view text) {
+  constexpr std::size_t kMaxKept = 1024;
+  thread_local std::map<std::string, Condition, std::less<>> parsed;
+  if (auto it = parsed.find(text); it != parsed.end()) return it->second;
+  Condition condition = Condition::Parse(text);
+  if (parsed.size() >= kMaxKept) parsed.clear();
+  parsed.emplace(std::string(text), condition);
+  return condition;
+}
+
 class Run {
  public:
   Run(const ProjectFileAccess* files, const ProjectEnvironment& environment)
-      : files_(files), props_(EnvironmentProperties(environment)) {}
+      : files_(files), env_(EnvironmentProperties(environment)) {}
 
   Evaluation Project(std::string_view xml, const AnsiString& fileName, const char* what) {
     File root{rtl::NormalizePath(fileName), xml, ThisFileProperties(rtl::NormalizePath(fileName))};
@@ -64,9 +81,14 @@ class Run {
 
     Evaluation result;
     for (const pugi::xml_node& group : itemGroups_) Items(root, group, result.items);
-    result.properties = std::move(props_);
-    for (const auto& [name, value] : reserved_) result.properties[name] = value;
-    for (const auto& [name, value] : root.reserved) result.properties[name] = value;
+    // The reserved maps are done with: their nodes move over. A project never sets a reserved
+    // name, so none is there already; were one, the reserved value would still win.
+    PropertyMap own = std::move(props_);
+    for (PropertyMap* reserved : {&reserved_, &root.reserved}) {
+      own.merge(*reserved);
+      for (auto& [name, value] : *reserved) own[name] = std::move(value);
+    }
+    result.properties = LayeredProperties(std::move(own), env_);
     if (warned_ > kMaxWarnings)
       warnings_.push_back(root.name + ": " + std::to_string(warned_ - kMaxWarnings) +
                           " more imports ignored");
@@ -77,21 +99,23 @@ class Run {
  private:
   // The environment's properties, for the environment this thread last evaluated with: a
   // group opens its projects one after another with the same one, and sorting its dozens of
-  // names again for each project was much of a small project's evaluation.
-  static const PropertyMap& EnvironmentProperties(const ProjectEnvironment& environment) {
+  // names again for each project was much of a small project's evaluation. The table is
+  // shared, not copied: each project's properties lie over it, and a project that outlives a
+  // change of environment keeps the table it was evaluated with.
+  static std::shared_ptr<const PropertyMap> EnvironmentProperties(
+      const ProjectEnvironment& environment) {
     thread_local ProjectEnvironment seen;
-    thread_local PropertyMap properties;
-    thread_local bool valid = false;
-    if (!valid || seen != environment) {
-      valid = false;  // until it is whole again
-      properties.clear();
+    thread_local std::shared_ptr<const PropertyMap> properties;
+    if (!properties || seen != environment) {
+      properties = nullptr;  // until it is whole again
+      auto table = std::make_shared<PropertyMap>();
       for (const auto& [name, value] : environment) {
         // The tool folders are taken from here into the reserved ones; the rest cannot be set.
         if (IsReserved(name) && !IsToolFolder(name)) continue;
-        properties[name] = value;
+        (*table)[name] = value;
       }
       seen = environment;
-      valid = true;
+      properties = std::move(table);
     }
     return properties;
   }
@@ -144,11 +168,9 @@ class Run {
     reserved_["MSBuildProjectDefaultTargets"] = project.attribute("DefaultTargets").value();
     reserved_["MSBuildToolsVersion"] = "2.0";
     // The build tools' folders: where the environment puts them, else on drive C:.
+    // (The environment's entry stays in its shared table, hidden by the reserved one.)
     auto take = [&](const char* name, std::string fallback) {
-      if (auto it = props_.find(name); it != props_.end()) {
-        fallback = it->second;
-        props_.erase(it);
-      }
+      if (auto it = env_->find(name); it != env_->end()) fallback = it->second;
       reserved_[name] = fallback;
     };
     take("MSBuildBinPath", "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727");
@@ -158,9 +180,13 @@ class Run {
   }
 
   const std::string* Lookup(const File& file, std::string_view name) const {
-    if (auto it = file.reserved.find(name); it != file.reserved.end()) return &it->second;
-    if (auto it = reserved_.find(name); it != reserved_.end()) return &it->second;
+    // Every reserved name starts with "MSBuild"; the others need not be looked for there.
+    if (name.size() >= 7 && rtl::SameText(name.substr(0, 7), "MSBuild")) {
+      if (auto it = file.reserved.find(name); it != file.reserved.end()) return &it->second;
+      if (auto it = reserved_.find(name); it != reserved_.end()) return &it->second;
+    }
     if (auto it = props_.find(name); it != props_.end()) return &it->second;
+    if (auto it = env_->find(name); it != env_->end()) return &it->second;
     return nullptr;
   }
 
@@ -168,7 +194,7 @@ class Run {
   ConditionScope Scope(const File& file, const AnsiString& folder) const {
     ConditionScope scope;
     scope.property = [this, &file](std::string_view name) { return Lookup(file, name); };
-    scope.exists = [this, folder](std::string_view path) {
+    scope.exists = [this, &folder](std::string_view path) {
       return files_ && files_->Exists(rtl::ResolvePath(folder, rtl::Utf8ToAnsi(path)));
     };
     scope.budget = &budget_;
@@ -199,8 +225,8 @@ class Run {
     if (!attr) return true;
     const std::string_view text = attr.value();
     try {
-      const Condition condition = Condition::Parse(text);
-      const AnsiString folder = fromFileFolder ? file.Folder() : rootFile_->Folder();
+      const Condition condition = ParsedCondition(text);
+      const AnsiString& folder = fromFileFolder ? file.Folder() : rootFile_->Folder();
       return condition.Evaluate(Scope(file, folder));
     } catch (const ConditionError& e) {
       throw Error(Where(file, element),
@@ -355,8 +381,9 @@ class Run {
   }
 
   const ProjectFileAccess* files_;
-  PropertyMap props_;     // the environment's, then the project's
-  PropertyMap reserved_;  // MSBuildProject... and the tool folders: read-only
+  std::shared_ptr<const PropertyMap> env_;  // the environment's, below the project's
+  PropertyMap props_;                       // what the project sets
+  PropertyMap reserved_;                    // MSBuildProject... and the tool folders: read-only
   const File* rootFile_ = nullptr;
   std::set<AnsiString> seen_;      // files evaluated so far, as PathKey
   std::vector<AnsiString> stack_;  // the import chain being evaluated

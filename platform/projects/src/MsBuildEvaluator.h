@@ -23,7 +23,7 @@ struct Item {
 };
 
 struct Evaluation {
-  PropertyMap properties;  // values as set: escapes kept
+  LayeredProperties properties;  // values as set: escapes kept
   std::vector<Item> items;
   std::vector<std::string> warnings;
 };

@@ -2,6 +2,8 @@
 // output folders, units and other files.
 #include "projects/ProjectFile.h"
 
+#include <memory>
+
 #include "MsBuildEvaluator.h"
 #include "projects/MsBuildCondition.h"
 #include "rtl/CodePage.h"
@@ -18,6 +20,21 @@ namespace {
 const ProjectEnvironment& DefaultEnvironment() {
   static const ProjectEnvironment environment = IdeVariables('C', "User");
   return environment;
+}
+
+// The environment's table with its escapes undone, for the table this thread last saw: the
+// projects of a group share one, and so share its unescaped copy too.
+std::shared_ptr<const PropertyMap> UnescapedTable(const std::shared_ptr<const PropertyMap>& table) {
+  thread_local std::shared_ptr<const PropertyMap> escaped, unescaped;
+  if (!table) return nullptr;
+  if (table != escaped) {
+    auto copy = std::make_shared<PropertyMap>(*table);
+    for (auto& [name, value] : *copy)
+      if (value.find('%') != std::string::npos) value = msbuild::Unescape(value);
+    unescaped = std::move(copy);
+    escaped = table;  // held, so that no other table can come to have its address
+  }
+  return unescaped;
 }
 
 // A file name the project names, in the code page; one the code page cannot hold refuses the
@@ -70,9 +87,13 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
     }
   }
 
-  // Both maps keep the same order, so each name goes at the end: no search per property.
-  for (auto& [name, value] : evaluation.properties)
-    info.properties.emplace_hint(info.properties.end(), name, msbuild::Unescape(value));
+  // The project's own layer is unescaped in place; the environment's shared table once for
+  // every project evaluated with it.
+  PropertyMap own = std::move(evaluation.properties.own());
+  for (auto& [name, value] : own)
+    if (value.find('%') != std::string::npos) value = msbuild::Unescape(value);
+  info.properties =
+      LayeredProperties(std::move(own), UnescapedTable(evaluation.properties.shared()));
   auto prop = [&](const char* name) {
     auto it = info.properties.find(name);
     return it == info.properties.end() ? AnsiString() : rtl::Utf8ToAnsi(TrimSpace(it->second));

@@ -281,11 +281,14 @@ std::size_t CharLength(std::string_view text, std::size_t i) {
   return 1;
 }
 
+// ASCII (nearly every name) reads the same in both: no code page's name to build for it.
 std::string AnsiToUtf8(std::string_view ansi) {
+  if (IsAscii(ansi)) return std::string(ansi);
   return Convert(ansi, Encoding::Ansi, IconvName(GetACP()), kUtf8, kUtf8Replacement);
 }
 
 AnsiString Utf8ToAnsi(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   return Convert(utf8, Encoding::Utf8, kUtf8, IconvName(GetACP()), "?");
 }
 

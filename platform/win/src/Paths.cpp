@@ -124,10 +124,18 @@ std::optional<fs::path> ToLinuxPath(std::string_view windowsPath) {
   // A path spelled as it is on disk (nearly every path the IDE asks for) is found by one lookup
   // of the whole path: every folder on the way then exists under the name given, so the walk
   // below, name by name, would keep each name as it is.
-  fs::path exact = *root;
-  for (const std::string& name : names) exact /= name;
+  // Joined as text, as `/=` joins a relative name, and parsed once: appending to a path parses
+  // it again for each name.
+  std::string exact = root->native();
+  for (const std::string& name : names) {
+    if (!exact.empty() && exact.back() != '/') exact += '/';
+    exact += name;
+  }
   std::error_code exactError;
-  if (!names.empty() && fs::exists(fs::symlink_status(exact, exactError))) return exact;
+  if (!names.empty()) {
+    fs::path path(std::move(exact));
+    if (fs::exists(fs::symlink_status(path, exactError))) return path;
+  }
 
   fs::path result = *root;
   bool missing = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,33 @@ struct NoCaseLess {
   using is_transparent = void;
 };
 using PropertyMap = std::map<std::string, std::string, NoCaseLess>;
+
+// A project's properties in two layers: its own (what it set, the reserved ones) over the
+// environment's, which every project evaluated with the same environment shares rather than
+// copies. A name the project sets hides the environment's. Found entries are pointers, end()
+// is nullptr, so `it == end() ? ... : it->second` reads as for a map.
+class LayeredProperties {
+ public:
+  using value_type = PropertyMap::value_type;
+  using const_iterator = const value_type*;
+
+  LayeredProperties() = default;
+  LayeredProperties(PropertyMap own, std::shared_ptr<const PropertyMap> shared)
+      : own_(std::move(own)), shared_(std::move(shared)) {}
+
+  const_iterator find(std::string_view name) const;
+  const_iterator end() const { return nullptr; }
+  // Throws std::out_of_range for a name that is not set.
+  const std::string& at(std::string_view name) const;
+
+  PropertyMap& own() { return own_; }
+  const PropertyMap& own() const { return own_; }
+  const std::shared_ptr<const PropertyMap>& shared() const { return shared_; }
+
+ private:
+  PropertyMap own_;
+  std::shared_ptr<const PropertyMap> shared_;  // nullptr for none
+};
 
 // How evaluating a project reaches files: the imports it follows and Exists() in conditions.
 // Paths are full Windows paths.

@@ -33,8 +33,9 @@ struct ProjectFileInfo {
   AnsiString bplOutput;  // DCC_BplOutput, "" when none
   std::vector<UnitReference> units;
   std::vector<AnsiString> otherFiles;  // None items: files added to the project as they are
-  // Every property as evaluated (UTF-8, escapes undone), environment and reserved ones included.
-  PropertyMap properties;
+  // Every property as evaluated (UTF-8, escapes undone), environment and reserved ones included;
+  // the environment's layer is shared by the projects evaluated with the same environment.
+  LayeredProperties properties;
   // Faults that do not stop the project, such as a file imported twice.
   std::vector<std::string> warnings;
 };
