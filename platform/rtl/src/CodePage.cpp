@@ -87,18 +87,12 @@ std::size_t SourceCharLength(Encoding from, std::string_view text, std::size_t i
   return 0;
 }
 
-// Converts with iconv; a character that is malformed in the source or missing from the target
-// becomes `replacement`, so the result always covers the whole input.
-std::string Convert(std::string_view input, Encoding from, const std::string& fromName,
-                    const std::string& toName, std::string_view replacement) {
-  if (from != Encoding::Utf16 && toName != kUtf16 && IsAscii(input)) return std::string(input);
-  Iconv cd(toName, fromName);
-  if (!cd.ok())
-    throw EConvertError("No conversion from " + fromName + " to " + toName + " on this system");
-  std::string out;
-  out.reserve(input.size() * 2 + 8);
+// Converts input from `pos` on with iconv, appending to `out`, as far as it can: returns where
+// the first character it cannot convert (malformed, or missing from the target) starts, or
+// std::string_view::npos when it converted all of it.
+std::size_t ConvertUntilFault(Iconv& cd, std::string_view input, std::size_t pos,
+                              std::string& out) {
   char buffer[4096];
-  std::size_t pos = 0;
   while (pos < input.size()) {
     char* in = const_cast<char*>(input.data() + pos);
     std::size_t inLeft = input.size() - pos;
@@ -109,9 +103,25 @@ std::string Convert(std::string_view input, Encoding from, const std::string& fr
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     pos = static_cast<std::size_t>(in - input.data());
     if (rc != static_cast<std::size_t>(-1)) break;
-    if (err == E2BIG) continue;
-    // EILSEQ or EINVAL: one character cannot be converted. Skip it whole when it is a
-    // well-formed character of the source (the target lacks it), or its first byte otherwise.
+    if (err != E2BIG) return pos;
+  }
+  return std::string_view::npos;
+}
+
+// Converts with iconv; a character that is malformed in the source or missing from the target
+// becomes `replacement`, so the result always covers the whole input.
+std::string Convert(std::string_view input, Encoding from, const std::string& fromName,
+                    const std::string& toName, std::string_view replacement) {
+  if (from != Encoding::Utf16 && toName != kUtf16 && IsAscii(input)) return std::string(input);
+  Iconv cd(toName, fromName);
+  if (!cd.ok())
+    throw EConvertError("No conversion from " + fromName + " to " + toName + " on this system");
+  std::string out;
+  out.reserve(input.size() * 2 + 8);
+  std::size_t pos = 0;
+  while ((pos = ConvertUntilFault(cd, input, pos, out)) != std::string_view::npos) {
+    // One character cannot be converted. Skip it whole when it is a well-formed character of
+    // the source (the target lacks it), or its first byte otherwise.
     const std::size_t len = SourceCharLength(from, input, pos);
     out.append(replacement);
     pos += len == 0 ? (from == Encoding::Utf16 ? std::min<std::size_t>(2, input.size() - pos) : 1)
@@ -147,21 +157,7 @@ std::size_t ConvertUtf8Prefix(std::string_view input, int codePage, std::string&
   }
   Iconv cd(IconvName(codePage), kUtf8);
   if (!cd.ok()) return 0;
-  char buffer[4096];
-  std::size_t pos = 0;
-  while (pos < input.size()) {
-    char* in = const_cast<char*>(input.data() + pos);
-    std::size_t inLeft = input.size() - pos;
-    char* dst = buffer;
-    std::size_t dstLeft = sizeof buffer;
-    const std::size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
-    const int err = errno;
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
-    pos = static_cast<std::size_t>(in - input.data());
-    if (rc != static_cast<std::size_t>(-1)) break;
-    if (err != E2BIG) return pos;
-  }
-  return std::string_view::npos;
+  return ConvertUntilFault(cd, input, 0, out);
 }
 
 // The code pages tried for one that holds a name: the single-byte ones first, then the

@@ -30,6 +30,23 @@ AnsiString WithCrLfBreaks(std::string_view text) {
   }
   return out;
 }
+
+// The display column where the line's bytes up to `end` end: a tab goes on to the next stop,
+// and a character that starts before `end` counts whole.
+int ColumnAt(std::string_view text, std::size_t end) {
+  int col = 0;
+  for (std::size_t i = 0; i < text.size() && i < end;) {
+    if (text[i] == '\t') {
+      col = (col / kTabStop + 1) * kTabStop;
+      ++i;
+    } else {
+      const std::size_t n = rtl::CharLength(text, i);
+      col += static_cast<int>(n);
+      i += n;
+    }
+  }
+  return col;
+}
 }  // namespace
 
 // ---- The lines view --------------------------------------------------------------------------
@@ -155,18 +172,7 @@ const TMemo::TabTail& TMemo::Tail(int line) const {
     const std::string_view text = LineText(line);
     const std::size_t tab = text.rfind('\t');
     if (tab == std::string_view::npos) return tail = {0, 0};
-    int col = 0;
-    for (std::size_t i = 0; i <= tab;) {
-      if (text[i] == '\t') {
-        col = (col / kTabStop + 1) * kTabStop;
-        ++i;
-      } else {
-        const std::size_t n = rtl::CharLength(text, i);
-        col += static_cast<int>(n);
-        i += n;
-      }
-    }
-    tail = {tab + 1, col};
+    tail = {tab + 1, ColumnAt(text, tab + 1)};
   }
   return tail;
 }
@@ -317,18 +323,7 @@ int TMemo::DisplayColumn(int line, std::size_t byteColumn) const {
     const std::size_t end = boundary == at ? at : boundary + rtl::CharLength(text, boundary);
     return tail.column + static_cast<int>(end - tail.offset);
   }
-  int col = 0;
-  for (std::size_t i = 0; i < text.size() && i < byteColumn;) {
-    if (text[i] == '\t') {
-      col = (col / kTabStop + 1) * kTabStop;
-      ++i;
-    } else {
-      const std::size_t n = rtl::CharLength(text, i);
-      col += static_cast<int>(n);
-      i += n;
-    }
-  }
-  return col;
+  return ColumnAt(text, byteColumn);
 }
 
 std::size_t TMemo::ByteColumnAt(int line, int displayColumn) const {
