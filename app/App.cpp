@@ -101,10 +101,7 @@ void MapDrives(const std::vector<DriveMapping>& drives) {
 
 fs::path PackagePath(const Options& o) {
   // The default: the package built beside the program, else the one installed with it.
-  fs::path package = o.package ? *o.package : ProgramDirectory() / "RanvikD2007.so";
-  std::error_code exists;
-  if (!o.package && !fs::exists(package, exists))
-    package = InstalledLibraryDirectory() / "RanvikD2007.so";
+  const fs::path package = o.package ? *o.package : ProgramLibrary("RanvikD2007.so");
   std::error_code ec;
   if (!fs::is_regular_file(package, ec))
     throw UsageError("package " + package.string() + ": no such file");
@@ -326,7 +323,7 @@ int Run(const std::vector<std::string>& args) {
     frontEnd = std::move(front);
   } else {
     try {
-      frontEnd = vcl::StartTerminalFrontEnd();
+      frontEnd = vcl::StartTerminalFrontEnd(ProgramLibrary(vcl::kTerminalLibrary));
     } catch (const std::exception& e) {
       throw UsageError("cannot start the terminal: " + rtl::AnsiToUtf8(e.what()));
     }

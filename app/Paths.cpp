@@ -23,6 +23,12 @@ fs::path InstalledLibraryDirectory() {
   return (ProgramDirectory() / RANVIK_INSTALLED_LIBRARIES).lexically_normal();
 }
 
+fs::path ProgramLibrary(const std::string& name) {
+  const fs::path beside = ProgramDirectory() / name;
+  std::error_code ec;
+  return fs::exists(beside, ec) ? beside : InstalledLibraryDirectory() / name;
+}
+
 fs::path InstalledDataDirectory() {
   return (ProgramDirectory() / RANVIK_INSTALLED_DATA).lexically_normal();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace app {
 
@@ -13,5 +14,7 @@ std::filesystem::path ProgramDirectory();
 // relative to the program's own, so an installed tree works wherever it was put.
 std::filesystem::path InstalledLibraryDirectory();
 std::filesystem::path InstalledDataDirectory();
+// A library of the program's: the one built beside it, else the one installed with it.
+std::filesystem::path ProgramLibrary(const std::string& name);
 
 }  // namespace app

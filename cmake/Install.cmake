@@ -8,7 +8,8 @@ set(RANVIK_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ranvik)
 file(RELATIVE_PATH ranvik_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${RANVIK_INSTALL_LIBRARIES})
 file(RELATIVE_PATH ranvik_bin_to_data /${CMAKE_INSTALL_BINDIR} /${RANVIK_INSTALL_DATA})
 
-set_target_properties(ranvik-ide PROPERTIES INSTALL_RPATH "\$ORIGIN/${ranvik_bin_to_lib}")
+# Beside itself in the build tree, in the library folder once installed.
+set_target_properties(ranvik-ide PROPERTIES INSTALL_RPATH "\$ORIGIN;\$ORIGIN/${ranvik_bin_to_lib}")
 target_compile_definitions(ranvik-ide PRIVATE RANVIK_INSTALLED_LIBRARIES="${ranvik_bin_to_lib}"
                                               RANVIK_INSTALLED_DATA="${ranvik_bin_to_data}")
 install(TARGETS ranvik-ide RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -18,7 +19,6 @@ foreach(library RanvikD2007 ranvik-platform vcl-terminal)
   if(TARGET ${library})
     get_target_property(type ${library} TYPE)
     if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
-      set_target_properties(${library} PROPERTIES INSTALL_RPATH "\$ORIGIN")
       install(TARGETS ${library} LIBRARY DESTINATION ${RANVIK_INSTALL_LIBRARIES})
     endif()
   endif()

@@ -4,7 +4,9 @@
 // file, synced, renamed over the old one and its folder synced, in this process. Interleaved
 // round by round, with where the time goes: process start (--version), package load (--list of
 // nothing), opening the project (--list of the project) and the save itself (the rest). Medians
-// of fresh processes; the spread is the quartiles of the rounds' ratios.
+// of fresh processes; the spread is the quartiles of the rounds' ratios. Beside it, the same
+// durable work done by a process that does nothing else (ranvik-durable-write, static C): what
+// starting any process that saves costs here on top.
 //   ranvik-bench-app [REPETITIONS]
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   const fs::path demo = fs::path(RANVIK_SOURCE_DIR) / "examples" / "Demo";
   const std::string program = (fs::path(RANVIK_BINARY_DIR) / "bin" / "ranvik-ide").string();
+  const std::string durableWrite =
+      (fs::path(RANVIK_BINARY_DIR) / "bin" / "ranvik-durable-write").string();
   try {
     bench::Scratch scratch("ranvik-bench");
     const fs::path root = scratch.path();
@@ -37,16 +41,18 @@ int main(int argc, char** argv) {
     for (const auto& e : fs::directory_iterator(demo))
       if (e.is_regular_file()) files.push_back(e.path());
 
-    std::vector<Timed> bare, start, load, open, whole, floor;
+    std::vector<Timed> bare, start, load, open, whole, floor, processFloor;
     for (int i = 0; i < reps; ++i) {
       const fs::path rep = root / std::to_string(i);
       const fs::path project = rep / "Work" / "Demo";
       fs::create_directories(project);
       for (const fs::path& f : files) fs::copy_file(f, project / f.filename());
       // The floor replaces an old .res, as the save does, and makes a new manifest.
-      const fs::path floorDir = rep / "floor";
-      fs::create_directories(floorDir);
-      fs::copy_file(demo / "Demo.res", floorDir / "Demo.res");
+      const fs::path floorDir = rep / "floor", processFloorDir = rep / "process-floor";
+      for (const fs::path& dir : {floorDir, processFloorDir}) {
+        fs::create_directories(dir);
+        fs::copy_file(demo / "Demo.res", dir / "Demo.res");
+      }
       bench::Settle();
 
       const std::vector<std::string> drive{program, "--drive", "C:=" + rep.string()};
@@ -67,12 +73,18 @@ int main(int argc, char** argv) {
       floor.push_back(
           bench::DurableWrite({{project / "Demo.exe.manifest", floorDir / "Demo.exe.manifest"},
                                {project / "Demo.res", floorDir / "Demo.res"}}));
+      bench::Settle();
+      processFloor.push_back(
+          bench::Run({durableWrite, (project / "Demo.exe.manifest").string(),
+                      (processFloorDir / "Demo.exe.manifest").string(),
+                      (project / "Demo.res").string(), (processFloorDir / "Demo.res").string()}));
       fs::remove_all(rep);
     }
 
     const double bareMs = bench::Median(bare).ms, startMs = bench::Median(start).ms,
                  loadMs = bench::Median(load).ms, openMs = bench::Median(open).ms,
-                 wholeMs = bench::Median(whole).ms, floorMs = bench::Median(floor).ms;
+                 wholeMs = bench::Median(whole).ms, floorMs = bench::Median(floor).ms,
+                 processFloorMs = bench::Median(processFloor).ms;
     std::printf("the demo's whole save, %d rounds (medians)\n", reps);
     std::printf(
         "  yardstick the two files made durable (manifest and .res: temporary, fsync, rename, "
@@ -84,6 +96,11 @@ int main(int argc, char** argv) {
     std::printf("    package load (--list):          %6.2f ms\n", loadMs - startMs);
     std::printf("    open the project (--list PROJ): %6.2f ms\n", openMs - loadMs);
     std::printf("    save (the rest):                %6.2f ms\n", wholeMs - openMs);
+    const bench::Ratio againstProcess = bench::Ratios(whole, processFloor);
+    std::printf(
+        "  the same two files made durable by a process that does only that (static C): %.2f "
+        "ms; the whole save against it: %s\n",
+        processFloorMs, bench::Figure(againstProcess).c_str());
     const bench::Ratio ratio = bench::Ratios(whole, floor);
     bench::PrintGoal("whole save against its least durable work", bench::Figure(ratio), "<= 1.3x",
                      ratio.median <= kGoal);

@@ -1,5 +1,7 @@
 #include "Run.h"
 
+#include "DurableWrite.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -69,48 +71,14 @@ namespace {
   throw std::runtime_error(what + " " + file.string() + ": " + std::strerror(err));
 }
 
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail("cannot open", folder);
-  const int synced = ::fsync(fd);
-  ::close(fd);
-  if (synced != 0) Fail("cannot sync", folder);
-}
-
 }  // namespace
 
 Timed DurableWrite(const std::vector<std::pair<fs::path, fs::path>>& sourceToTarget) {
   const auto start = std::chrono::steady_clock::now();
   for (const auto& [source, target] : sourceToTarget) {
-    const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".tmp");
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) Fail("cannot open", source);
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-      const int err = errno;
-      ::close(in);
-      Fail("cannot create", temporary, err);
-    }
-    bool copied = true, any = false;
-    for (ssize_t n; (n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0)) != 0;) {
-      if (n < 0) {
-        copied = false;
-        break;
-      }
-      any = true;
-    }
-    if (!copied && !any) {  // a file system without copy_file_range: read and write
-      copied = true;
-      char buffer[1 << 16];
-      for (ssize_t n; copied && (n = ::read(in, buffer, sizeof buffer)) != 0;)
-        copied = n > 0 && ::write(out, buffer, static_cast<std::size_t>(n)) == n;
-    }
-    const bool synced = copied && ::fsync(out) == 0;
-    ::close(in);
-    ::close(out);
-    if (!synced) Fail("cannot write", temporary);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) Fail("cannot rename", temporary);
-    SyncFolder(target.parent_path());
+    const char *what = "", *file = "";
+    if (ranvik_durable_write(source.c_str(), target.c_str(), &what, &file) != 0)
+      Fail(what, file);
   }
   Timed t;
   t.ms =

@@ -5,6 +5,7 @@
 // library only then. Uses rtl/.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "vcl/Forms.h"
@@ -43,9 +44,12 @@ class TerminalFrontEnd : public FrontEnd {
 // terminal's default). In libvcl-terminal.so.
 short TerminalColor(CellColor color, int colors, bool background);
 
-// A new TerminalFrontEnd, from libvcl-terminal.so beside libvcl.so, loaded on the first call
-// and kept to the end of the process. Throws rtl::Exception when the library cannot be loaded,
-// and whatever the front end's constructor throws.
-std::unique_ptr<FrontEnd> StartTerminalFrontEnd();
+// The name of the terminal front end's library.
+inline constexpr const char* kTerminalLibrary = "libvcl-terminal.so";
+
+// A new TerminalFrontEnd, from `file` (kTerminalLibrary where the program keeps its libraries),
+// loaded on the first call and kept to the end of the process. Throws rtl::Exception when the
+// library cannot be loaded, and whatever the front end's constructor throws.
+std::unique_ptr<FrontEnd> StartTerminalFrontEnd(const std::filesystem::path& file);
 
 }  // namespace vcl
