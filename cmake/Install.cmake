@@ -8,8 +8,9 @@ set(RANVIK_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ranvik)
 file(RELATIVE_PATH ranvik_bin_to_lib /${CMAKE_INSTALL_BINDIR} /${RANVIK_INSTALL_LIBRARIES})
 file(RELATIVE_PATH ranvik_bin_to_data /${CMAKE_INSTALL_BINDIR} /${RANVIK_INSTALL_DATA})
 
-# Beside itself in the build tree, in the library folder once installed.
-set_target_properties(ranvik-ide PROPERTIES INSTALL_RPATH "\$ORIGIN;\$ORIGIN/${ranvik_bin_to_lib}")
+# The program starts with no library of ours (the platform is inside it) and loads its package
+# and the terminal's front end by their paths (app/Paths.h), so it has no run path to search.
+set_target_properties(ranvik-ide PROPERTIES INSTALL_RPATH "")
 target_compile_definitions(ranvik-ide PRIVATE RANVIK_INSTALLED_LIBRARIES="${ranvik_bin_to_lib}"
                                               RANVIK_INSTALLED_DATA="${ranvik_bin_to_data}")
 install(TARGETS ranvik-ide RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

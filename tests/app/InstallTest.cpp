@@ -1,5 +1,7 @@
 // The program installed as Linux programs are: `cmake --install` into a scratch prefix, then run
-// from another folder as an ordinary user, and its manual page read with `man -l`.
+// from another folder as an ordinary user, and its manual page read with `man -l`; and the
+// program, built or installed, started from a folder that holds libraries of the names it
+// loads, which it must never take from there.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -27,6 +29,31 @@ RunResult RunFrom(const fs::path& folder, const fs::path& program,
   return testsupport::RunProgram("/bin/sh", all, options);
 }
 
+// Files named as every library the program, its package and the terminal front end load, in
+// the folder the program is started from. A loader that searched that folder would take one and
+// fail to start ("file too short").
+void PlantDecoyLibraries(const fs::path& folder) {
+  for (const char* name :
+       {"libstdc++.so.6", "libc.so.6", "libm.so.6", "libgcc_s.so.1", "libncursesw.so.6",
+        "libtinfo.so.6", "libranvik-platform.so", "libvcl-terminal.so", "RanvikD2007.so"})
+    WriteBytes(folder / name, "not a library\n");
+}
+
+TEST(Loader, NeverTakesALibraryFromTheFolderTheProgramStartsIn) {
+  TempDir tmp;
+  PlantDecoyLibraries(tmp.path());
+  RunOptions keys;
+  keys.input = "~{TAB 2}~{ESC}";
+  keys.env = {{"TMPDIR", tmp.path().string()}};
+  const RunResult demo =
+      RunFrom(tmp.path(), testsupport::ProgramPath(), {"--demo", "--keys", "-"}, keys);
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  EXPECT_TRUE(demo.ErrHas("Loaded package " + testsupport::PackageLibrary().string() +
+                          ": Application Manifest Add-In by Velmor Drask"))
+      << demo.err;
+  EXPECT_TRUE(demo.ErrHas("  written C:\\Work\\Demo\\Demo.exe.manifest")) << demo.err;
+}
+
 TEST(Install, IntoAPrefixRunsFromAnyFolderAsAnyUserAndHasItsManualPage) {
   TempDir tmp;
   // Everyone may pass through the scratch folder to the prefix, as through /usr.
@@ -50,6 +77,7 @@ TEST(Install, IntoAPrefixRunsFromAnyFolderAsAnyUserAndHasItsManualPage) {
   fs::create_directories(home);
   if (root && chown(home.c_str(), kNobody, kNobody) != 0) FAIL() << "chown " << home;
   as.env = {{"TMPDIR", home.string()}, {"HOME", home.string()}};
+  PlantDecoyLibraries(home);
 
   const RunResult list = RunFrom(home, program, {"--list"}, as);
   ASSERT_EQ(list.status, 0) << list.err;
