@@ -14,14 +14,11 @@ set_target_properties(ranvik-ide PROPERTIES INSTALL_RPATH "")
 target_compile_definitions(ranvik-ide PRIVATE RANVIK_INSTALLED_LIBRARIES="${ranvik_bin_to_lib}"
                                               RANVIK_INSTALLED_DATA="${ranvik_bin_to_data}")
 install(TARGETS ranvik-ide RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The package, the platform library the program and the package share, and the terminal front
-# end loaded on first use; whichever of them are shared (the IDE is inside the program).
-foreach(library RanvikD2007 ranvik-platform vcl-terminal)
+# The package and the terminal front end loaded on first use (the platform and the IDE are
+# inside the program).
+foreach(library RanvikD2007 vcl-terminal)
   if(TARGET ${library})
-    get_target_property(type ${library} TYPE)
-    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
-      install(TARGETS ${library} LIBRARY DESTINATION ${RANVIK_INSTALL_LIBRARIES})
-    endif()
+    install(TARGETS ${library} LIBRARY DESTINATION ${RANVIK_INSTALL_LIBRARIES})
   endif()
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/Demo/ DESTINATION ${RANVIK_INSTALL_DATA}/Demo
