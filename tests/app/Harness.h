@@ -34,6 +34,13 @@ using testsupport::Tree;
 using testsupport::TreeOf;
 using testsupport::WriteBytes;
 
+// A word for the shell, quoted so that it stands as it is.
+inline std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 // A temporary folder that is the program's drive C:, and the arguments of a run on it fed a key
 // script.
 struct Workspace {

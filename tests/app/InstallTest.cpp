@@ -6,9 +6,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "Harness.h"
+#include "support/Tmux.h"
 
 namespace apptest {
 namespace {
@@ -98,6 +101,24 @@ TEST(Install, IntoAPrefixRunsFromAnyFolderAsAnyUserAndHasItsManualPage) {
   EXPECT_TRUE(saved) << "the demo's copy is in the user's TMPDIR";
   // Nothing was written next to the program.
   EXPECT_EQ(TreeOf(prefix), installed);
+
+  // On a terminal the installed program loads the terminal's front end from its library folder
+  // (as the suite's own user: the terminal is tmux's).
+  if (testsupport::HaveTmux()) {
+    const fs::path status = home / "status.txt";
+    testsupport::Tmux tmux("ranvik-install", "ide");
+    ASSERT_TRUE(tmux.Start(80, 24,
+                           {"cd " + Quoted(home.string()) + " && TERM=xterm-256color TMPDIR=" +
+                            Quoted(home.string()) + " " + Quoted(program.string()) +
+                            " --demo 2>/dev/null; echo $? >" + Quoted(status.string())}));
+    std::string screen;
+    ASSERT_TRUE(tmux.WaitFor("New Items", screen)) << screen;
+    tmux.Keys({"q"});
+    ASSERT_TRUE(tmux.WaitFor("New Items", screen, false)) << screen;
+    for (int i = 0; i < 100 && !ReadBytes(status).ends_with('\n'); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadBytes(status), "0\n");
+  }
 
   // The manual page says what --help says.
   const std::string manProgram = Which("man");

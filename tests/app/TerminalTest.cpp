@@ -16,12 +16,6 @@
 namespace apptest {
 namespace {
 
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 using testsupport::HaveTmux;
 
 // A shell command line (the program, its redirections) in a tmux session of its own.
