@@ -143,6 +143,9 @@ void Ide::Impl::TellOpened(const Project& project) {
 
 std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& fileName,
                                                    int& failed) {
+  // The group's folders are listed once for all the lookups of its members' files; nothing
+  // is written while they are read, and the scope ends before anything is shown.
+  std::optional<win::FolderListingScope> listings(std::in_place);
   GroupListing listing;
   std::shared_ptr<ProjectGroup> group = ProjectGroup::Open(fileName, &listing);
   // Each line, and whether the user is told of it on the screen too.
@@ -176,6 +179,7 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
     group->AddProject(project);
     if (static_cast<int>(i) == listing.active) named = project.get();
   }
+  listings.reset();
   if (named) group->SetActiveProject(named);
   modules.push_back({nullptr, group});
   const std::size_t count = group->Projects().size();
@@ -190,7 +194,11 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
 std::shared_ptr<Project> Ide::Impl::OpenProject(Ide& ide, const AnsiString& fileName) {
   if (std::shared_ptr<Project> open = Find(fileName)) return open;
   std::vector<std::string> warnings;
-  std::shared_ptr<Project> project = Project::Open(fileName, &warnings);
+  std::shared_ptr<Project> project;
+  {
+    const win::FolderListingScope listings;
+    project = Project::Open(fileName, &warnings);
+  }
   if (std::shared_ptr<Project> open = Find(project->FileName())) return open;
   for (const std::string& w : warnings) ide.Message(w);
   Index(project);

@@ -1,0 +1,103 @@
+// Folder listings: one reader of a folder's names, and the listings a FolderListingScope keeps so
+// that many lookups in few folders list each folder once.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <memory>
+
+#include "Internal.h"
+#include "rtl/CodePage.h"
+#include "rtl/Text.h"
+
+namespace win {
+namespace detail {
+
+std::u16string FoldCase(std::string_view utf8) {
+  return rtl::WideUpperCase(rtl::Utf8ToUtf16(utf8));
+}
+
+FolderListing::FolderListing(std::vector<std::string> names) : names_(std::move(names)) {
+  std::sort(names_.begin(), names_.end());
+}
+
+bool FolderListing::Has(std::string_view name) const {
+  return std::binary_search(names_.begin(), names_.end(), name,
+                            [](std::string_view a, std::string_view b) { return a < b; });
+}
+
+std::optional<std::string> FolderListing::MatchIgnoringCase(std::string_view name) const {
+  if (!foldedMade_) {
+    // Each name folded once for the listing's life, so lookups stay cheap in a large folder.
+    folded_.reserve(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) folded_.emplace(FoldCase(names_[i]), i);
+    foldedMade_ = true;
+  }
+  const auto it = folded_.find(FoldCase(name));
+  if (it == folded_.end()) return std::nullopt;
+  return names_[it->second];
+}
+
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  // An entry that cannot be read ends the listing with what was read, as a lookup that stops
+  // there would.
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+namespace {
+
+thread_local int scopeDepth = 0;
+// While scopeDepth > 0: each folder tried, and its listing (nullptr: it could not be listed).
+thread_local std::unordered_map<std::string, std::unique_ptr<FolderListing>> kept;
+
+}  // namespace
+
+bool KeepingListings() {
+  return scopeDepth > 0;
+}
+
+const FolderListing* ListedAlready(const std::string& folder, bool* known) {
+  if (known) *known = false;
+  if (scopeDepth == 0) return nullptr;
+  const auto it = kept.find(folder);
+  if (it == kept.end()) return nullptr;
+  if (known) *known = true;
+  return it->second.get();
+}
+
+const FolderListing* KeptListing(const std::string& folder) {
+  if (scopeDepth == 0) return nullptr;
+  auto it = kept.find(folder);
+  if (it == kept.end()) {
+    std::optional<std::vector<std::string>> names = ListFolder(folder);
+    it = kept.emplace(folder, names ? std::make_unique<FolderListing>(std::move(*names)) : nullptr)
+             .first;
+  }
+  return it->second.get();
+}
+
+void ForgetListings() {
+  kept.clear();
+}
+
+}  // namespace detail
+
+FolderListingScope::FolderListingScope() {
+  ++detail::scopeDepth;
+}
+
+FolderListingScope::~FolderListingScope() {
+  if (--detail::scopeDepth == 0) detail::ForgetListings();
+}
+
+}  // namespace win
