@@ -185,8 +185,7 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
   return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
-                                                  std::size_t maxSize,
+std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath, std::size_t maxSize,
                                                   std::optional<FileIdentity>& identity) {
   identity.reset();
   auto bytes = ReadEntry(windowsPath, maxSize, &identity);

@@ -1,11 +1,14 @@
 // Folder listings: one reader of a folder's names, and the listings a FolderListingScope keeps so
 // that many lookups in few folders list each folder once.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 
 #include "Internal.h"
 #include "rtl/CodePage.h"
@@ -40,17 +43,27 @@ std::optional<std::string> FolderListing::MatchIgnoringCase(std::string_view nam
 }
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return std::nullopt;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   std::vector<std::string> names;
-  // An entry that cannot be read ends the listing with what was read, as a lookup that stops
-  // there would.
-  while (const dirent* entry = ::readdir(dir)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    names.emplace_back(name);
+  // Read straight into a buffer of our own: a folder is listed for every project opened, and
+  // the directory stream's large buffer on the heap would be taken and given back each time.
+  alignas(dirent64) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    // An entry that cannot be read ends the listing with what was read, as a lookup that stops
+    // there would.
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      names.emplace_back(name);
+    }
   }
-  ::closedir(dir);
+  ::close(fd);
   return names;
 }
 

@@ -116,8 +116,7 @@ std::string ParentOf(const Spelled& s) {
 }
 
 // The last name looked up in its folder's listing: exactly, else ignoring case, else missing.
-fs::path FromListing(const Spelled& s, const detail::FolderListing& listing,
-                     detail::Mapped& how) {
+fs::path FromListing(const Spelled& s, const detail::FolderListing& listing, detail::Mapped& how) {
   const std::string& last = s.names.back();
   if (listing.Has(last)) return fs::path(s.exact);
   if (std::optional<std::string> match = listing.MatchIgnoringCase(last))

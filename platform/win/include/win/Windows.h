@@ -105,8 +105,7 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
 // The same, and `identity` set to the identity of the state whose bytes were read, taken from
 // the descriptor that read them (so it belongs to those bytes, whatever the name points to by
 // then); std::nullopt when the file changed while it was read, for the caller to read it again.
-std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
-                                                  std::size_t maxSize,
+std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath, std::size_t maxSize,
                                                   std::optional<FileIdentity>& identity);
 
 // Writes a file the user keeps: a temporary file in the same folder is written in full, synced
