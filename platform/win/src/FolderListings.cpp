@@ -42,9 +42,12 @@ std::optional<std::string> FolderListing::MatchIgnoringCase(std::string_view nam
   return names_[it->second];
 }
 
-std::optional<std::vector<std::string>> ListFolder(const std::string& folder) {
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder, int* error) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    if (error) *error = errno;
+    return std::nullopt;
+  }
   std::vector<std::string> names;
   // Read straight into a buffer of our own: a folder is listed for every project opened, and
   // the directory stream's large buffer on the heap would be taken and given back each time.
@@ -92,7 +95,13 @@ const FolderListing* KeptListing(const std::string& folder) {
   if (scopeDepth == 0) return nullptr;
   auto it = kept.find(folder);
   if (it == kept.end()) {
-    std::optional<std::vector<std::string>> names = ListFolder(folder);
+    int error = 0;
+    std::optional<std::vector<std::string>> names = ListFolder(folder, &error);
+    // A folder that is not there (or no folder, or not ours to read) stays so for the scope;
+    // one that could not be opened for want of descriptors or memory is tried again.
+    if (!names && error != ENOENT && error != ENOTDIR && error != EACCES && error != ELOOP &&
+        error != ENAMETOOLONG)
+      return nullptr;
     it = kept.emplace(folder, names ? std::make_unique<FolderListing>(std::move(*names)) : nullptr)
              .first;
   }

@@ -1,5 +1,6 @@
-// Pieces shared by the files of the Windows layer: the thread's last error, the fault
-// controls and the file observers. Private to platform/win.
+// Pieces shared by the files of the Windows layer: the thread's last error, path mapping with
+// its reasons, folder listings, the fault controls and the file observers. Private to
+// platform/win.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +67,8 @@ class FolderListing {
 };
 
 // The names in a Linux folder; std::nullopt when it cannot be listed (missing, not a folder,
-// no right to read it).
-std::optional<std::vector<std::string>> ListFolder(const std::string& folder);
+// no right to read it, no descriptor left), with *error set to the errno value.
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder, int* error = nullptr);
 
 // Whether a FolderListingScope lives on this thread.
 bool KeepingListings();
