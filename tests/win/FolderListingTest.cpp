@@ -70,6 +70,24 @@ TEST(FolderListingScopeTest, ChangesThroughTheLayerAreSeenAndTheDiskOnceTheScope
   EXPECT_TRUE(win::FileExists("C:\\Work\\other.res"));
 }
 
+// More folders than a scope keeps listed at once: those it let go are listed again when asked.
+TEST(FolderListingScopeTest, ManyFoldersAreAnsweredAsOne) {
+  testsupport::DriveC dir;
+  constexpr int kFolders = 150;
+  for (int i = 0; i < kFolders; ++i) dir.Write("P" + std::to_string(i) + "\\P.RES", "res");
+  const win::FolderListingScope listings;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kFolders; ++i) {
+      const std::string folder = "C:\\P" + std::to_string(i) + "\\";
+      SCOPED_TRACE(folder);
+      EXPECT_TRUE(win::FileExists(folder + "p.res"));
+      EXPECT_FALSE(win::FileExists(folder + "Q.res"));
+      EXPECT_EQ(win::ToLinuxPath(folder + "p.Res"),
+                dir.Root() / ("P" + std::to_string(i)) / "P.RES");
+    }
+  }
+}
+
 TEST(ReadFileIdentityTest, TheIdentityIsThatOfTheStateRead) {
   testsupport::DriveC dir;
   dir.Write("App.dproj", "<Project/>");

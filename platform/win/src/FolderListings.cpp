@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <unordered_map>
 
@@ -72,9 +73,45 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder, in
 
 namespace {
 
+// What a scope keeps at most: the folders it used last, so a group of many projects, each in a
+// folder of its own, holds a few listings at a time rather than all of them; and the names of
+// those folders together (one folder larger than that is still kept, alone).
+constexpr std::size_t kMaxFolders = 64;
+constexpr std::size_t kMaxNames = std::size_t{1} << 20;
+
+struct Kept {
+  std::string folder;
+  std::unique_ptr<FolderListing> listing;  // nullptr: it could not be listed
+};
+
 thread_local int scopeDepth = 0;
-// While scopeDepth > 0: each folder tried, and its listing (nullptr: it could not be listed).
-thread_local std::unordered_map<std::string, std::unique_ptr<FolderListing>> kept;
+// While scopeDepth > 0: the folders tried, the most recently used first, and an index into them
+// (its keys view the folders' names in the list, which stay where they are).
+thread_local std::list<Kept> kept;
+thread_local std::unordered_map<std::string_view, std::list<Kept>::iterator> keptIndex;
+thread_local std::size_t keptNames = 0;
+
+const Kept* Find(const std::string& folder) {
+  const auto it = keptIndex.find(folder);
+  if (it == keptIndex.end()) return nullptr;
+  kept.splice(kept.begin(), kept, it->second);
+  return &*it->second;
+}
+
+std::size_t NamesOf(const Kept& k) {
+  return k.listing ? k.listing->Size() : 0;
+}
+
+void Keep(const std::string& folder, std::unique_ptr<FolderListing> listing) {
+  kept.push_front({folder, std::move(listing)});
+  keptIndex.emplace(kept.front().folder, kept.begin());
+  keptNames += NamesOf(kept.front());
+  while (kept.size() > 1 && (kept.size() > kMaxFolders || keptNames > kMaxNames)) {
+    keptNames -= NamesOf(kept.back());
+    keptIndex.erase(kept.back().folder);
+    kept.pop_back();
+  }
+}
 
 }  // namespace
 
@@ -85,31 +122,30 @@ bool KeepingListings() {
 const FolderListing* ListedAlready(const std::string& folder, bool* known) {
   if (known) *known = false;
   if (scopeDepth == 0) return nullptr;
-  const auto it = kept.find(folder);
-  if (it == kept.end()) return nullptr;
+  const Kept* k = Find(folder);
+  if (!k) return nullptr;
   if (known) *known = true;
-  return it->second.get();
+  return k->listing.get();
 }
 
 const FolderListing* KeptListing(const std::string& folder) {
   if (scopeDepth == 0) return nullptr;
-  auto it = kept.find(folder);
-  if (it == kept.end()) {
-    int error = 0;
-    std::optional<std::vector<std::string>> names = ListFolder(folder, &error);
-    // A folder that is not there (or no folder, or not ours to read) stays so for the scope;
-    // one that could not be opened for want of descriptors or memory is tried again.
-    if (!names && error != ENOENT && error != ENOTDIR && error != EACCES && error != ELOOP &&
-        error != ENAMETOOLONG)
-      return nullptr;
-    it = kept.emplace(folder, names ? std::make_unique<FolderListing>(std::move(*names)) : nullptr)
-             .first;
-  }
-  return it->second.get();
+  if (const Kept* k = Find(folder)) return k->listing.get();
+  int error = 0;
+  std::optional<std::vector<std::string>> names = ListFolder(folder, &error);
+  // A folder that is not there (or no folder, or not ours to read) stays so for the scope;
+  // one that could not be opened for want of descriptors or memory is tried again.
+  if (!names && error != ENOENT && error != ENOTDIR && error != EACCES && error != ELOOP &&
+      error != ENAMETOOLONG)
+    return nullptr;
+  Keep(folder, names ? std::make_unique<FolderListing>(std::move(*names)) : nullptr);
+  return kept.front().listing.get();
 }
 
 void ForgetListings() {
+  keptIndex.clear();
   kept.clear();
+  keptNames = 0;
 }
 
 }  // namespace detail

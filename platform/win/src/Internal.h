@@ -58,6 +58,7 @@ class FolderListing {
   bool Has(std::string_view name) const;
   // The entry whose name equals `name` but for case; the first in name order when several do.
   std::optional<std::string> MatchIgnoringCase(std::string_view name) const;
+  std::size_t Size() const { return names_.size(); }
 
  private:
   std::vector<std::string> names_;  // in name order
@@ -72,8 +73,9 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder, in
 
 // Whether a FolderListingScope lives on this thread.
 bool KeepingListings();
-// While KeepingListings(): the folder's listing, listed now if this scope has not listed it yet;
-// nullptr when it cannot be listed (also remembered). nullptr outside a scope.
+// While KeepingListings(): the folder's listing, listed now if this scope has not listed it yet
+// (or no longer keeps it: a scope keeps the folders it used last); nullptr when it cannot be
+// listed (also remembered), and outside a scope. Valid until the next folder is listed.
 const FolderListing* KeptListing(const std::string& folder);
 // The folder's listing only if it was listed already in this scope: never touches the disk.
 // *known is set to whether the folder was tried (a folder that could not be listed is known).

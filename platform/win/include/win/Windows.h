@@ -156,8 +156,10 @@ class FolderSyncBatch {
 // While one lives on this thread, a folder listed to match a name case-insensitively is listed
 // once: that listing answers every later lookup in the folder, exact names and absent ones
 // included, until the outermost scope ends. For the IDE while it opens a project or a group,
-// which looks up many names in few folders. A change made through this layer (a write or a
-// deletion) forgets what was listed, and outside a scope every lookup asks the disk.
+// which looks up many names in each folder. Only the folders used last are kept (a few dozen,
+// and about a million names together; a larger folder alone), so memory stays near one listing
+// however many folders a group spans. A change made through this layer (a write or a deletion)
+// forgets what was listed, and outside a scope every lookup asks the disk.
 class FolderListingScope {
  public:
   FolderListingScope();
