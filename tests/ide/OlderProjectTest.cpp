@@ -182,6 +182,23 @@ TEST(OpenOlderProject, ADprojAnotherProgramWroteMeanwhileIsNotOverwritten) {
   }
 }
 
+// The folder was looked at while the project opened, and found without a .dproj; one another
+// program writes afterwards, in whatever case, is there for the save all the same.
+TEST(OpenOlderProject, ADprojWrittenAfterTheOpenInAnotherCaseIsSeen) {
+  Sandbox sandbox;
+  Ide ide;
+  ide.OpenFile("C:\\Work\\Older\\Seven\\Seven.dpr");
+  const std::string theirs = "<Project>theirs</Project>";
+  sandbox.Write("Work\\Older\\Seven\\SEVEN.DPROJ", theirs);
+  const SaveResult result = ide.ProjectAt(0)->Save(true);
+  EXPECT_EQ(result.kind, SaveResult::Failed);
+  EXPECT_EQ(result.reason,
+            "C:\\Work\\Older\\Seven\\Seven.dproj: created by another program since the "
+            "project was imported; not overwritten. Reopen the project to use that file.");
+  EXPECT_EQ(sandbox.Read("Work\\Older\\Seven\\SEVEN.DPROJ"), theirs);
+  EXPECT_FALSE(std::filesystem::exists(sandbox.At("Work\\Older\\Seven\\Seven.dproj")));
+}
+
 TEST(OpenOlderProject, WhatIsNoProjectIsRefusedSayingWhatOpens) {
   Sandbox sandbox;
   sandbox.Write("Work\\Older\\Picture.dproj", "\x89PNG\r\n\x1a\n");

@@ -56,51 +56,69 @@ class PathTableTest : public ::testing::Test {
   testsupport::DriveC dir_;
 };
 
+const PathRow kPathRows[] = {
+    // exact names, either separator
+    {1252, "C:\\Work\\Demo\\Demo.dproj", "Work/Demo/Demo.dproj"},
+    {1252, "C:/Work/Demo/Demo.dproj", "Work/Demo/Demo.dproj"},
+    {1252, "c:\\Work\\Demo\\", "Work/Demo"},
+    {1252, "C:\\", ""},
+    // names in another case are matched; the disk's case is kept
+    {1252, "C:\\WORK\\demo\\DEMO.DPROJ", "Work/Demo/Demo.dproj"},
+    {1252, "C:\\work\\mixed.txt", "Work/Mixed.TXT"},
+    {1252, "C:\\Work\\CAF\xC9\\n\xE9.TXT", "Work/Caf\u00E9/N\u00C9.txt"},
+    // a missing last component is kept as given (a file about to be created)
+    {1252, "C:\\work\\demo\\Demo.exe.manifest", "Work/Demo/Demo.exe.manifest"},
+    // a missing folder: the rest is kept as given
+    {1252, "C:\\work\\Nope\\demo\\x", "Work/Nope/demo/x"},
+    // "." and ".." by name, never above the root
+    {1252, "C:\\Work\\.\\Demo\\Sub\\..\\Demo.dproj", "Work/Demo/Demo.dproj"},
+    {1252, "C:\\..\\..\\Work", "Work"},
+    {1252, "C:\\Work\\..\\..\\..\\etc", "etc"},
+    {1252, "C:\\\\Work\\\\\\Demo", "Work/Demo"},
+    // code page 932: a name with trail byte 0x5C is one name, in a folder and at the end
+    {932, "C:\\Work\\\x95\x5C\\\x95\x5C\x8E\xA6.txt", "Work/\u8868/\u8868\u793A.txt"},
+    {932, "C:\\Work\\\x95\x5C", "Work/\u8868"},
+    {932, "C:\\work\\\x95\x5C\\NEW\x95\x5C", "Work/\u8868/NEW\u8868"},
+    {932, "C:\\WORK\\DEMO\\demo.DPROJ", "Work/Demo/Demo.dproj"},
+    // the same bytes in 1252 are two characters and a separator
+    {1252, "C:\\Work\\\x95\x5C", "Work/\u2022"},
+    // not absolute on a mapped drive
+    {1252, "Work\\Demo", "-"},
+    {1252, "C:Work", "-"},
+    {1252, "C:", "-"},
+    {1252, "", "-"},
+    {1252, "\\\\server\\share\\x", "-"},
+    {1252, "Q:\\Work", "-"},
+    {1252, "1:\\Work", "-"},
+    {1252, std::string("C:\\Work\0/etc", 12), "-"},
+};
+
 TEST_F(PathTableTest, WindowsPathsMapOntoTheDrive) {
-  const PathRow rows[] = {
-      // exact names, either separator
-      {1252, "C:\\Work\\Demo\\Demo.dproj", "Work/Demo/Demo.dproj"},
-      {1252, "C:/Work/Demo/Demo.dproj", "Work/Demo/Demo.dproj"},
-      {1252, "c:\\Work\\Demo\\", "Work/Demo"},
-      {1252, "C:\\", ""},
-      // names in another case are matched; the disk's case is kept
-      {1252, "C:\\WORK\\demo\\DEMO.DPROJ", "Work/Demo/Demo.dproj"},
-      {1252, "C:\\work\\mixed.txt", "Work/Mixed.TXT"},
-      {1252, "C:\\Work\\CAF\xC9\\n\xE9.TXT", "Work/Caf\u00E9/N\u00C9.txt"},
-      // a missing last component is kept as given (a file about to be created)
-      {1252, "C:\\work\\demo\\Demo.exe.manifest", "Work/Demo/Demo.exe.manifest"},
-      // a missing folder: the rest is kept as given
-      {1252, "C:\\work\\Nope\\demo\\x", "Work/Nope/demo/x"},
-      // "." and ".." by name, never above the root
-      {1252, "C:\\Work\\.\\Demo\\Sub\\..\\Demo.dproj", "Work/Demo/Demo.dproj"},
-      {1252, "C:\\..\\..\\Work", "Work"},
-      {1252, "C:\\Work\\..\\..\\..\\etc", "etc"},
-      {1252, "C:\\\\Work\\\\\\Demo", "Work/Demo"},
-      // code page 932: a name with trail byte 0x5C is one name, in a folder and at the end
-      {932, "C:\\Work\\\x95\x5C\\\x95\x5C\x8E\xA6.txt", "Work/\u8868/\u8868\u793A.txt"},
-      {932, "C:\\Work\\\x95\x5C", "Work/\u8868"},
-      {932, "C:\\work\\\x95\x5C\\NEW\x95\x5C", "Work/\u8868/NEW\u8868"},
-      {932, "C:\\WORK\\DEMO\\demo.DPROJ", "Work/Demo/Demo.dproj"},
-      // the same bytes in 1252 are two characters and a separator
-      {1252, "C:\\Work\\\x95\x5C", "Work/\u2022"},
-      // not absolute on a mapped drive
-      {1252, "Work\\Demo", "-"},
-      {1252, "C:Work", "-"},
-      {1252, "C:", "-"},
-      {1252, "", "-"},
-      {1252, "\\\\server\\share\\x", "-"},
-      {1252, "Q:\\Work", "-"},
-      {1252, "1:\\Work", "-"},
-      {1252, std::string("C:\\Work\0/etc", 12), "-"},
-  };
-  for (const PathRow& r : rows) Check(r);
+  for (const PathRow& r : kPathRows) Check(r);
+}
+
+// Folders listed once for many lookups give the same answers: the first pass lists them, the
+// second answers from the listings.
+TEST_F(PathTableTest, ListedFoldersMapAsTheDiskDoes) {
+  const win::FolderListingScope listings;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    for (const PathRow& r : kPathRows) Check(r);
+  }
 }
 
 TEST_F(PathTableTest, ExactNameWinsOverAnotherCase) {
   dir_.MakeDir("Work/demo");  // beside Work/Demo
-  Check({1252, "C:\\Work\\demo", "Work/demo"});
-  Check({1252, "C:\\Work\\Demo", "Work/Demo"});
-  Check({1252, "C:\\Work\\DEMO", "Work/Demo"});  // no exact match: the first in name order
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "folders listed" : "disk asked");
+    std::optional<win::FolderListingScope> listings;
+    if (listed) listings.emplace();
+    for (int pass = 0; pass < 2; ++pass) {
+      Check({1252, "C:\\Work\\demo", "Work/demo"});
+      Check({1252, "C:\\Work\\Demo", "Work/Demo"});
+      Check({1252, "C:\\Work\\DEMO", "Work/Demo"});  // no exact match: the first in name order
+    }
+  }
 }
 
 TEST(ToWindowsPathTest, TheDriveThatHoldsThePathMostClosely) {

@@ -41,12 +41,18 @@ std::shared_ptr<Project> Ide::Impl::SharedProject(const Project* project) const 
 }
 
 std::shared_ptr<Project> Ide::Impl::Find(const AnsiString& windowsPath) const {
-  for (const AnsiString& key : {rtl::PathKey(windowsPath), ProjectKey(windowsPath)}) {
-    const auto it = byPath.find(key);
+  const AnsiString key = rtl::PathKey(windowsPath);
+  const auto found = [&](const AnsiString& k) -> std::shared_ptr<Project> {
+    const auto it = byPath.find(k);
     // A project that moved (Save As) is kept under both names; only its current one finds it.
-    if (it != byPath.end() && rtl::PathKey(it->second->FileName()) == key) return it->second;
-  }
-  return nullptr;
+    if (it != byPath.end() && rtl::PathKey(it->second->FileName()) == k) return it->second;
+    return nullptr;
+  };
+  if (std::shared_ptr<Project> project = found(key)) return project;
+  // The key of the project file it opens as, when that is another file (X.dpr opens X.dproj).
+  if (rtl::HasFileExt(windowsPath, ".dproj")) return nullptr;
+  const AnsiString projectKey = ProjectKey(windowsPath);
+  return projectKey == key ? nullptr : found(projectKey);
 }
 
 void Ide::Impl::Index(const std::shared_ptr<Project>& project) {
@@ -143,6 +149,9 @@ void Ide::Impl::TellOpened(const Project& project) {
 
 std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& fileName,
                                                    int& failed) {
+  // The group's folders are listed once for all the lookups of its members' files; nothing
+  // is written while they are read, and the scope ends before anything is shown.
+  std::optional<win::FolderListingScope> listings(std::in_place);
   GroupListing listing;
   std::shared_ptr<ProjectGroup> group = ProjectGroup::Open(fileName, &listing);
   // Each line, and whether the user is told of it on the screen too.
@@ -158,8 +167,11 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
       try {
         std::vector<std::string> warnings;
         project = Project::Open(file, &warnings);
-        // Listed again under another name (X.dpr beside X.dproj): the group holds it once.
-        if (std::shared_ptr<Project> same = Find(project->FileName())) {
+        // Listed again under another name (X.dpr beside X.dproj): the group holds it once. A
+        // project opened under the name listed was looked for just before.
+        std::shared_ptr<Project> same =
+            project->FileName() == file ? nullptr : Find(project->FileName());
+        if (same) {
           project = same;
         } else {
           for (std::string& line : warnings) lines.push_back({std::move(line), true});
@@ -176,6 +188,7 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
     group->AddProject(project);
     if (static_cast<int>(i) == listing.active) named = project.get();
   }
+  listings.reset();
   if (named) group->SetActiveProject(named);
   modules.push_back({nullptr, group});
   const std::size_t count = group->Projects().size();
@@ -190,7 +203,11 @@ std::shared_ptr<ProjectGroup> Ide::Impl::OpenGroup(Ide& ide, const AnsiString& f
 std::shared_ptr<Project> Ide::Impl::OpenProject(Ide& ide, const AnsiString& fileName) {
   if (std::shared_ptr<Project> open = Find(fileName)) return open;
   std::vector<std::string> warnings;
-  std::shared_ptr<Project> project = Project::Open(fileName, &warnings);
+  std::shared_ptr<Project> project;
+  {
+    const win::FolderListingScope listings;
+    project = Project::Open(fileName, &warnings);
+  }
   if (std::shared_ptr<Project> open = Find(project->FileName())) return open;
   for (const std::string& w : warnings) ide.Message(w);
   Index(project);

@@ -13,9 +13,8 @@ KnownFile ReadKnownFile(const AnsiString& fileName, const AnsiString& what) {
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     KnownFile known;
-    known.identity = win::GetFileIdentity(fileName);
-    known.bytes = ReadWholeFile(fileName, what);
-    if (known.identity && win::GetFileIdentity(fileName) == known.identity) return known;
+    known.bytes = ReadWholeFile(fileName, what, &known.identity);
+    if (known.identity) return known;
   }
   throw Error(what + ": cannot be read (it keeps changing on disk)");
 }
@@ -27,8 +26,9 @@ namespace {
 void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
   const std::optional<win::FileIdentity> now = win::GetFileIdentity(fileName);
   if (!now || now == known.identity || now->size != known.bytes.size()) return;
-  const std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName);
-  if (!bytes || win::GetFileIdentity(fileName) != now ||
+  std::optional<win::FileIdentity> read;
+  const std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName, SIZE_MAX, read);
+  if (!bytes || read != now ||
       !std::equal(bytes->begin(), bytes->end(), known.bytes.begin(), known.bytes.end(),
                   [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
     return;

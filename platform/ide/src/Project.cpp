@@ -139,6 +139,9 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   p.info = projects::ParseProjectFile(p.dproj.bytes, p.fileName, WindowsProjectFiles(),
                                       CurrentProjectEnvironment());
   if (warnings) warnings->insert(warnings->end(), p.info.warnings.begin(), p.info.warnings.end());
+  if (const auto common = p.info.properties.find("BDSCOMMONDIR"); common != p.info.properties.end())
+    p.commonDir = common->second;
+  p.info.properties = {};
 
   const AnsiString mainPath = p.MainSourcePath();
   const AnsiString mainWhat = p.fileName + ": main source " + mainPath;
@@ -202,9 +205,8 @@ AnsiString Project::TargetName() const {
   // $(BDSCOMMONDIR)\Bpl.
   AnsiString output = package ? p.info.bplOutput : p.info.exeOutput;
   if (package && output.empty()) {
-    const auto common = p.info.properties.find("BDSCOMMONDIR");
-    if (common != p.info.properties.end() && !common->second.empty())
-      output = rtl::IncludeTrailingPathDelimiter(rtl::Utf8ToAnsi(common->second)) + "Bpl";
+    if (!p.commonDir.empty())
+      output = rtl::IncludeTrailingPathDelimiter(rtl::Utf8ToAnsi(p.commonDir)) + "Bpl";
   }
   const AnsiString folder =
       output.empty() ? rtl::NormalizePath(Folder()) : rtl::ResolvePath(Folder(), output);

@@ -75,8 +75,11 @@ void CheckLooksLikeXml(std::string_view text, const AnsiString& fileName) {
     throw Error(fileName + ": not a project file (it holds no XML); " + kOpenable);
 }
 
-std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what) {
-  std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName, kMaxReadWhole);
+std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what,
+                          std::optional<win::FileIdentity>* identity) {
+  std::optional<std::vector<std::uint8_t>> bytes =
+      identity ? win::ReadFile(fileName, kMaxReadWhole, *identity)
+               : win::ReadFile(fileName, kMaxReadWhole);
   if (!bytes) {
     // Why it failed, asked only then: a path that maps reads without a second mapping.
     if (!win::ToLinuxPath(fileName))

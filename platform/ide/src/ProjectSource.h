@@ -3,11 +3,13 @@
 // (as the 2007 IDE upgrades such a project). Private to platform/ide.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "projects/ProjectFile.h"
 #include "rtl/System.h"
+#include "win/Windows.h"
 
 namespace ide {
 
@@ -39,7 +41,10 @@ inline constexpr std::size_t kMaxReadWhole = 64u << 20;
 
 // The file's bytes; `what` starts the message of an Error (usually the file's own name). One of
 // more than kMaxReadWhole bytes is refused, saying so.
-std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what);
+// With `identity`, it is set to the identity of the state read, or std::nullopt when the file
+// changed while it was read.
+std::string ReadWholeFile(const AnsiString& fileName, const AnsiString& what,
+                          std::optional<win::FileIdentity>* identity = nullptr);
 
 // The key (rtl::PathKey) of the project file a path opens as: X.dpr, X.dpk and X.bdsproj open
 // X.dproj.

@@ -33,7 +33,10 @@ struct ProjectState {
   bool dprojBom = false;
   std::unique_ptr<pugi::xml_document> doc;  // parsed on the first change
   bool dprojModified = false;
+  // As evaluated, but for its properties: the IDE reads one of them, kept below, so the rest
+  // are not held for as long as the project is open.
   projects::ProjectFileInfo info;
+  std::string commonDir;  // BDSCOMMONDIR as the project saw it (UTF-8)
   MainSourceInfo main;
   KnownFile mainSource;
   std::unique_ptr<Resources> resources;

@@ -433,7 +433,10 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 bool WriteFileAtomic(std::string_view windowsPath, const std::function<void(int fd)>& fill,
                      const WriteOptions& options) {
-  if (Write(windowsPath, fill, options)) return true;
+  const bool written = Write(windowsPath, fill, options);
+  // A new name, or a leftover temporary file removed: a folder listed before is out of date.
+  detail::ForgetListings();
+  if (written) return true;
   detail::NotifyFailure("Write");
   return false;
 }

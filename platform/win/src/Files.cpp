@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "Internal.h"
@@ -33,8 +34,14 @@ namespace {
 
 // Whether the path names an entry of the wanted kind; the last error says why not.
 bool EntryExists(std::string_view windowsPath, bool wantFolder) {
-  const auto path = detail::MapPath(windowsPath);
+  detail::Mapped how;
+  const auto path = detail::MapPath(windowsPath, how);
   if (!path) return false;
+  if (how == detail::Mapped::Missing) {
+    // Its folder's listing, taken in this scope, has no such entry.
+    Fail(ERROR_FILE_NOT_FOUND, windowsPath, "no such file");
+    return false;
+  }
   struct stat st;
   if (::stat(path->c_str(), &st) != 0) {
     FailMissing(errno, *path, windowsPath);
@@ -147,7 +154,8 @@ bool DeleteEntry(std::string_view windowsPath) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath,
-                                                   std::size_t maxSize);
+                                                   std::size_t maxSize,
+                                                   std::optional<FileIdentity>* identity);
 
 }  // namespace
 
@@ -162,34 +170,61 @@ bool CheckDeleteFile(std::string_view windowsPath) {
 }
 
 bool DeleteFile(std::string_view windowsPath) {
-  if (DeleteEntry(windowsPath)) return true;
+  const bool deleted = DeleteEntry(windowsPath);
+  // Whatever it removed, a folder listed before says otherwise now.
+  detail::ForgetListings();
+  if (deleted) return true;
   detail::NotifyFailure("Delete");
   return false;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
                                                   std::size_t maxSize) {
-  auto bytes = ReadEntry(windowsPath, maxSize);
+  auto bytes = ReadEntry(windowsPath, maxSize, nullptr);
+  if (!bytes) detail::NotifyFailure("Read");
+  return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath, std::size_t maxSize,
+                                                  std::optional<FileIdentity>& identity) {
+  identity.reset();
+  auto bytes = ReadEntry(windowsPath, maxSize, &identity);
   if (!bytes) detail::NotifyFailure("Read");
   return bytes;
 }
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath,
-                                                   std::size_t maxSize) {
+// Without O_NONBLOCK opening a pipe waits for a writer; the kind is checked before any read.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// The descriptor of the file a Windows path names, or -1 with the reason recorded.
+int OpenForReading(std::string_view windowsPath) {
+  // A name spelled as on disk (nearly every one the IDE reads) opens without a lookup first;
+  // any other failure is left to the mapping, which matches names case-insensitively and tells
+  // a missing file from a missing folder.
+  if (const std::optional<std::string> exact = detail::ExactLinuxPath(windowsPath)) {
+    const int fd = ::open(exact->c_str(), kReadFlags);
+    if (fd >= 0) return fd;
+  }
   const auto path = detail::MapPath(windowsPath);
-  if (!path) return std::nullopt;
-  // Without O_NONBLOCK opening a pipe waits for a writer; the kind is checked before any read.
-  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (!path) return -1;
+  const int fd = ::open(path->c_str(), kReadFlags);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR)
       FailMissing(err, *path, windowsPath);
     else
       FailErrno(err, windowsPath, "cannot open", ERROR_ACCESS_DENIED);
-    return std::nullopt;
   }
+  return fd;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath,
+                                                   std::size_t maxSize,
+                                                   std::optional<FileIdentity>* identity) {
+  const int fd = OpenForReading(windowsPath);
+  if (fd < 0) return std::nullopt;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -212,21 +247,45 @@ std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath,
          "larger than " + std::to_string(maxSize) + " bytes, the most it is read whole");
     return std::nullopt;
   };
-  if (static_cast<std::uint64_t>(st.st_size) > maxSize) return tooLarge();
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t buffer[65536];
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (size > maxSize) return tooLarge();
+  // A regular file: O_NONBLOCK has no effect on its reads, so it is left as it is.
+  // One byte more than its size is asked for, so that a short read shows the end; the loop
+  // goes on only for a file that grew, or one whose size says nothing (some kernel files).
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
+  std::size_t length = 0;
+  bool blocking = false;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (length == bytes.size()) {
+      if (length > maxSize) return tooLarge();
+      const std::size_t room = maxSize - length;  // the most it may hold, and one byte to tell
+      bytes.resize(length + std::min(std::max<std::size_t>(length, 65536), room) + 1);
+    }
+    const std::size_t asked = bytes.size() - length;
+    const ssize_t n = ::read(fd, bytes.data() + length, asked);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && !blocking) {
+      blocking = true;
+      // A file system that does take O_NONBLOCK for a regular file: read it blocking, then.
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      continue;
+    }
     if (n < 0) {
       FailErrno(errno, windowsPath, "cannot read", ERROR_READ_FAULT);
       return std::nullopt;
     }
     if (n == 0) break;
-    if (static_cast<std::size_t>(n) > maxSize - bytes.size()) return tooLarge();
-    bytes.insert(bytes.end(), buffer, buffer + n);
+    length += static_cast<std::size_t>(n);
+    if (length > maxSize) return tooLarge();
+    if (static_cast<std::size_t>(n) < asked && size > 0 && length >= size) break;
+  }
+  bytes.resize(length);
+  if (identity) {
+    // The stamp of the bytes read: one taken again once they are read tells a file written
+    // meanwhile, which the caller reads again.
+    struct stat after;
+    if (::fstat(fd, &after) == 0 && base::StampOf(after) == base::StampOf(st))
+      *identity = base::StampOf(st);
   }
   SetLastError(ERROR_SUCCESS);
   return bytes;

@@ -54,25 +54,118 @@ fs::path Normalized(const fs::path& p) {
   return abs;
 }
 
-// Linux names compared as the platform's file systems compare names: UTF-16, upper-cased.
-std::u16string FoldCase(const std::string& utf8) {
-  return rtl::WideUpperCase(rtl::Utf8ToUtf16(utf8));
+// The entry of `dir` whose name equals `name` but for case; the first in name order when
+// several do. Within a FolderListingScope the folder is listed once for all its lookups.
+std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name) {
+  if (detail::KeepingListings()) {
+    const detail::FolderListing* listing = detail::KeptListing(dir.native());
+    if (!listing) return std::nullopt;
+    return listing->MatchIgnoringCase(name);
+  }
+  const std::optional<std::vector<std::string>> names = detail::ListFolder(dir.native());
+  if (!names) return std::nullopt;
+  const std::u16string wanted = detail::FoldCase(name);
+  std::optional<std::string> best;
+  for (const std::string& candidate : *names)
+    if ((!best || candidate < *best) && detail::FoldCase(candidate) == wanted) best = candidate;
+  return best;
 }
 
-// The entry of `dir` whose name equals `name` but for case; the first in name order when
-// several do.
-std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name) {
+// Whether `name` is an entry of `dir` under that exact name, as an lstat would say (a dangling
+// link is an entry); from the folder's listing when this scope has listed it.
+bool EntryThere(const fs::path& dir, const std::string& name) {
+  if (const detail::FolderListing* listing = detail::ListedAlready(dir.native()))
+    return listing->Has(name);
   std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return std::nullopt;
-  const std::u16string wanted = FoldCase(name);
-  std::optional<std::string> best;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string candidate = it->path().filename().string();
-    if (FoldCase(candidate) == wanted && (!best || candidate < *best)) best = candidate;
+  return fs::exists(fs::symlink_status(dir / name, ec));
+}
+
+// A Windows path spelled out on Linux: its drive's folder, its names in UTF-8 ("." and ".."
+// resolved by name, as the platform does before it looks at the disk; ".." at the root stays at
+// the root), and the Linux path they make when each is spelled as on disk.
+struct Spelled {
+  fs::path root;
+  std::vector<std::string> names;
+  std::string exact;
+  std::size_t lastSlash = 0;  // in `exact`, before the last name
+};
+
+std::optional<Spelled> Spell(std::string_view windowsPath) {
+  if (windowsPath.find('\0') != std::string_view::npos || !IsDrivePath(windowsPath))
+    return std::nullopt;
+  std::optional<fs::path> root = DriveDirectory(windowsPath[0]);
+  if (!root) return std::nullopt;
+  Spelled s;
+  s.root = std::move(*root);
+  for (const AnsiString& name : rtl::SplitPath(windowsPath).names)
+    s.names.push_back(rtl::AnsiToUtf8(name));
+  // Joined as text, as `/=` joins a relative name, and parsed once: appending to a path parses
+  // it again for each name.
+  s.exact = s.root.native();
+  for (const std::string& name : s.names) {
+    if (!s.exact.empty() && s.exact.back() != '/') s.exact += '/';
+    s.lastSlash = s.exact.size() - 1;
+    s.exact += name;
   }
-  return best;
+  return s;
+}
+
+// The folder part of a spelled path, as the walk below would have built it.
+std::string ParentOf(const Spelled& s) {
+  return s.lastSlash == 0 ? std::string("/") : s.exact.substr(0, s.lastSlash);
+}
+
+// The last name looked up in its folder's listing: exactly, else ignoring case, else missing.
+fs::path FromListing(const Spelled& s, const detail::FolderListing& listing, detail::Mapped& how) {
+  const std::string& last = s.names.back();
+  if (listing.Has(last)) return fs::path(s.exact);
+  if (std::optional<std::string> match = listing.MatchIgnoringCase(last))
+    return fs::path(s.exact.substr(0, s.lastSlash + 1) + *match);
+  how = detail::Mapped::Missing;
+  return fs::path(s.exact);
+}
+
+std::optional<fs::path> Resolve(std::string_view windowsPath, detail::Mapped& how) {
+  how = detail::Mapped::Unknown;
+  std::optional<Spelled> spelled = Spell(windowsPath);
+  if (!spelled) return std::nullopt;
+  Spelled& s = *spelled;
+  if (s.names.empty()) return s.root;
+
+  // A folder this scope has listed answers for its entries without a look at the disk.
+  bool known = false;
+  const std::string parent = detail::KeepingListings() ? ParentOf(s) : std::string();
+  if (detail::KeepingListings()) {
+    if (const detail::FolderListing* listing = detail::ListedAlready(parent, &known))
+      return FromListing(s, *listing, how);
+  }
+
+  // A path spelled as it is on disk (nearly every path the IDE asks for) is found by one lookup
+  // of the whole path: every folder on the way then exists under the name given, so the walk
+  // below, name by name, would keep each name as it is.
+  std::error_code exactError;
+  if (fs::exists(fs::symlink_status(fs::path(s.exact), exactError))) return fs::path(s.exact);
+
+  // In a scope, the folder listed by its exact name: when it is there, only the last name is
+  // left to find, and the listing answers the folder's other names too.
+  if (detail::KeepingListings() && !known) {
+    if (const detail::FolderListing* listing = detail::KeptListing(parent))
+      return FromListing(s, *listing, how);
+  }
+
+  fs::path result = s.root;
+  bool missing = false;
+  for (const std::string& name : s.names) {
+    if (!missing && !EntryThere(result, name)) {
+      if (auto match = FindIgnoringCase(result, name)) {
+        result /= *match;
+        continue;
+      }
+      missing = true;
+    }
+    result /= name;
+  }
+  return result;
 }
 
 }  // namespace
@@ -110,47 +203,8 @@ std::optional<fs::path> DriveDirectory(char letter) {
 }
 
 std::optional<fs::path> ToLinuxPath(std::string_view windowsPath) {
-  if (windowsPath.find('\0') != std::string_view::npos || !IsDrivePath(windowsPath))
-    return std::nullopt;
-  const auto root = DriveDirectory(windowsPath[0]);
-  if (!root) return std::nullopt;
-
-  // Resolve "." and ".." by name, as the platform does before it looks at the disk; ".." at
-  // the root stays at the root.
-  std::vector<std::string> names;
-  for (const AnsiString& name : rtl::SplitPath(windowsPath).names)
-    names.push_back(rtl::AnsiToUtf8(name));
-
-  // A path spelled as it is on disk (nearly every path the IDE asks for) is found by one lookup
-  // of the whole path: every folder on the way then exists under the name given, so the walk
-  // below, name by name, would keep each name as it is.
-  // Joined as text, as `/=` joins a relative name, and parsed once: appending to a path parses
-  // it again for each name.
-  std::string exact = root->native();
-  for (const std::string& name : names) {
-    if (!exact.empty() && exact.back() != '/') exact += '/';
-    exact += name;
-  }
-  std::error_code exactError;
-  if (!names.empty()) {
-    fs::path path(std::move(exact));
-    if (fs::exists(fs::symlink_status(path, exactError))) return path;
-  }
-
-  fs::path result = *root;
-  bool missing = false;
-  for (const std::string& name : names) {
-    std::error_code ec;
-    if (!missing && !fs::exists(fs::symlink_status(result / name, ec))) {
-      if (auto match = FindIgnoringCase(result, name)) {
-        result /= *match;
-        continue;
-      }
-      missing = true;
-    }
-    result /= name;
-  }
-  return result;
+  detail::Mapped how;
+  return Resolve(windowsPath, how);
 }
 
 std::optional<AnsiString> ToWindowsPath(const fs::path& linuxPath, std::string* why) {
@@ -242,8 +296,19 @@ std::optional<AnsiString> UserFileToWindows(std::string_view utf8, std::string* 
 
 namespace detail {
 
+std::optional<std::string> ExactLinuxPath(std::string_view windowsPath) {
+  std::optional<Spelled> s = Spell(windowsPath);
+  if (!s) return std::nullopt;
+  return std::move(s->exact);
+}
+
 std::optional<fs::path> MapPath(std::string_view windowsPath) {
-  auto path = ToLinuxPath(windowsPath);
+  Mapped how;
+  return MapPath(windowsPath, how);
+}
+
+std::optional<fs::path> MapPath(std::string_view windowsPath, Mapped& how) {
+  auto path = Resolve(windowsPath, how);
   if (path) return path;
   if (IsDrivePath(windowsPath) && windowsPath.find('\0') == std::string_view::npos)
     Fail(ERROR_PATH_NOT_FOUND, windowsPath,

@@ -102,6 +102,11 @@ bool CheckDeleteFile(std::string_view windowsPath);
 // before its bytes are held.
 std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath,
                                                   std::size_t maxSize = SIZE_MAX);
+// The same, and `identity` set to the identity of the state whose bytes were read, taken from
+// the descriptor that read them (so it belongs to those bytes, whatever the name points to by
+// then); std::nullopt when the file changed while it was read, for the caller to read it again.
+std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath, std::size_t maxSize,
+                                                  std::optional<FileIdentity>& identity);
 
 // Writes a file the user keeps: a temporary file in the same folder is written in full, synced
 // and renamed onto the name, so a failure leaves neither a truncated file nor the temporary
@@ -146,6 +151,21 @@ class FolderSyncBatch {
   ~FolderSyncBatch();
   FolderSyncBatch(const FolderSyncBatch&) = delete;
   FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+};
+
+// While one lives on this thread, a folder listed to match a name case-insensitively is listed
+// once: that listing answers every later lookup in the folder, exact names and absent ones
+// included, until the outermost scope ends. For the IDE while it opens a project or a group,
+// which looks up many names in each folder. Only the folders used last are kept (a few dozen,
+// and about a million names together; a larger folder alone), so memory stays near one listing
+// however many folders a group spans. A change made through this layer (a write or a deletion)
+// forgets what was listed, and outside a scope every lookup asks the disk.
+class FolderListingScope {
+ public:
+  FolderListingScope();
+  ~FolderListingScope();
+  FolderListingScope(const FolderListingScope&) = delete;
+  FolderListingScope& operator=(const FolderListingScope&) = delete;
 };
 
 // Writes all bytes to fd, retrying short writes; throws std::system_error (with errno) on a
