@@ -7,10 +7,6 @@
 
 namespace projects {
 
-bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
-  return rtl::CompareText(a, b) < 0;
-}
-
 LayeredProperties::const_iterator LayeredProperties::find(std::string_view name) const {
   if (auto it = own_.find(name); it != own_.end()) return &*it;
   if (shared_)

@@ -3,6 +3,8 @@
 #include "MsBuildEvaluator.h"
 
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,19 +38,45 @@ struct File {
   const AnsiString& Folder() const { return folder; }
 };
 
+// Appends to a map filled in its own order: each entry costs one comparison with the last
+// instead of a search from the root. (A name out of order is still placed right, only slower.)
+void Append(PropertyMap& map, const char* name, std::string value) {
+  map.emplace_hint(map.end(), name, std::move(value));
+}
+
 PropertyMap ThisFileProperties(const AnsiString& fileName) {
   const AnsiString folder = rtl::ExtractFilePath(fileName);
   const AnsiString name = rtl::ExtractFileName(fileName);
   const AnsiString ext = rtl::ExtractFileExt(name);
   const std::size_t root = folder.size() >= 3 && folder[1] == ':' ? 3 : 0;
-  PropertyMap p;
-  p["MSBuildThisFile"] = rtl::AnsiToUtf8(name);
-  p["MSBuildThisFileDirectory"] = rtl::AnsiToUtf8(folder);
-  p["MSBuildThisFileDirectoryNoRoot"] = rtl::AnsiToUtf8(folder.substr(root));
-  p["MSBuildThisFileExtension"] = rtl::AnsiToUtf8(ext);
-  p["MSBuildThisFileFullPath"] = rtl::AnsiToUtf8(fileName);
-  p["MSBuildThisFileName"] = rtl::AnsiToUtf8(name.substr(0, name.size() - ext.size()));
+  PropertyMap p;  // in the names' order
+  Append(p, "MSBuildThisFile", rtl::AnsiToUtf8(name));
+  Append(p, "MSBuildThisFileDirectory", rtl::AnsiToUtf8(folder));
+  Append(p, "MSBuildThisFileDirectoryNoRoot", rtl::AnsiToUtf8(folder.substr(root)));
+  Append(p, "MSBuildThisFileExtension", rtl::AnsiToUtf8(ext));
+  Append(p, "MSBuildThisFileFullPath", rtl::AnsiToUtf8(fileName));
+  Append(p, "MSBuildThisFileName", rtl::AnsiToUtf8(name.substr(0, name.size() - ext.size())));
   return p;
+}
+
+// Joins maps whose names do not overlap into one, moving their nodes over in order: a search
+// for each entry would cost more than the merge. Were a name in more than one, the later map's
+// value wins.
+PropertyMap MergeInOrder(std::initializer_list<PropertyMap*> maps) {
+  PropertyMap out;
+  const NoCaseLess less;
+  for (;;) {
+    PropertyMap* next = nullptr;
+    for (PropertyMap* map : maps) {
+      if (map->empty()) continue;
+      if (!next || !less(next->begin()->first, map->begin()->first)) next = map;
+    }
+    if (!next) return out;
+    auto node = next->extract(next->begin());
+    if (!out.empty() && !less(std::prev(out.end())->first, node.key()))
+      out.erase(std::prev(out.end()));  // the same name from an earlier map
+    out.insert(out.end(), std::move(node));
+  }
 }
 
 // A condition as parsed, kept for the next project that writes the same text: the projects of
@@ -64,13 +92,25 @@ Condition ParsedCondition(std::string_view text) {
   return condition;
 }
 
+// rtl::IsPathInside(path, folder) for a path already split: name by name, so that a
+// double-byte character is never split where a byte looks like "\".
+bool IsInside(const rtl::PathParts& path, std::string_view folder) {
+  const rtl::PathParts f = rtl::SplitPath(folder);
+  if (!rtl::SameFileName(f.root, path.root) || path.names.size() <= f.names.size()) return false;
+  for (std::size_t i = 0; i < f.names.size(); ++i)
+    if (!rtl::SameFileName(f.names[i], path.names[i])) return false;
+  return true;
+}
+
 class Run {
  public:
   Run(const ProjectFileAccess* files, const ProjectEnvironment& environment)
       : files_(files), env_(EnvironmentProperties(environment)) {}
 
   Evaluation Project(std::string_view xml, const AnsiString& fileName, const char* what) {
-    File root{rtl::NormalizePath(fileName), xml, ThisFileProperties(rtl::NormalizePath(fileName))};
+    AnsiString name = rtl::NormalizePath(fileName);
+    PropertyMap thisFile = ThisFileProperties(name);
+    File root{std::move(name), xml, std::move(thisFile)};
     const pugi::xml_document doc = LoadXml(xml, root.name);
     const pugi::xml_node project = ProjectRoot(doc, root.name, what);
     SetReserved(root, project);
@@ -83,12 +123,8 @@ class Run {
     for (const pugi::xml_node& group : itemGroups_) Items(root, group, result.items);
     // The reserved maps are done with: their nodes move over. A project never sets a reserved
     // name, so none is there already; were one, the reserved value would still win.
-    PropertyMap own = std::move(props_);
-    for (PropertyMap* reserved : {&reserved_, &root.reserved}) {
-      own.merge(*reserved);
-      for (auto& [name, value] : *reserved) own[name] = std::move(value);
-    }
-    result.properties = LayeredProperties(std::move(own), env_);
+    result.properties =
+        LayeredProperties(MergeInOrder({&props_, &reserved_, &root.reserved}), env_->table);
     if (warned_ > kMaxWarnings)
       warnings_.push_back(root.name + ": " + std::to_string(warned_ - kMaxWarnings) +
                           " more imports ignored");
@@ -101,11 +137,16 @@ class Run {
   // group opens its projects one after another with the same one, and sorting its dozens of
   // names again for each project was much of a small project's evaluation. The table is
   // shared, not copied: each project's properties lie over it, and a project that outlives a
-  // change of environment keeps the table it was evaluated with.
-  static std::shared_ptr<const PropertyMap> EnvironmentProperties(
+  // change of environment keeps the table it was evaluated with. The build tools' folders it
+  // gives are worked out with it, once.
+  struct Environment {
+    std::shared_ptr<const PropertyMap> table;
+    std::string binPath, toolsPath, extensionsPath, extensionsPath32;
+  };
+  static std::shared_ptr<const Environment> EnvironmentProperties(
       const ProjectEnvironment& environment) {
     thread_local ProjectEnvironment seen;
-    thread_local std::shared_ptr<const PropertyMap> properties;
+    thread_local std::shared_ptr<const Environment> properties;
     if (!properties || seen != environment) {
       properties = nullptr;  // until it is whole again
       auto table = std::make_shared<PropertyMap>();
@@ -114,8 +155,20 @@ class Run {
         if (IsReserved(name) && !IsToolFolder(name)) continue;
         (*table)[name] = value;
       }
+      // Where the environment puts them, else on drive C:. (The environment's entry stays in
+      // its shared table, hidden by the reserved one.)
+      auto folder = [&](const char* name, std::string fallback) {
+        if (auto it = table->find(name); it != table->end()) return it->second;
+        return fallback;
+      };
+      auto env = std::make_shared<Environment>();
+      env->binPath = folder("MSBuildBinPath", "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727");
+      env->toolsPath = folder("MSBuildToolsPath", env->binPath);
+      env->extensionsPath = folder("MSBuildExtensionsPath", "C:\\Program Files\\MSBuild");
+      env->extensionsPath32 = folder("MSBuildExtensionsPath32", env->extensionsPath);
+      env->table = std::move(table);
       seen = environment;
-      properties = std::move(table);
+      properties = std::move(env);
     }
     return properties;
   }
@@ -156,27 +209,23 @@ class Run {
 
   void SetReserved(const File& root, const pugi::xml_node& project) {
     const PropertyMap& own = root.reserved;
-    reserved_["MSBuildProjectFile"] = own.at("MSBuildThisFile");
-    reserved_["MSBuildProjectFullPath"] = own.at("MSBuildThisFileFullPath");
-    reserved_["MSBuildProjectName"] = own.at("MSBuildThisFileName");
-    reserved_["MSBuildProjectExtension"] = own.at("MSBuildThisFileExtension");
     // The directory has no trailing separator; its "ThisFile" sibling has one.
     const AnsiString dir = rtl::ExtractFileDir(root.name);
-    reserved_["MSBuildProjectDirectory"] = rtl::AnsiToUtf8(dir);
-    reserved_["MSBuildProjectDirectoryNoRoot"] =
-        rtl::AnsiToUtf8(dir.size() >= 3 && dir[1] == ':' ? dir.substr(3) : dir);
-    reserved_["MSBuildProjectDefaultTargets"] = project.attribute("DefaultTargets").value();
-    reserved_["MSBuildToolsVersion"] = "2.0";
-    // The build tools' folders: where the environment puts them, else on drive C:.
-    // (The environment's entry stays in its shared table, hidden by the reserved one.)
-    auto take = [&](const char* name, std::string fallback) {
-      if (auto it = env_->find(name); it != env_->end()) fallback = it->second;
-      reserved_[name] = fallback;
-    };
-    take("MSBuildBinPath", "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727");
-    take("MSBuildToolsPath", reserved_["MSBuildBinPath"]);
-    take("MSBuildExtensionsPath", "C:\\Program Files\\MSBuild");
-    take("MSBuildExtensionsPath32", reserved_["MSBuildExtensionsPath"]);
+    // In the names' order, so that each is appended rather than searched for.
+    PropertyMap& r = reserved_;
+    Append(r, "MSBuildBinPath", env_->binPath);
+    Append(r, "MSBuildExtensionsPath", env_->extensionsPath);
+    Append(r, "MSBuildExtensionsPath32", env_->extensionsPath32);
+    Append(r, "MSBuildProjectDefaultTargets", project.attribute("DefaultTargets").value());
+    Append(r, "MSBuildProjectDirectory", rtl::AnsiToUtf8(dir));
+    Append(r, "MSBuildProjectDirectoryNoRoot",
+           rtl::AnsiToUtf8(dir.size() >= 3 && dir[1] == ':' ? dir.substr(3) : dir));
+    Append(r, "MSBuildProjectExtension", own.at("MSBuildThisFileExtension"));
+    Append(r, "MSBuildProjectFile", own.at("MSBuildThisFile"));
+    Append(r, "MSBuildProjectFullPath", own.at("MSBuildThisFileFullPath"));
+    Append(r, "MSBuildProjectName", own.at("MSBuildThisFileName"));
+    Append(r, "MSBuildToolsPath", env_->toolsPath);
+    Append(r, "MSBuildToolsVersion", "2.0");
   }
 
   const std::string* Lookup(const File& file, std::string_view name) const {
@@ -186,7 +235,7 @@ class Run {
       if (auto it = reserved_.find(name); it != reserved_.end()) return &it->second;
     }
     if (auto it = props_.find(name); it != props_.end()) return &it->second;
-    if (auto it = env_->find(name); it != env_->end()) return &it->second;
+    if (auto it = env_->table->find(name); it != env_->table->end()) return &it->second;
     return nullptr;
   }
 
@@ -311,11 +360,12 @@ class Run {
                   "an Import names no project (Project=\"" + rtl::Utf8ToAnsi(written) + "\")");
     }
     const AnsiString full = rtl::ResolvePath(file.Folder(), rtl::Utf8ToAnsi(path));
-    // The IDE's own targets and the build tools' files: known, and not read.
+    // The IDE's own targets and the build tools' files: known, and not read. The import's
+    // path is split once for the three folders.
+    const rtl::PathParts parts = rtl::SplitPath(full);
     for (const char* folder : {"BDS", "MSBuildBinPath", "MSBuildToolsPath"}) {
       const std::string* value = Lookup(file, folder);
-      if (value && !TrimSpace(*value).empty() && rtl::IsPathInside(full, rtl::Utf8ToAnsi(*value)))
-        return;
+      if (value && !TrimSpace(*value).empty() && IsInside(parts, rtl::Utf8ToAnsi(*value))) return;
     }
     if (path.find_first_of("*?") != std::string::npos) {
       // MSBuild would import every match; the IDE has no use for such imports.
@@ -381,7 +431,7 @@ class Run {
   }
 
   const ProjectFileAccess* files_;
-  std::shared_ptr<const PropertyMap> env_;  // the environment's, below the project's
+  std::shared_ptr<const Environment> env_;  // the environment's, below the project's
   PropertyMap props_;                       // what the project sets
   PropertyMap reserved_;                    // MSBuildProject... and the tool folders: read-only
   const File* rootFile_ = nullptr;
