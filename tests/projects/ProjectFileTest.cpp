@@ -2,8 +2,14 @@
 // path arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <utility>
+
 #include "projects/ProjectFile.h"
 #include "rtl/CodePage.h"
+#include "rtl/Text.h"
 #include "support/CodePageGuard.h"
 
 namespace projects {
@@ -223,6 +229,97 @@ TEST(ProjectFile, ExplicitConfigurationAndMainSourceFromCompileItem) {
   EXPECT_EQ(info.platform, "");
   // With no platform the first group's condition reads 'Release|' and does not hold.
   EXPECT_EQ(info.exeOutput, "Rel");
+}
+
+// Names order as rtl::CompareText orders them, ASCII case aside, bytes past ASCII as they are.
+TEST(ProjectFile, PropertyNamesOrderAsCompareText) {
+  const char* names[] = {"",     "a",    "A",       "ab",       "aB_",      "a_",
+                         "a[",   "a`",   "a{",      "Z",        "z",        "za",
+                         "_",    "@",    "MSBuild", "msbuildX", "MSBUILDx", "\xC4",
+                         "\xE4", "\x7F", "a\xC4",   "A\xE4",    "MSBuildZ", "Mz"};
+  const NoCaseLess less;
+  for (const char* a : names) {
+    for (const char* b : names) {
+      SCOPED_TRACE(std::string(a) + " / " + b);
+      EXPECT_EQ(less(a, b), rtl::CompareText(a, b) < 0);
+    }
+  }
+}
+
+// Every reserved property, with the build tools' folders from the environment where it sets
+// them and their defaults where it does not; the project's layer holds them in name order.
+TEST(ProjectFile, ReservedPropertiesAndToolFolders) {
+  std::string xml = Dproj("    <MainSource>Demo.dpr</MainSource>\n", "");
+  xml.insert(std::string("<Project").size(), " DefaultTargets=\"Build\"");
+  struct Row {
+    ProjectEnvironment environment;
+    const char *bin, *tools, *extensions, *extensions32;
+  };
+  const Row rows[] = {
+      {{},
+       "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727",
+       "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727",
+       "C:\\Program Files\\MSBuild",
+       "C:\\Program Files\\MSBuild"},
+      {{{"MSBuildBinPath", "D:\\Bin"}, {"MSBuildExtensionsPath", "D:\\Ext"}},
+       "D:\\Bin",
+       "D:\\Bin",
+       "D:\\Ext",
+       "D:\\Ext"},
+      {{{"msbuildbinpath", "D:\\Bin"},
+        {"MSBuildToolsPath", "E:\\Tools"},
+        {"MSBuildExtensionsPath32", "E:\\Ext32"},
+        {"MSBuildProjectName", "NotThis"}},
+       "D:\\Bin",
+       "E:\\Tools",
+       "C:\\Program Files\\MSBuild",
+       "E:\\Ext32"},
+  };
+  struct NoFiles : ProjectFileAccess {
+    bool Exists(const AnsiString&) const override { return false; }
+    std::optional<std::string> Read(const AnsiString&, std::string*) const override {
+      return std::nullopt;
+    }
+  };
+  for (const Row& row : rows) {
+    const ProjectFileInfo info =
+        ParseProjectFile(xml, "C:\\Work\\Sub\\Demo.Main.dproj", NoFiles(), row.environment);
+    const std::pair<const char*, const char*> expected[] = {
+        {"MSBuildBinPath", row.bin},
+        {"MSBuildExtensionsPath", row.extensions},
+        {"MSBuildExtensionsPath32", row.extensions32},
+        {"MSBuildProjectDefaultTargets", "Build"},
+        {"MSBuildProjectDirectory", "C:\\Work\\Sub"},
+        {"MSBuildProjectDirectoryNoRoot", "Work\\Sub"},
+        {"MSBuildProjectExtension", ".dproj"},
+        {"MSBuildProjectFile", "Demo.Main.dproj"},
+        {"MSBuildProjectFullPath", "C:\\Work\\Sub\\Demo.Main.dproj"},
+        {"MSBuildProjectName", "Demo.Main"},
+        {"MSBuildThisFile", "Demo.Main.dproj"},
+        {"MSBuildThisFileDirectory", "C:\\Work\\Sub\\"},
+        {"MSBuildThisFileDirectoryNoRoot", "Work\\Sub\\"},
+        {"MSBuildThisFileExtension", ".dproj"},
+        {"MSBuildThisFileFullPath", "C:\\Work\\Sub\\Demo.Main.dproj"},
+        {"MSBuildThisFileName", "Demo.Main"},
+        {"MSBuildToolsPath", row.tools},
+        {"MSBuildToolsVersion", "2.0"},
+    };
+    for (const auto& [name, value] : expected) {
+      SCOPED_TRACE(name);
+      const auto it = info.properties.find(rtl::UpperCase(name));
+      ASSERT_NE(it, info.properties.end());
+      EXPECT_EQ(it->second, value);
+      EXPECT_EQ(info.properties.own().count(name), 1u);
+    }
+    std::vector<std::string> own, sorted;
+    for (const auto& [name, value] : info.properties.own()) own.push_back(name);
+    sorted = own;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+      return rtl::CompareText(a, b) < 0;
+    });
+    EXPECT_EQ(own, sorted);
+    EXPECT_EQ(own.size(), std::size(expected) + 1);  // and MainSource
+  }
 }
 
 TEST(ProjectFile, ErrorsNameTheFileAndTheFault) {

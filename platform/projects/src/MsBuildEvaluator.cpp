@@ -93,9 +93,24 @@ Condition ParsedCondition(std::string_view text) {
 }
 
 // rtl::IsPathInside(path, folder) for a path already split: name by name, so that a
-// double-byte character is never split where a byte looks like "\".
-bool IsInside(const rtl::PathParts& path, std::string_view folder) {
-  const rtl::PathParts f = rtl::SplitPath(folder);
+// double-byte character is never split where a byte looks like "\". `slot` keeps the last
+// folder split in it: the projects of a group ask the same few folders for each import. The
+// split depends on the code page (its lead bytes), so that is kept with it.
+bool IsInside(const rtl::PathParts& path, const AnsiString& folder, std::size_t slot) {
+  struct Kept {
+    AnsiString folder;
+    int codePage = 0;
+    rtl::PathParts parts;
+  };
+  thread_local Kept kept[3];
+  Kept& k = kept[slot % std::size(kept)];
+  const int codePage = rtl::GetACP();
+  if (k.codePage != codePage || k.folder != folder) {
+    k.parts = rtl::SplitPath(folder);
+    k.folder = folder;
+    k.codePage = codePage;
+  }
+  const rtl::PathParts& f = k.parts;
   if (!rtl::SameFileName(f.root, path.root) || path.names.size() <= f.names.size()) return false;
   for (std::size_t i = 0; i < f.names.size(); ++i)
     if (!rtl::SameFileName(f.names[i], path.names[i])) return false;
@@ -363,9 +378,12 @@ class Run {
     // The IDE's own targets and the build tools' files: known, and not read. The import's
     // path is split once for the three folders.
     const rtl::PathParts parts = rtl::SplitPath(full);
+    std::size_t slot = 0;
     for (const char* folder : {"BDS", "MSBuildBinPath", "MSBuildToolsPath"}) {
       const std::string* value = Lookup(file, folder);
-      if (value && !TrimSpace(*value).empty() && IsInside(parts, rtl::Utf8ToAnsi(*value))) return;
+      if (value && !TrimSpace(*value).empty() && IsInside(parts, rtl::Utf8ToAnsi(*value), slot))
+        return;
+      ++slot;
     }
     if (path.find_first_of("*?") != std::string::npos) {
       // MSBuild would import every match; the IDE has no use for such imports.
