@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "projects/ProjectFile.h"
@@ -247,7 +248,7 @@ TEST(ProjectFile, PropertyNamesOrderAsCompareText) {
 }
 
 // Every reserved property, with the build tools' folders from the environment where it sets
-// them and their defaults where it does not; the project's layer holds them in name order.
+// them and their defaults where it does not; the project's layer holds its own in name order.
 TEST(ProjectFile, ReservedPropertiesAndToolFolders) {
   std::string xml = Dproj("    <MainSource>Demo.dpr</MainSource>\n", "");
   xml.insert(std::string("<Project").size(), " DefaultTargets=\"Build\"");
@@ -309,7 +310,11 @@ TEST(ProjectFile, ReservedPropertiesAndToolFolders) {
       const auto it = info.properties.find(rtl::UpperCase(name));
       ASSERT_NE(it, info.properties.end());
       EXPECT_EQ(it->second, value);
-      EXPECT_EQ(info.properties.own().count(name), 1u);
+      // The build tools' are the same for every project of the environment, and shared.
+      const bool shared = std::string_view(name).starts_with("MSBuildTools") ||
+                          std::string_view(name).starts_with("MSBuildBinPath") ||
+                          std::string_view(name).starts_with("MSBuildExtensionsPath");
+      EXPECT_EQ(info.properties.own().count(name), shared ? 0u : 1u);
     }
     std::vector<std::string> own, sorted;
     for (const auto& [name, value] : info.properties.own()) own.push_back(name);
@@ -318,7 +323,7 @@ TEST(ProjectFile, ReservedPropertiesAndToolFolders) {
       return rtl::CompareText(a, b) < 0;
     });
     EXPECT_EQ(own, sorted);
-    EXPECT_EQ(own.size(), std::size(expected) + 1);  // and MainSource
+    EXPECT_EQ(own.size(), std::size(expected) - 5 + 1);  // and MainSource
   }
 }
 

@@ -139,7 +139,7 @@ class Run {
     // The reserved maps are done with: their nodes move over. A project never sets a reserved
     // name, so none is there already; were one, the reserved value would still win.
     result.properties =
-        LayeredProperties(MergeInOrder({&props_, &reserved_, &root.reserved}), env_->table);
+        LayeredProperties(MergeInOrder({&props_, &reserved_, &root.reserved}), env_);
     if (warned_ > kMaxWarnings)
       warnings_.push_back(root.name + ": " + std::to_string(warned_ - kMaxWarnings) +
                           " more imports ignored");
@@ -152,16 +152,11 @@ class Run {
   // group opens its projects one after another with the same one, and sorting its dozens of
   // names again for each project was much of a small project's evaluation. The table is
   // shared, not copied: each project's properties lie over it, and a project that outlives a
-  // change of environment keeps the table it was evaluated with. The build tools' folders it
-  // gives are worked out with it, once.
-  struct Environment {
-    std::shared_ptr<const PropertyMap> table;
-    std::string binPath, toolsPath, extensionsPath, extensionsPath32;
-  };
-  static std::shared_ptr<const Environment> EnvironmentProperties(
+  // change of environment keeps the table it was evaluated with.
+  static std::shared_ptr<const PropertyMap> EnvironmentProperties(
       const ProjectEnvironment& environment) {
     thread_local ProjectEnvironment seen;
-    thread_local std::shared_ptr<const Environment> properties;
+    thread_local std::shared_ptr<const PropertyMap> properties;
     if (!properties || seen != environment) {
       properties = nullptr;  // until it is whole again
       auto table = std::make_shared<PropertyMap>();
@@ -170,20 +165,25 @@ class Run {
         if (IsReserved(name) && !IsToolFolder(name)) continue;
         (*table)[name] = value;
       }
-      // Where the environment puts them, else on drive C:. (The environment's entry stays in
-      // its shared table, hidden by the reserved one.)
-      auto folder = [&](const char* name, std::string fallback) {
-        if (auto it = table->find(name); it != table->end()) return it->second;
-        return fallback;
+      // The reserved properties that are the same for every project evaluated with this
+      // environment are kept in its table, under their own spelling, rather than in each
+      // project's; a project cannot set them, so nothing of its own hides them. The build
+      // tools' folders: where the environment puts them, else on drive C:.
+      auto reserve = [&](const char* name, std::string fallback) {
+        if (auto it = table->find(name); it != table->end()) {
+          fallback = std::move(it->second);
+          table->erase(it);
+        }
+        return table->emplace(name, std::move(fallback)).first->second;
       };
-      auto env = std::make_shared<Environment>();
-      env->binPath = folder("MSBuildBinPath", "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727");
-      env->toolsPath = folder("MSBuildToolsPath", env->binPath);
-      env->extensionsPath = folder("MSBuildExtensionsPath", "C:\\Program Files\\MSBuild");
-      env->extensionsPath32 = folder("MSBuildExtensionsPath32", env->extensionsPath);
-      env->table = std::move(table);
+      const std::string bin =
+          reserve("MSBuildBinPath", "C:\\WINDOWS\\Microsoft.NET\\Framework\\v2.0.50727");
+      reserve("MSBuildToolsPath", bin);
+      const std::string extensions = reserve("MSBuildExtensionsPath", "C:\\Program Files\\MSBuild");
+      reserve("MSBuildExtensionsPath32", extensions);
+      reserve("MSBuildToolsVersion", "2.0");
       seen = environment;
-      properties = std::move(env);
+      properties = std::move(table);
     }
     return properties;
   }
@@ -228,9 +228,6 @@ class Run {
     const AnsiString dir = rtl::ExtractFileDir(root.name);
     // In the names' order, so that each is appended rather than searched for.
     PropertyMap& r = reserved_;
-    Append(r, "MSBuildBinPath", env_->binPath);
-    Append(r, "MSBuildExtensionsPath", env_->extensionsPath);
-    Append(r, "MSBuildExtensionsPath32", env_->extensionsPath32);
     Append(r, "MSBuildProjectDefaultTargets", project.attribute("DefaultTargets").value());
     Append(r, "MSBuildProjectDirectory", rtl::AnsiToUtf8(dir));
     Append(r, "MSBuildProjectDirectoryNoRoot",
@@ -239,8 +236,6 @@ class Run {
     Append(r, "MSBuildProjectFile", own.at("MSBuildThisFile"));
     Append(r, "MSBuildProjectFullPath", own.at("MSBuildThisFileFullPath"));
     Append(r, "MSBuildProjectName", own.at("MSBuildThisFileName"));
-    Append(r, "MSBuildToolsPath", env_->toolsPath);
-    Append(r, "MSBuildToolsVersion", "2.0");
   }
 
   const std::string* Lookup(const File& file, std::string_view name) const {
@@ -250,7 +245,7 @@ class Run {
       if (auto it = reserved_.find(name); it != reserved_.end()) return &it->second;
     }
     if (auto it = props_.find(name); it != props_.end()) return &it->second;
-    if (auto it = env_->table->find(name); it != env_->table->end()) return &it->second;
+    if (auto it = env_->find(name); it != env_->end()) return &it->second;
     return nullptr;
   }
 
@@ -298,15 +293,17 @@ class Run {
     }
   }
 
-  // `what` names the value in a fault ("the property X").
+  // `what()` names the value in a fault ("the property X"); it is asked only then, as most
+  // values expand without one.
+  template <class What>
   std::string Expand(const File& file, std::string_view text, const pugi::xml_node& element,
-                     const std::string& what) const {
+                     const What& what) const {
     try {
       return ExpandProperties(text, Scope(file, rootFile_->Folder()));
     } catch (const ExpansionBudgetExceeded& e) {
-      throw Error(Where(file, element), std::string(e.what()) + " (at " + what + ")");
+      throw Error(Where(file, element), std::string(e.what()) + " (at " + what() + ")");
     } catch (const ConditionError& e) {
-      throw Error(Where(file, element), what + " " + e.what());
+      throw Error(Where(file, element), what() + " " + e.what());
     }
   }
 
@@ -341,8 +338,8 @@ class Run {
       throw Error(Where(file, property),
                   "the property " + rtl::Utf8ToAnsi(name) + " is reserved and cannot be set");
     }
-    props_[name] =
-        Expand(file, ValueText(property), property, "the property " + rtl::Utf8ToAnsi(name));
+    props_[name] = Expand(file, ValueText(property), property,
+                          [&] { return "the property " + rtl::Utf8ToAnsi(name); });
   }
 
   void Choose(const File& file, const pugi::xml_node& choose, int depth) {
@@ -368,8 +365,8 @@ class Run {
   void Import(const File& file, const pugi::xml_node& element, int depth) {
     if (!Holds(file, element, true)) return;
     const std::string written = element.attribute("Project").value();
-    const std::string path(
-        TrimSpace(Unescape(Expand(file, written, element, "the Import's Project"))));
+    const std::string path(TrimSpace(Unescape(
+        Expand(file, written, element, [] { return std::string("the Import's Project"); }))));
     if (path.empty()) {
       throw Error(Where(file, element),
                   "an Import names no project (Project=\"" + rtl::Utf8ToAnsi(written) + "\")");
@@ -432,11 +429,13 @@ class Run {
     if (!Holds(file, group)) return;
     for (const pugi::xml_node& element : group.children()) {
       if (element.type() != pugi::node_element || !Holds(file, element)) continue;
-      const std::string kind = rtl::Utf8ToAnsi(element.name());
-      const std::string include =
-          Expand(file, element.attribute("Include").value(), element, "the " + kind + "'s Include");
-      const std::string form(TrimSpace(Unescape(
-          Expand(file, ValueText(element.child("Form")), element, "the " + kind + "'s Form"))));
+      const std::string include = Expand(file, element.attribute("Include").value(), element, [&] {
+        return "the " + rtl::Utf8ToAnsi(element.name()) + "'s Include";
+      });
+      const std::string form(
+          TrimSpace(Unescape(Expand(file, ValueText(element.child("Form")), element, [&] {
+            return "the " + rtl::Utf8ToAnsi(element.name()) + "'s Form";
+          }))));
       std::string_view rest = include;
       while (!rest.empty()) {
         const std::size_t semi = rest.find(';');
@@ -449,7 +448,7 @@ class Run {
   }
 
   const ProjectFileAccess* files_;
-  std::shared_ptr<const Environment> env_;  // the environment's, below the project's
+  std::shared_ptr<const PropertyMap> env_;  // the environment's, below the project's
   PropertyMap props_;                       // what the project sets
   PropertyMap reserved_;                    // MSBuildProject... and the tool folders: read-only
   const File* rootFile_ = nullptr;

@@ -36,10 +36,11 @@ struct NoCaseLess {
 };
 using PropertyMap = std::map<std::string, std::string, NoCaseLess>;
 
-// A project's properties in two layers: its own (what it set, the reserved ones) over the
-// environment's, which every project evaluated with the same environment shares rather than
-// copies. A name the project sets hides the environment's. Found entries are pointers, end()
-// is nullptr, so `it == end() ? ... : it->second` reads as for a map.
+// A project's properties in two layers: its own (what it set, the reserved ones that name its
+// file) over the environment's, which every project evaluated with the same environment shares
+// rather than copies, the reserved ones that are the same for all of them included (the build
+// tools' folders and version). A name the project sets hides the environment's. Found entries are
+// pointers, end() is nullptr, so `it == end() ? ... : it->second` reads as for a map.
 class LayeredProperties {
  public:
   using value_type = PropertyMap::value_type;
