@@ -65,7 +65,10 @@ std::string ExpandProperties(std::string_view text, const ConditionScope& scope)
         }
       }
     }
-    out += text[i++];
+    // Plain text up to the next "$" goes over in one piece.
+    const std::size_t next = std::min(text.find('$', i + 1), text.size());
+    out.append(text.substr(i, next - i));
+    i = next;
   }
   if (out.size() > kMaxExpandedLength)
     throw ConditionError("expands to more than " + std::to_string(kMaxExpandedLength) + " bytes");
@@ -400,6 +403,7 @@ std::optional<double> AsNumber(std::string_view s) {
 }
 
 std::optional<bool> AsBool(std::string_view s) {
+  if (s.size() < 2 || s.size() > 6) return std::nullopt;  // none of the words below
   for (const char* yes : {"true", "on", "yes", "!false", "!off", "!no"})
     if (rtl::SameText(s, yes)) return true;
   for (const char* no : {"false", "off", "no", "!true", "!on", "!yes"})
@@ -411,7 +415,9 @@ struct Evaluator {
   const ConditionScope& scope;
 
   std::string Text(const Node& value) const {
-    return Unescape(ExpandProperties(value.text, scope));
+    std::string text = ExpandProperties(value.text, scope);
+    if (text.find('%') == std::string::npos) return text;  // nothing to unescape, no copy
+    return Unescape(text);
   }
 
   // How a value stands in the condition, for messages.
