@@ -185,6 +185,9 @@ TEST(MsBuildCondition, PropertyExpansion) {
       {"$(Config.Length)", "$(Config.Length)"},
       {"%24(Config)", "%24(Config)"},  // escaped: not a reference
       {"a$(Registry:HKEY_LOCAL_MACHINE\\Software\\X@Path)b", "ab"},
+      {"a$b$(Config)$", "a$bDebug$"},
+      {"$", "$"},
+      {"x$($(Config))", "x$(Debug)"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(ExpandProperties(row.text, scope), row.expanded) << row.text;
