@@ -130,7 +130,6 @@ class Run {
     const pugi::xml_node project = ProjectRoot(doc, root.name, what);
     SetReserved(root, project);
     rootFile_ = &root;
-    seen_.insert(rtl::PathKey(root.name));
     stack_.push_back(root.name);
     Elements(root, project, 0);
 
@@ -387,6 +386,9 @@ class Run {
       Warn(file, element, full + ": imports by wildcard are not followed; the import is ignored");
       return;
     }
+    // The root's own key is made at the first import followed: most projects import only
+    // the IDE's targets, and never need it.
+    if (seen_.empty()) seen_.insert(rtl::PathKey(rootFile_->name));
     const AnsiString key = rtl::PathKey(full);
     if (seen_.count(key)) {
       bool cycle = false;
