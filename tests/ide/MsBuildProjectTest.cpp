@@ -271,6 +271,25 @@ TEST(MsBuildProject, ExistsTakesRelativePathsFromTheProjectAndForAnImportFromIts
   EXPECT_EQ(Property(info, "J"), "imported");
 }
 
+// The project itself is among the files seen, whether it is imported first or after another.
+TEST(MsBuildProject, AProjectImportingItselfIsWarnedOf) {
+  Sandbox sandbox;
+  sandbox.Write("Work\\Self\\Other.props", Project(""));
+  sandbox.Write("Work\\Self\\A.dproj",
+                Project("  <PropertyGroup><MainSource>A.dpr</MainSource></PropertyGroup>\n"
+                        "  <Import Project=\"$(MSBuildThisFile)\" />\n"));
+  sandbox.Write("Work\\Self\\B.dproj",
+                Project("  <PropertyGroup><MainSource>B.dpr</MainSource></PropertyGroup>\n"
+                        "  <Import Project=\"Other.props\" />\n"
+                        "  <Import Project=\"B.dproj\" />\n"));
+  EXPECT_EQ(Evaluate(sandbox, "Work\\Self\\A.dproj").warnings,
+            std::vector<std::string>{"C:\\Work\\Self\\A.dproj:3:3: C:\\Work\\Self\\A.dproj imports "
+                                     "itself, directly or indirectly; the import is ignored"});
+  EXPECT_EQ(Evaluate(sandbox, "Work\\Self\\B.dproj").warnings,
+            std::vector<std::string>{"C:\\Work\\Self\\B.dproj:4:3: C:\\Work\\Self\\B.dproj imports "
+                                     "itself, directly or indirectly; the import is ignored"});
+}
+
 TEST(MsBuildProject, EnvironmentAndReservedProperties) {
   Sandbox sandbox;
   sandbox.Write(
