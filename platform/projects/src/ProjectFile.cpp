@@ -78,8 +78,9 @@ ProjectFileInfo ParseProjectFile(std::string_view xml, const AnsiString& fileNam
       if (compileMainSource.empty()) compileMainSource = path;
     } else if (item.type == "DCCReference") {
       // Required packages (.dcp) and compiled units are references, not project files.
-      if (rtl::HasFileExt(path, ".dcp") || rtl::HasFileExt(path, ".dcu") ||
-          rtl::HasFileExt(path, ".bpl"))
+      const AnsiString ext = rtl::ExtractFileExt(path);
+      if (rtl::SameFileName(ext, ".dcp") || rtl::SameFileName(ext, ".dcu") ||
+          rtl::SameFileName(ext, ".bpl"))
         continue;
       info.units.push_back({path, rtl::Utf8ToAnsi(item.form)});
     } else if (item.type == "None") {
