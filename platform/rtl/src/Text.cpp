@@ -95,20 +95,6 @@ AnsiString LowerCase(std::string_view text) {
   return out;
 }
 
-int CompareText(std::string_view a, std::string_view b) {
-  // Names of properties and files go through here by the thousand for each project opened:
-  // equal bytes need no case folding, and a table folds the others.
-  const ByteMap& upper = AsciiUpperTable();
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;
-    const unsigned char x = upper[static_cast<unsigned char>(a[i])];
-    const unsigned char y = upper[static_cast<unsigned char>(b[i])];
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareText(a, b) == 0;
 }

@@ -2,7 +2,6 @@
 // variables set before it sets its own. Uses rtl/.
 #pragma once
 
-#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,25 +11,17 @@
 #include <vector>
 
 #include "rtl/System.h"
+#include "rtl/Text.h"
 
 namespace projects {
 
 using rtl::AnsiString;
 
-// Names of properties compare without regard to ASCII case, as MSBuild's do, in the order of
-// rtl::CompareText. Inline: every property set or looked up costs several of these, and most
-// names share a long "MSBuild..." head that equal bytes skip without folding.
+// Names of properties compare without regard to ASCII case, as MSBuild's do (rtl::CompareText,
+// inline, as every property set or looked up costs several comparisons).
 struct NoCaseLess {
   bool operator()(std::string_view a, std::string_view b) const {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if (x == y) continue;
-      if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - ('a' - 'A'));
-      if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - ('a' - 'A'));
-      if (x != y) return x < y;
-    }
-    return a.size() < b.size();
+    return rtl::CompareText(a, b) < 0;
   }
   using is_transparent = void;
 };

@@ -25,7 +25,18 @@ using base::Utf8SequenceLength;
 // (a file name above all) use the file-name forms below, which never fold a trail byte.
 AnsiString UpperCase(std::string_view text);
 AnsiString LowerCase(std::string_view text);
-int CompareText(std::string_view a, std::string_view b);  // <0, 0 or >0
+// <0, 0 or >0. Inline: names of properties and files go through here by the thousand for each
+// project opened, and equal bytes, most of them, need no folding.
+inline int CompareText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    const unsigned char x = AsciiUpper(static_cast<unsigned char>(a[i]));
+    const unsigned char y = AsciiUpper(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 bool SameText(std::string_view a, std::string_view b);
 bool ContainsText(std::string_view text, std::string_view part);
 // Without leading and trailing white space (blank, tab, line ends, vertical tab, form feed),
