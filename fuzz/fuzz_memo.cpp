@@ -8,19 +8,12 @@
 #include <string_view>
 
 #include "rtl/CodePage.h"
+#include "support/ReferenceColumn.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
 
-int Column(std::string_view line, std::size_t byteColumn) {
-  int col = 0;
-  for (std::size_t i = 0; i < line.size() && i < byteColumn;) {
-    const std::size_t n = line[i] == '\t' ? 1 : rtl::CharLength(line, i);
-    col = line[i] == '\t' ? (col / 8 + 1) * 8 : col + static_cast<int>(n);
-    i += n;
-  }
-  return col;
-}
+using testsupport::ReferenceColumn;
 
 void Check(const vcl::TMemo& memo) {
   const std::string_view text = memo.Text();
@@ -31,8 +24,8 @@ void Check(const vcl::TMemo& memo) {
     if (memo.LineStart(line) != start) __builtin_trap();
     const std::string_view lineText = memo.LineText(line);
     for (std::size_t at = 0; at <= lineText.size(); at += 1 + lineText.size() / 7)
-      if (memo.DisplayColumn(line, at) != Column(lineText, at)) __builtin_trap();
-    widest = std::max(widest, Column(lineText, lineText.size()));
+      if (memo.DisplayColumn(line, at) != ReferenceColumn(lineText, at)) __builtin_trap();
+    widest = std::max(widest, ReferenceColumn(lineText, lineText.size()));
     ++line;
     start = i + 1;
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectText.h"
 #include "Run.h"
 
 namespace fs = std::filesystem;
@@ -56,14 +57,7 @@ std::string Dproj(const std::string& name) {
       ".dpr\">\n"
       "      <MainSource>MainSource</MainSource>\n"
       "    </DelphiCompile>\n";
-  for (int i = 0; i < 3; ++i)
-    xml += "    <DCCReference Include=\"uUnit" + std::to_string(i) +
-           ".pas\">\n"
-           "      <Form>frmUnit" +
-           std::to_string(i) +
-           "</Form>\n"
-           "    </DCCReference>\n";
-  return xml + "  </ItemGroup>\n</Project>\n";
+  return xml + bench::UnitReferences(3) + "  </ItemGroup>\n</Project>\n";
 }
 
 std::string Dpr(const std::string& name) {

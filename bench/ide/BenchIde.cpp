@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectText.h"
 #include "RanvikD2007.h"
 #include "Run.h"
 #include "ide/Ide.h"
@@ -59,15 +60,7 @@ std::string Dproj(const std::string& mainSource, int units) {
       "  </PropertyGroup>\n"
       "  <Import Project=\"$(MSBuildBinPath)\\Borland.Delphi.Targets\" />\n"
       "  <ItemGroup>\n";
-  for (int i = 0; i < units; ++i) {
-    xml += "    <DCCReference Include=\"Units\\uUnit" + std::to_string(i) +
-           ".pas\">\n"
-           "      <Form>frmUnit" +
-           std::to_string(i) +
-           "</Form>\n"
-           "    </DCCReference>\n";
-  }
-  return xml + "  </ItemGroup>\n</Project>\n";
+  return xml + bench::UnitReferences(units, "Units\\") + "  </ItemGroup>\n</Project>\n";
 }
 
 // Projects P0..P(modules-1), one folder each, all open: a name missing from a folder (the .res
@@ -85,6 +78,17 @@ void OpenModules(const Scratch& scratch, ide::Ide& ide, int modules) {
   }
 }
 
+// Milliseconds a batch of `work` takes.
+template <class Work>
+bench::Timed TimeBatch(int batch, Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < batch; ++i) work();
+  bench::Timed t;
+  t.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return t;
+}
+
 // The add-in's lookup as the package does it (module services, every module asked whether it
 // is a group, the first project kept), against the least the lookup must do through the tools
 // interface: take each module and ask it whether it is the group, until one is, then ask the
@@ -93,14 +97,6 @@ void LookupFigure(int modules, int rounds, int batch) {
   Scratch scratch;
   ide::Ide ide;
   OpenModules(scratch, ide, modules);
-  auto time = [&](auto&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < batch; ++i) work();
-    bench::Timed t;
-    t.ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return t;
-  };
   auto lookup = [] {
     IPtr<IOTAProject> result = GetCurrentProject();
     benchmark::DoNotOptimize(result.get());
@@ -121,8 +117,8 @@ void LookupFigure(int modules, int rounds, int batch) {
   floor();
   std::vector<bench::Timed> looked, floors;
   for (int r = 0; r < rounds; ++r) {
-    looked.push_back(time(lookup));
-    floors.push_back(time(floor));
+    looked.push_back(TimeBatch(batch, lookup));
+    floors.push_back(TimeBatch(batch, floor));
   }
   const double perModule = 1e6 / (static_cast<double>(batch) * modules);
   std::printf(
@@ -133,17 +129,6 @@ void LookupFigure(int modules, int rounds, int batch) {
   const bench::Ratio ratio = bench::Ratios(looked, floors);
   bench::PrintGoal("lookup against its least work", bench::Figure(ratio), "<= 1.25x",
                    ratio.median <= 1.25);
-}
-
-// Milliseconds a batch of `work` takes.
-template <class Work>
-bench::Timed TimeBatch(int batch, Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < batch; ++i) work();
-  bench::Timed t;
-  t.ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  return t;
 }
 
 // Time per item at two sizes, in alternating rounds, against the smaller size as the yardstick:

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
+#include "support/ReferenceColumn.h"
 #include "vcl/KeyScript.h"
 #include "vcl/StdCtrls.h"
 
@@ -209,17 +210,7 @@ TEST(MemoTest, LinesAreAViewOnTheExactText) {
   EXPECT_EQ(memo.Text(), "");
 }
 
-// Columns as the editor counts them, walking the line from its start: tabs to 8-column stops,
-// a character as wide as its bytes.
-int ReferenceColumn(std::string_view line, std::size_t byteColumn) {
-  int col = 0;
-  for (std::size_t i = 0; i < line.size() && i < byteColumn;) {
-    const std::size_t n = line[i] == '\t' ? 1 : rtl::CharLength(line, i);
-    col = line[i] == '\t' ? (col / 8 + 1) * 8 : col + static_cast<int>(n);
-    i += n;
-  }
-  return col;
-}
+using testsupport::ReferenceColumn;
 
 // The line index, the caret, and each line's columns and width follow every edit, in a single-
 // and a double-byte code page, with tabs and characters whose trail byte looks like "\\".
