@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "Demo.h"
+#include "KeyScriptFile.h"
 #include "LogSink.h"
 #include "NewItems.h"
 #include "Options.h"
@@ -49,34 +49,8 @@ UsageError FromIde(const std::exception& e) {
   return UsageError(rtl::AnsiToUtf8(e.what()));
 }
 
-// A key script larger than this is refused: one that long is no script a person or a test
-// wrote, and an endless standard input must not take all memory.
-constexpr std::size_t kMaxKeyScript = 16u << 20;
-
-// At most `limit` + 1 bytes of `in`, so a caller can tell a stream longer than the limit.
-std::string ReadAtMost(std::istream& in, std::size_t limit) {
-  std::string text;
-  char buffer[65536];
-  while (text.size() <= limit && in.read(buffer, sizeof buffer).gcount() > 0)
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
 vcl::KeyScript LoadKeyScript(const std::string& source) {
-  std::string text;
-  const std::string shown = source == "-" ? "key script on stdin" : "key script " + source;
-  if (source == "-") {
-    text = ReadAtMost(std::cin, kMaxKeyScript);
-  } else {
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) throw UsageError(shown + ": no such file");
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw UsageError(shown + ": cannot be read");
-    text = ReadAtMost(in, kMaxKeyScript);
-  }
-  if (text.size() > kMaxKeyScript)
-    throw UsageError(shown + ": more than " + std::to_string(kMaxKeyScript >> 20) +
-                     " MB, the most a key script may hold; refused");
+  const std::string text = ReadKeyScriptFile(source);
   try {
     return vcl::ParseKeyScript(text);
   } catch (const vcl::EKeyScriptError& e) {
@@ -365,6 +339,12 @@ int Run(const std::vector<std::string>& args) {
   } catch (const std::exception& e) {
     status = 1;
     failure = rtl::AnsiToUtf8(e.what());
+  }
+  // A signal after the script's last step still ends the run as one that came before it.
+  if (!status && scripted && scripted->Interrupted()) {
+    const vcl::EInterrupted ended(scripted->Interrupted());
+    status = 128 + ended.Signal();
+    failure = rtl::AnsiToUtf8(ended.what());
   }
   vcl::Application->SetFrontEnd(nullptr);
   const std::size_t unused = scripted ? scripted->Remaining() : 0;

@@ -52,12 +52,21 @@ KeyScript ParseKeyScript(std::string_view script);
 // Feeds a parsed script to the modal windows in order. A snapshot step draws the screen and
 // writes it to `snapshots` as UTF-8 text, then a line "focus: <name of the focused control>"
 // and a line of '=' as wide as the screen. When the steps run out, NextEvent returns nullopt.
+// While it lives, SIGINT, SIGTERM and SIGHUP end the modal windows as in the terminal: the
+// next step throws EInterrupted, so the program ends through its normal path (a second signal
+// before that dies of it). Only one may exist at a time.
 class ScriptFrontEnd : public FrontEnd {
  public:
   ScriptFrontEnd(KeyScript script, std::ostream& snapshots, int columns = 100, int rows = 32);
+  ~ScriptFrontEnd() override;
+  ScriptFrontEnd(const ScriptFrontEnd&) = delete;
+  ScriptFrontEnd& operator=(const ScriptFrontEnd&) = delete;
   std::optional<InputEvent> NextEvent(TCustomForm& front) override;
   // Steps not used yet (for the log when the program ends).
   std::size_t Remaining() const { return script_.steps.size() - next_; }
+  // The ending signal that came since this front end started (0: none), also when no window
+  // asked for a step after it.
+  int Interrupted() const;
 
  private:
   KeyScript script_;
