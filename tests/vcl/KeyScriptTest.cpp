@@ -22,8 +22,10 @@ std::string Describe(const ScriptStep& step) {
     if (k->shift.Contains(ssAlt)) s += "+alt";
     return s;
   }
-  if (auto* c = std::get_if<CharInput>(&e)) return "char " + c->ch;
-  if (auto* p = std::get_if<PasteInput>(&e)) return "paste " + p->text;
+  if (auto* c = std::get_if<CharInput>(&e))
+    return "char " + c->ch + (c->lost.empty() ? "" : " lost " + c->lost);
+  if (auto* p = std::get_if<PasteInput>(&e))
+    return "paste " + p->text + (p->lost.empty() ? "" : " lost " + p->lost);
   if (auto* c = std::get_if<ClickControlInput>(&e)) return "click " + c->name;
   if (std::holds_alternative<CloseBoxInput>(e)) return "close";
   return "?";
@@ -78,15 +80,25 @@ TEST(KeyScriptTest, ScriptsThatParse) {
 
 TEST(KeyScriptTest, TypedTextIsConvertedToTheCodePage) {
   const testsupport::CodePageGuard codePage(1252);
-  EXPECT_EQ(DescribeAll("\xC3\xA9\xE2\x82\xAC\xE3\x81\x82"), "char \xE9, char \x80, char ?");
-  // Bytes that start no UTF-8 character are typed as "?", never as raw code-page bytes.
+  // What the code page lacks becomes "?" and is named, so the user can be told.
+  EXPECT_EQ(DescribeAll("\xC3\xA9\xE2\x82\xAC\xE3\x81\x82"),
+            "char \xE9, char \x80, char ? lost \xE3\x81\x82");
+  // Bytes that start no UTF-8 character are typed as "?", never as raw code-page bytes; they
+  // are no character to name.
   EXPECT_EQ(DescribeAll("\xC3x\xFF"), "char ?, char x, char ?");
+  // A paste names each lost character once, in order; its own "?" and what the code page has
+  // are not lost.
+  EXPECT_EQ(DescribeAll("{PASTE \xD0\xB6?\xC3\xA9\xD0\xB9\xD0\xB6\xFF}"),
+            "paste ??\xE9??? lost \xD0\xB6\xD0\xB9");
+  EXPECT_EQ(DescribeAll("{PASTE a?\xC3\xA9}"), "paste a?\xE9");
   codePage.Set(932);
   EXPECT_EQ(DescribeAll("\xE3\x81\x82"), "char \x82\xA0");
   EXPECT_EQ(DescribeAll("\x83"
                         "A"),
             "char ?, char A");
   EXPECT_EQ(DescribeAll("{PASTE \xE3\x81\x82}"), "paste \x82\xA0");
+  EXPECT_EQ(DescribeAll("{PASTE \xF0\x9F\x98\x80\xE3\x81\x82}"),
+            "paste ?\x82\xA0 lost \xF0\x9F\x98\x80");
 }
 
 TEST(KeyScriptTest, ScriptsThatDoNotParse) {

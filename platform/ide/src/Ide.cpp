@@ -77,7 +77,7 @@ Ide::Ide() : impl_(std::make_unique<Impl>()) {
   if (vcl::Application) {
     impl_->previousAppLog = vcl::Application->OnLog;
     vcl::Application->OnLog = [this](const std::string& line) {
-      if (line.starts_with("Error: "))
+      if (line.starts_with("Error: ") || line.starts_with("Warning: "))
         Message(line);
       else
         Log(line);

@@ -5,6 +5,7 @@
 
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
+#include "vcl/TypedText.h"
 
 namespace vcl {
 
@@ -146,7 +147,8 @@ class ScriptParser {
       return;
     }
     if (ctrlOrAlt) Fail(at, "a modifier cannot apply to '" + std::string(utf8) + "'");
-    out.push_back(InputEvent{CharInput{rtl::Utf8ToAnsi(utf8)}});
+    TypedText typed = FromTyped(utf8);
+    out.push_back(InputEvent{CharInput{std::move(typed.text), std::move(typed.lost)}});
   }
 
   void ParseBraces(std::vector<ScriptStep>& out, TShiftState mods) {
@@ -170,7 +172,8 @@ class ScriptParser {
       i_ = nameEnd;
       if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {PASTE}");
       if (i_ < s_.size() && s_[i_] == ' ') ++i_;
-      out.push_back(InputEvent{PasteInput{rtl::Utf8ToAnsi(ReadBraceText(open))}});
+      TypedText pasted = FromTyped(ReadBraceText(open));
+      out.push_back(InputEvent{PasteInput{std::move(pasted.text), std::move(pasted.lost)}});
       return;
     }
     if (upper == "CLICK") {

@@ -21,6 +21,7 @@
 #include "vcl/Clipbrd.h"
 #include "vcl/Draw.h"
 #include "vcl/TerminalInput.h"
+#include "vcl/TypedText.h"
 
 namespace vcl {
 namespace {
@@ -308,12 +309,14 @@ struct TerminalFrontEnd::Impl {
     }
     if (tooSmall) return std::nullopt;
     if (const auto* ch = std::get_if<TerminalChar>(&decoded)) {
-      const AnsiString typed = rtl::Utf8ToAnsi(rtl::EncodeUtf8(ch->ch));
-      if (typed.empty()) return std::nullopt;
-      return CharInput{typed};
+      TypedText typed = FromTyped(rtl::EncodeUtf8(ch->ch));
+      if (typed.text.empty()) return std::nullopt;
+      return CharInput{std::move(typed.text), std::move(typed.lost)};
     }
-    if (const auto* paste = std::get_if<TerminalPaste>(&decoded))
-      return PasteInput{rtl::Utf8ToAnsi(paste->text)};
+    if (const auto* paste = std::get_if<TerminalPaste>(&decoded)) {
+      TypedText pasted = FromTyped(paste->text);
+      return PasteInput{std::move(pasted.text), std::move(pasted.lost)};
+    }
     return Mouse(std::get<TerminalMouse>(decoded), front);
   }
 

@@ -103,7 +103,8 @@ class Ide {
   std::function<void(const std::string& line)> OnLog;
   // A warning or an error the user should see while the IDE runs, as its Messages view shows
   // them (a group member skipped, resources refused, a failed file operation, an error box's
-  // text, what the shell could not open): logged, and handed to OnMessage.
+  // text, what the shell could not open, a typed character the code page lacks; the component
+  // library's log lines that begin "Error: " or "Warning: "): logged, and handed to OnMessage.
   void Message(const std::string& line);
   std::function<void(const std::string& line)> OnMessage;
   const std::vector<std::string>& LogLines() const;

@@ -6,6 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -47,10 +50,16 @@ struct KeyInput {
   TShiftState shift;
 };
 struct CharInput {
-  AnsiString ch;  // one code-page character
+  explicit CharInput(AnsiString c, std::string lostChars = {})
+      : ch(std::move(c)), lost(std::move(lostChars)) {}
+  AnsiString ch;     // one code-page character
+  std::string lost;  // what the code page lacked of what was typed, as TypedText names it
 };
 struct PasteInput {
-  AnsiString text;  // code-page bytes
+  explicit PasteInput(AnsiString t, std::string lostChars = {})
+      : text(std::move(t)), lost(std::move(lostChars)) {}
+  AnsiString text;   // code-page bytes
+  std::string lost;  // as in CharInput
 };
 struct ClickControlInput {
   std::string name;
@@ -219,6 +228,10 @@ class TApplication {
   // Lines for the messages log: windows as they open ("form", caption, text), errors.
   std::function<void(const std::string& line)> OnLog;
   void Log(const std::string& line);
+  // Tells the log, with a "Warning: " line, of each character typed or pasted that the code
+  // page lacks (`lost`, UTF-8, as TypedText names them) the first time it is lost, with the
+  // option that changes the code page. In TypedText.cpp.
+  void TellLostCharacters(std::string_view lost);
   // The input whose handling is under way, numbered from 1 as the modal loops take their
   // inputs; 0 while none is. A box that a handler opens takes inputs of its own, and once it
   // closes the handler's input is the current one again, so whatever one press of a button
@@ -228,6 +241,7 @@ class TApplication {
  private:
   friend class TCustomForm;
   FrontEnd* frontEnd_ = nullptr;
+  std::unordered_set<char32_t> toldLost_;
   std::uint64_t inputsTaken_ = 0;
   std::uint64_t currentInput_ = 0;
 };

@@ -45,7 +45,8 @@ class EKeyScriptError : public rtl::Exception {
 inline constexpr std::size_t kMaxKeyScriptSteps = 500000;
 
 // Parses a whole script (UTF-8 text; typed characters are converted to the code page, a
-// character the code page lacks becomes "?"). Throws EKeyScriptError, also for a script of
+// character the code page lacks becomes "?" and is named in its step, so the log tells of it
+// when the step is taken). Throws EKeyScriptError, also for a script of
 // more than kMaxKeyScriptSteps steps.
 KeyScript ParseKeyScript(std::string_view script);
 
