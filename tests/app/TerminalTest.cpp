@@ -112,6 +112,39 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
       << logText;
 }
 
+// A character the code page lacks, typed and then pasted with another: New Items' messages
+// and the log name each once.
+TEST(Terminal, ACharacterTheCodePageLacksIsToldOnce) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  IdeTerminal tmux(DemoCommand(tmp.path(), log, status));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  // The bytes of U+0436 as the terminal sends them, whatever tmux's own locale.
+  tmux.Command({"send-keys", "-t", "ide", "-H", "d0", "b6"});
+  tmux.Command({"set-buffer", "-b", "clip", "\xD0\xB6\xE6\x97\xA5"});
+  tmux.Command({"paste-buffer", "-p", "-b", "clip", "-t", "ide"});
+  ASSERT_TRUE(tmux.WaitFor(std::string(3, '?') + "<?xml")) << tmux.Screen();
+  tmux.Keys({"M-c"});
+  ASSERT_TRUE(tmux.WaitFor("Warning: code page 1252 lacks U+0436")) << tmux.Screen();
+  tmux.Keys({"q"});
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n");
+  const std::string text = ReadBytes(log);
+  for (const char* line :
+       {"Warning: code page 1252 lacks U+0436, typed as \"?\"; --codepage 1251 has it\n",
+        "Warning: code page 1252 lacks U+65E5, typed as \"?\"; --codepage 932 has it\n"}) {
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << line << " in:\n" << text;
+    if (first != std::string::npos) {
+      EXPECT_EQ(text.find(line, first + 1), std::string::npos) << line << " twice in:\n" << text;
+    }
+  }
+}
+
 // A .res refused when the project opens is on the screen as the terminal starts, before New
 // Items, and Enter answers it.
 TEST(Terminal, ARefusedResourceFileIsShownBeforeNewItems) {
