@@ -22,19 +22,24 @@ std::string Describe(const ScriptStep& step) {
     if (k->shift.Contains(ssAlt)) s += "+alt";
     return s;
   }
-  if (auto* c = std::get_if<CharInput>(&e))
-    return "char " + c->ch + (c->lost.empty() ? "" : " lost " + c->lost);
-  if (auto* p = std::get_if<PasteInput>(&e))
-    return "paste " + p->text + (p->lost.empty() ? "" : " lost " + p->lost);
+  if (auto* c = std::get_if<CharInput>(&e)) return "char " + c->ch;
+  if (auto* p = std::get_if<PasteInput>(&e)) return "paste " + p->text;
   if (auto* c = std::get_if<ClickControlInput>(&e)) return "click " + c->name;
   if (std::holds_alternative<CloseBoxInput>(e)) return "close";
   return "?";
 }
 
+// Each step, with " lost X" after one whose text lost characters X to the code page.
 std::string DescribeAll(std::string_view script) {
+  const KeyScript parsed = ParseKeyScript(script);
   std::string out;
-  for (const ScriptStep& s : ParseKeyScript(script).steps)
-    out += (out.empty() ? "" : ", ") + Describe(s);
+  std::size_t lost = 0;
+  for (std::size_t i = 0; i < parsed.steps.size(); ++i) {
+    out += (out.empty() ? "" : ", ") + Describe(parsed.steps[i]);
+    if (lost < parsed.lost.size() && parsed.lost[lost].step == i)
+      out += " lost " + parsed.lost[lost++].characters;
+  }
+  EXPECT_EQ(lost, parsed.lost.size()) << "lost characters named for no step, or out of order";
   return out;
 }
 

@@ -272,10 +272,8 @@ void TCustomForm::Dispatch(const InputEvent& event) {
         if constexpr (std::is_same_v<E, KeyInput>) {
           HandleKey(e.key, e.shift);
         } else if constexpr (std::is_same_v<E, CharInput>) {
-          if (!e.lost.empty()) Application->TellLostCharacters(e.lost);
           HandleChar(e.ch);
         } else if constexpr (std::is_same_v<E, PasteInput>) {
-          if (!e.lost.empty()) Application->TellLostCharacters(e.lost);
           HandlePaste(e.text);
         } else if constexpr (std::is_same_v<E, ClickControlInput>) {
           if (!ClickControl(e.name))

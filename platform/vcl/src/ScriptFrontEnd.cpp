@@ -55,8 +55,14 @@ int ScriptFrontEnd::Interrupted() const {
 std::optional<InputEvent> ScriptFrontEnd::NextEvent(TCustomForm&) {
   while (next_ < script_.steps.size()) {
     if (const int sig = pendingSignal) throw EInterrupted(sig);
-    const ScriptStep& step = script_.steps[next_++];
-    if (const auto* event = std::get_if<InputEvent>(&step)) return *event;
+    const std::size_t index = next_++;
+    const ScriptStep& step = script_.steps[index];
+    if (const auto* event = std::get_if<InputEvent>(&step)) {
+      const std::vector<LostInStep>& lost = script_.lost;
+      if (nextLost_ < lost.size() && lost[nextLost_].step == index)
+        Application->TellLostCharacters(lost[nextLost_++].characters);
+      return *event;
+    }
     // A snapshot shows what a terminal of this size would: the picture, or the screen a
     // terminal too small for the window gets. Either way the script goes on. The layout drawn
     // is not kept: a script clicks controls by name, never a cell.

@@ -311,11 +311,13 @@ struct TerminalFrontEnd::Impl {
     if (const auto* ch = std::get_if<TerminalChar>(&decoded)) {
       TypedText typed = FromTyped(rtl::EncodeUtf8(ch->ch));
       if (typed.text.empty()) return std::nullopt;
-      return CharInput{std::move(typed.text), std::move(typed.lost)};
+      if (!typed.lost.empty()) Application->TellLostCharacters(typed.lost);
+      return CharInput{std::move(typed.text)};
     }
     if (const auto* paste = std::get_if<TerminalPaste>(&decoded)) {
       TypedText pasted = FromTyped(paste->text);
-      return PasteInput{std::move(pasted.text), std::move(pasted.lost)};
+      if (!pasted.lost.empty()) Application->TellLostCharacters(pasted.lost);
+      return PasteInput{std::move(pasted.text)};
     }
     return Mouse(std::get<TerminalMouse>(decoded), front);
   }

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,16 +49,10 @@ struct KeyInput {
   TShiftState shift;
 };
 struct CharInput {
-  explicit CharInput(AnsiString c, std::string lostChars = {})
-      : ch(std::move(c)), lost(std::move(lostChars)) {}
-  AnsiString ch;     // one code-page character
-  std::string lost;  // what the code page lacked of what was typed, as TypedText names it
+  AnsiString ch;  // one code-page character
 };
 struct PasteInput {
-  explicit PasteInput(AnsiString t, std::string lostChars = {})
-      : text(std::move(t)), lost(std::move(lostChars)) {}
-  AnsiString text;   // code-page bytes
-  std::string lost;  // as in CharInput
+  AnsiString text;  // code-page bytes
 };
 struct ClickControlInput {
   std::string name;
@@ -230,7 +223,8 @@ class TApplication {
   void Log(const std::string& line);
   // Tells the log, with a "Warning: " line, of each character typed or pasted that the code
   // page lacks (`lost`, UTF-8, as TypedText names them) the first time it is lost, with the
-  // option that changes the code page. In TypedText.cpp.
+  // option that changes the code page; the front ends call it as they deliver the input. In
+  // TypedText.cpp.
   void TellLostCharacters(std::string_view lost);
   // The input whose handling is under way, numbered from 1 as the modal loops take their
   // inputs; 0 while none is. A box that a handler opens takes inputs of its own, and once it

@@ -19,8 +19,16 @@ struct SnapshotStep {};
 // snapshot of the screen.
 using ScriptStep = std::variant<InputEvent, SnapshotStep>;
 
+// A step whose typed or pasted text lost characters the code page lacks (UTF-8, as TypedText
+// names them), told when the step is taken.
+struct LostInStep {
+  std::size_t step;
+  std::string characters;
+};
+
 struct KeyScript {
   std::vector<ScriptStep> steps;
+  std::vector<LostInStep> lost;  // in step order
 };
 
 // A script that does not parse: where (the 1-based byte position, and the line and the column
@@ -45,8 +53,8 @@ class EKeyScriptError : public rtl::Exception {
 inline constexpr std::size_t kMaxKeyScriptSteps = 500000;
 
 // Parses a whole script (UTF-8 text; typed characters are converted to the code page, a
-// character the code page lacks becomes "?" and is named in its step, so the log tells of it
-// when the step is taken). Throws EKeyScriptError, also for a script of
+// character the code page lacks becomes "?" and is named in `lost`, so the front end tells of
+// it when the step is taken). Throws EKeyScriptError, also for a script of
 // more than kMaxKeyScriptSteps steps.
 KeyScript ParseKeyScript(std::string_view script);
 
@@ -72,6 +80,7 @@ class ScriptFrontEnd : public FrontEnd {
  private:
   KeyScript script_;
   std::size_t next_ = 0;
+  std::size_t nextLost_ = 0;
   std::ostream& snapshots_;
   int columns_, rows_;
 };
