@@ -648,13 +648,11 @@ ETerminalTooSmall::ETerminalTooSmall(const std::string& caption_, int neededColu
 ScreenLayout::ScreenLayout(Window front, CaretPosition caret)
     : drawn_(true), front_(std::move(front)), caret_(caret) {}
 
-ScreenLayout DrawScreen(Grid& grid) {
+ScreenLayout DrawScreen(Grid& grid, const std::vector<TCustomForm*>& stack) {
   Cell desktop;
   desktop.bg = CellColor::DarkBlue;
   grid.Fill(0, 0, grid.Columns(), grid.Rows(), desktop);
-  if (!Screen) return {};
   ScreenLayout drawn;
-  const std::vector<TCustomForm*>& stack = Screen->ModalStack();
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const TCustomForm& form = *stack[i];
     const bool front = i + 1 == stack.size();

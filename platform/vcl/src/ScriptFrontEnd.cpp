@@ -19,7 +19,7 @@ std::optional<InputEvent> ScriptFrontEnd::NextEvent(TCustomForm&) {
     // is not kept: a script clicks controls by name, never a cell.
     Grid grid(columns_, rows_);
     try {
-      DrawScreen(grid);
+      DrawScreen(grid, Screen->ModalStack());
     } catch (const ETerminalTooSmall& e) {
       DrawTooSmall(grid, e);
     }

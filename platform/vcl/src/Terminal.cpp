@@ -201,7 +201,7 @@ struct TerminalFrontEnd::Impl {
     tooSmall = false;
     layout = {};
     try {
-      layout = DrawScreen(grid);
+      layout = DrawScreen(grid, Screen->ModalStack());
     } catch (const ETerminalTooSmall& e) {
       tooSmall = true;
       layout = DrawTooSmall(grid, e);
