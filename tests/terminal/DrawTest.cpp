@@ -523,6 +523,64 @@ TEST(Draw, ListBoxShowsTheSelectedItem) {
   });
 }
 
+// Two lists with a selection each and a button: the selection of the list with the focus is
+// highlighted, the other's grey, and a focused list with nothing selected marks its first row:
+// each Tab is seen.
+TEST(Draw, TheFocusedListsSelectionIsHighlightedAndTheOtherGrey) {
+  TForm form(nullptr);
+  form.SetCaption("Lists");
+  form.SetClientWidth(120);
+  form.SetClientHeight(66);
+  TListBox* lists[2];
+  for (int i = 0; i < 2; ++i) {
+    lists[i] = new TListBox(&form);
+    lists[i]->SetParent(&form);
+    lists[i]->SetBounds(0, i * 33, 120, 22);
+    lists[i]->Items.Add("first " + std::to_string(i));
+    lists[i]->Items.Add("second " + std::to_string(i));
+    lists[i]->ItemIndex = 1;
+  }
+  auto* close = new TButton(&form);
+  close->SetParent(&form);
+  close->SetCaption("Close");
+  close->SetBounds(0, 22, 60, 11);
+  enum Look { Highlighted, Grey, Plain };
+  const auto look = [](const Grid& grid, const std::string& text) {
+    const auto [x, y] = Find(grid, text);
+    const Cell& c = grid.At(x, y);
+    const Cell& after = grid.At(x + 12, y);  // the rest of the row looks the same
+    EXPECT_EQ(c.reverse, after.reverse) << text;
+    EXPECT_EQ(c.bg, after.bg) << text;
+    return c.reverse ? Highlighted : c.bg == CellColor::LightGray ? Grey : Plain;
+  };
+  form.SetActiveControl(lists[0]);
+  Drawing first = Draw({&form}, 24, 9);
+  EXPECT_EQ(look(first.grid, "second 0"), Highlighted);
+  EXPECT_EQ(look(first.grid, "second 1"), Grey);
+  EXPECT_EQ(look(first.grid, "first 0"), Plain);
+  const auto [cx, cy] = Find(first.grid, "Close");
+  EXPECT_FALSE(first.grid.At(cx, cy).reverse);
+
+  form.HandleKey(VK_TAB, {});
+  Drawing second = Draw({&form}, 24, 9);
+  EXPECT_EQ(look(second.grid, "second 0"), Grey);
+  EXPECT_EQ(look(second.grid, "second 1"), Highlighted);
+
+  form.HandleKey(VK_TAB, {});  // onto Close
+  Drawing onClose = Draw({&form}, 24, 9);
+  EXPECT_EQ(look(onClose.grid, "second 0"), Grey);
+  EXPECT_EQ(look(onClose.grid, "second 1"), Grey);
+  EXPECT_TRUE(onClose.grid.At(cx, cy).reverse);
+
+  form.SetActiveControl(lists[1]);
+  lists[1]->ItemIndex = -1;
+  Drawing none = Draw({&form}, 24, 9);
+  EXPECT_EQ(look(none.grid, "second 1"), Plain);
+  const auto [fx, fy] = Find(none.grid, "first 1");
+  EXPECT_TRUE(none.grid.At(fx, fy).underline);
+  EXPECT_FALSE(first.grid.At(fx, fy).underline);
+}
+
 TEST(Draw, CellsMapBackToTheControlsDrawnThere) {
   auto d = MakeSmallDialog();
   std::unique_ptr<TForm> owner(d.form);

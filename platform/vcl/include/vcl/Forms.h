@@ -118,6 +118,9 @@ class TCustomForm : public TWinControl {
   void ReleaseCapture(const TControl* control);
   // A click on the named control; false when the form has no such control.
   bool ClickControl(std::string_view name);
+  // The names a click by name can reach: the named controls shown and enabled that act on a
+  // click (buttons, controls with OnClick, controls that take the focus), in creation order.
+  std::vector<std::string> ClickableNames() const;
   void HandleCloseBox();
   // The control at a client position (the topmost), or nullptr.
   TControl* ControlAt(int x, int y) const;
