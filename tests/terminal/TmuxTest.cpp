@@ -145,31 +145,6 @@ TEST(TerminalUnderTmux, MessageBoxThenTabToCancel) {
   EXPECT_NE(after.find("Small Dialog"), std::string::npos);
 }
 
-// Whether the first `text` of a styled screen (capture-pane -e) is shown in reverse video, by
-// the SGR sequences before it on its line.
-bool ReversedAt(const std::string& styled, const std::string& text) {
-  const std::size_t at = styled.find(text);
-  if (at == std::string::npos) return false;
-  const std::size_t lineStart = styled.rfind('\n', at);
-  bool reverse = false;
-  for (std::size_t i = lineStart == std::string::npos ? 0 : lineStart; i < at; ++i) {
-    if (styled.compare(i, 2, "\x1b[") != 0) continue;
-    const std::size_t end = styled.find('m', i);
-    if (end == std::string::npos || end > at) break;
-    std::istringstream params(styled.substr(i + 2, end - i - 2));
-    std::string param;
-    bool any = false;
-    while (std::getline(params, param, ';')) {
-      any = true;
-      if (param.empty() || param == "0" || param == "27") reverse = false;
-      if (param == "7") reverse = true;
-    }
-    if (!any) reverse = false;
-    i = end;
-  }
-  return reverse;
-}
-
 // At 80x24, with a button focused a bare letter presses the button it underlines, as in a
 // Windows dialog; in the editor the same letters are typed.
 TEST(TerminalUnderTmux, LettersPressTheButtonsOnlyWhileAButtonHasTheFocus) {
@@ -192,9 +167,9 @@ TEST(TerminalUnderTmux, LettersPressTheButtonsOnlyWhileAButtonHasTheFocus) {
     tmux.WaitFor("sc<root>");
     tmux.Keys(c.tabs);
     const std::string focused = c.tabs.size() == 1 ? "\x1b[4mC" : "\x1b[4mS";
-    for (int tries = 0; tries < 100 && !ReversedAt(tmux.Styled(), focused); ++tries)
+    for (int tries = 0; tries < 100 && !testsupport::ShownReversed(tmux.Styled(), focused); ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(ReversedAt(tmux.Styled(), focused)) << tmux.Styled();
+    ASSERT_TRUE(testsupport::ShownReversed(tmux.Styled(), focused)) << tmux.Styled();
     tmux.Type(c.letter);
     EXPECT_EQ(tmux.Result(), c.result + ("sc" + kInitialText));
   }
@@ -213,8 +188,8 @@ TEST(TerminalUnderTmux, TheFocusIsSeenToMove) {
     std::string styled;
     for (int tries = 0; tries < 100; ++tries) {
       styled = tmux.Styled();
-      if (ReversedAt(styled, cancel) == (expected == &cancel) &&
-          ReversedAt(styled, save) == (expected == &save))
+      if (testsupport::ShownReversed(styled, cancel) == (expected == &cancel) &&
+          testsupport::ShownReversed(styled, save) == (expected == &save))
         return styled;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
