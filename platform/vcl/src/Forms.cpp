@@ -239,6 +239,13 @@ std::vector<std::string> TCustomForm::ClickableNames() const {
   return names;
 }
 
+std::string TCustomForm::NoControlNamed(std::string_view name) const {
+  std::string names;
+  for (const std::string& n : ClickableNames()) names += (names.empty() ? "" : ", ") + n;
+  return "The window \"" + Caption() + "\" has no control named " + std::string(name) +
+         (names.empty() ? std::string("; it has none to click") : "; it has " + names);
+}
+
 bool TCustomForm::ClickControl(std::string_view name) {
   TControl* c = FindControl(name);
   if (!c) return false;
@@ -297,13 +304,7 @@ void TCustomForm::Dispatch(const InputEvent& event) {
         } else if constexpr (std::is_same_v<E, PasteInput>) {
           HandlePaste(e.text);
         } else if constexpr (std::is_same_v<E, ClickControlInput>) {
-          if (!ClickControl(e.name)) {
-            std::string names;
-            for (const std::string& n : ClickableNames()) names += (names.empty() ? "" : ", ") + n;
-            throw rtl::Exception(
-                "The window \"" + Caption() + "\" has no control named " + e.name +
-                (names.empty() ? std::string("; it has none to click") : "; it has " + names));
-          }
+          if (!ClickControl(e.name)) throw rtl::Exception(NoControlNamed(e.name));
         } else if constexpr (std::is_same_v<E, ClickInput>) {
           HandleClick(e.x, e.y, e.doubleClick);
         } else if constexpr (std::is_same_v<E, MouseInput>) {

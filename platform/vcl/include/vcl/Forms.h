@@ -121,6 +121,9 @@ class TCustomForm : public TWinControl {
   // The names a click by name can reach: the named controls shown and enabled that act on a
   // click (buttons, controls with OnClick, controls that take the focus), in creation order.
   std::vector<std::string> ClickableNames() const;
+  // Why a click by `name` cannot be had here: "The window "Caption" has no control named
+  // name; it has a, b" (the clickable names).
+  std::string NoControlNamed(std::string_view name) const;
   void HandleCloseBox();
   // The control at a client position (the topmost), or nullptr.
   TControl* ControlAt(int x, int y) const;
@@ -161,12 +164,13 @@ class EFilerError : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 // A modal window waits and there is no more input for it: the front end's input ran out (a key
-// script ended, the terminal hung up), there was no front end at all, or the program was asked
-// to end (EInterrupted). Carries the window's caption, so whoever reports it can name the
+// script ended, the terminal hung up), there was no front end at all, the program was asked
+// to end (EInterrupted), or the key script was refused at a step the window cannot take
+// (EKeyScriptRefused). Carries the window's caption, so whoever reports it can name the
 // window in its own words.
 class EInputExhausted : public rtl::Exception {
  public:
-  enum class Reason { InputEnded, NoFrontEnd, Interrupted };
+  enum class Reason { InputEnded, NoFrontEnd, Interrupted, Refused };
   EInputExhausted(AnsiString windowCaption, Reason reason);
   const AnsiString& WindowCaption() const { return window_; }  // "" when not known
   Reason GetReason() const { return reason_; }
