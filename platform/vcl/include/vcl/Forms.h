@@ -105,8 +105,9 @@ class TCustomForm : public TWinControl {
   // Moves the focus to the next (or previous) control in tab order, wrapping round.
   void SelectNext(bool forward);
 
-  // Input for this form from the front end. Dialog keys (Tab, Enter, Esc, Alt+letter) are
-  // handled here as the platform's dialog manager does; the rest go to the focused control.
+  // Input for this form from the front end. Dialog keys (Tab, Enter, Esc, Alt+letter, and a
+  // bare letter while a button has the focus) are handled here as the platform's dialog
+  // manager does; the rest go to the focused control.
   void HandleKey(TVirtualKey key, TShiftState shift);
   void HandleChar(std::string_view ch);
   void HandlePaste(std::string_view text);
