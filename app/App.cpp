@@ -124,6 +124,7 @@ std::string InputExhausted(const vcl::EInputExhausted& e, bool scripted) {
   const std::string window = "the window \"" + rtl::AnsiToUtf8(e.WindowCaption()) + "\"";
   if (e.GetReason() == vcl::EInputExhausted::Reason::NoFrontEnd)
     return "there is no input for " + window;
+  if (e.GetReason() == vcl::EInputExhausted::Reason::Refused) return rtl::AnsiToUtf8(e.what());
   // Without a script the input that ran out is the terminal's (it hung up or closed).
   return (scripted ? "the key script ran out while " : "the terminal's input ended while ") +
          window + " was waiting";

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -143,6 +144,89 @@ TEST(Terminal, ACharacterTheCodePageLacksIsToldOnce) {
       EXPECT_EQ(text.find(line, first + 1), std::string::npos) << line << " twice in:\n" << text;
     }
   }
+}
+
+// At 80x24 the focus is seen wherever it goes (the list with it highlights its selection, the
+// other's is grey; a focused button is reversed), and the dialogs' buttons answer to their
+// bare letters while a button has the focus: S and C in the manifest dialog, Y and N in the box
+// that asks before a manifest Windows would refuse is saved. In the editor the letters are
+// typed.
+TEST(Terminal, TheFocusIsSeenAndLettersPressTheButtonsAt80x24) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  IdeTerminal tmux(DemoCommand(tmp.path(), log, status), 80, 24);
+  ASSERT_TRUE(tmux.started());
+  const std::string item = "Application Manifest - Velmor Drask", project = "Demo.dproj (active)";
+  ASSERT_TRUE(tmux.WaitFor(item)) << tmux.Screen();
+  // Polls until the styled screen shows what `seen` asks for.
+  const auto until = [&](const std::function<bool(const std::string&)>& seen) {
+    std::string styled;
+    for (int tries = 0; tries < 200; ++tries) {
+      styled = tmux.Screen(true);
+      if (seen(styled)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "not seen; the screen shows:\n" << styled;
+    return false;
+  };
+  using testsupport::ShownReversed;
+  ASSERT_TRUE(until(
+      [&](const std::string& s) { return ShownReversed(s, item) && !ShownReversed(s, project); }));
+  const std::string text = tmux.Screen(), itemsFocused = tmux.Screen(true);
+  tmux.Keys({"Tab"});
+  ASSERT_TRUE(until(
+      [&](const std::string& s) { return !ShownReversed(s, item) && ShownReversed(s, project); }));
+  EXPECT_NE(tmux.Screen(true), itemsFocused);
+  EXPECT_EQ(tmux.Screen(), text);
+  tmux.Keys({"BTab"});
+  ASSERT_TRUE(until([&](const std::string& s) { return ShownReversed(s, item); }));
+
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  tmux.Type("<!-- sync -->");  // a comment before the declaration: Save asks first
+  ASSERT_TRUE(tmux.WaitFor("<!-- sync -->")) << tmux.Screen();
+  tmux.Keys({"Tab", "Tab"});
+  ASSERT_TRUE(until([](const std::string& s) { return ShownReversed(s, "\x1b[4mS"); }));
+  tmux.Type("s");
+  ASSERT_TRUE(tmux.WaitFor("Save it anyway?")) << tmux.Screen();
+  tmux.Type("n");
+  std::string screen;
+  EXPECT_TRUE(tmux.Tmux::WaitFor("Save it anyway?", screen, false)) << screen;
+  EXPECT_NE(screen.find("(Demo.exe.manifest)"), std::string::npos) << screen;
+  // No leaves the dialog open (its focus wherever the dialog puts it, the editor today); Tab
+  // reaches Save again.
+  for (int tabs = 0; tabs < 3 && !ShownReversed(tmux.Screen(true), "\x1b[4mS"); ++tabs) {
+    const std::string before = tmux.Screen(true);
+    tmux.Keys({"Tab"});
+    until([&](const std::string& s) { return s != before; });
+  }
+  ASSERT_TRUE(until([](const std::string& s) { return ShownReversed(s, "\x1b[4mS"); }));
+  tmux.Type("s");
+  ASSERT_TRUE(tmux.WaitFor("Save it anyway?")) << tmux.Screen();
+  tmux.Type("y");
+  ASSERT_TRUE(tmux.WaitFor("written C:\\Work\\Demo\\Demo.exe.manifest")) << tmux.Screen();
+
+  // Again, and C on Save cancels; then Tab Tab onto Close, seen there, and Enter leaves.
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  tmux.Keys({"Tab", "Tab"});
+  ASSERT_TRUE(until([](const std::string& s) { return ShownReversed(s, "\x1b[4mS"); }));
+  tmux.Type("c");
+  EXPECT_TRUE(tmux.Tmux::WaitFor("(Demo.exe.manifest)", screen, false)) << screen;
+  tmux.Keys({"Tab", "Tab"});  // the projects, then Close
+  ASSERT_TRUE(until([](const std::string& s) { return ShownReversed(s, "lose ]"); }));
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+  const std::string logText = ReadBytes(log);
+  EXPECT_NE(logText.find("Box shown: Warning"), std::string::npos) << logText;
+  fs::path demo;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().filename().string().rfind("ranvik-demo-", 0) == 0)
+      demo = e.path() / "Work" / "Demo";
+  ASSERT_FALSE(demo.empty());
+  EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), "<!-- sync -->" + ManifestTemplate());
 }
 
 // A .res refused when the project opens is on the screen as the terminal starts, before New

@@ -1,5 +1,8 @@
-// The IDE object: modules, the active project, the repository, the messages log, error
-// reporting and the test controls.
+// The IDE object: the one running IDE, from which the entry points answer; its modules (the
+// projects and groups opened, the active project); the repository, running a wizard and the
+// changes on disk it made; and the messages log: the application's lines routed into it,
+// errors reported and those held shown in boxes, a project's save and its failure told once.
+// The test controls are TestControls.cpp's.
 #include "ide/Ide.h"
 
 #include <algorithm>

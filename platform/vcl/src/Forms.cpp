@@ -12,6 +12,11 @@ namespace {
 TApplication theApplication;
 TScreen theScreen;
 
+bool IsLetterOrDigit(char c) {
+  const char upper = rtl::AsciiUpper(c);
+  return (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9');
+}
+
 bool Usable(const TControl* c) {
   return c->IsShowing() && c->IsEnabledInParents();
 }
@@ -169,6 +174,11 @@ void TCustomForm::HandleChar(std::string_view ch) {
   if (ch == "\r" || ch == "\n") return HandleKey(VK_RETURN, {});
   if (ch == "\x1b") return HandleKey(VK_ESCAPE, {});
   if (ch == "\b" || ch == "\x7f") return HandleKey(VK_BACK, {});
+  // A button has no use for a letter, so the dialog manager takes it as an accelerator without
+  // Alt (Y or N in a Yes/No box); a control that takes text (the editor, a list) gets it.
+  if (dynamic_cast<TButton*>(active_) && ch.size() == 1 && IsLetterOrDigit(ch[0]) &&
+      PressAccelerator(ch[0]))
+    return;
   if (active_) active_->KeyPress(ch);
 }
 
@@ -216,6 +226,24 @@ void TCustomForm::HandleMouse(const MouseInput& mouse) {
 
 void TCustomForm::ReleaseCapture(const TControl* control) {
   if (capture_ == control) capture_ = nullptr;
+}
+
+std::vector<std::string> TCustomForm::ClickableNames() const {
+  std::vector<std::string> names;
+  ForEachControl(*this, [&](TControl* c) {
+    if (c->Name().empty() || !Usable(c)) return;
+    const auto* w = dynamic_cast<const TWinControl*>(c);
+    if (dynamic_cast<const TButton*>(c) || c->OnClick || (w && w->TabStop))
+      names.push_back(c->Name());
+  });
+  return names;
+}
+
+std::string TCustomForm::NoControlNamed(std::string_view name) const {
+  std::string names;
+  for (const std::string& n : ClickableNames()) names += (names.empty() ? "" : ", ") + n;
+  return "The window \"" + Caption() + "\" has no control named " + std::string(name) +
+         (names.empty() ? std::string("; it has none to click") : "; it has " + names);
 }
 
 bool TCustomForm::ClickControl(std::string_view name) {
@@ -276,8 +304,7 @@ void TCustomForm::Dispatch(const InputEvent& event) {
         } else if constexpr (std::is_same_v<E, PasteInput>) {
           HandlePaste(e.text);
         } else if constexpr (std::is_same_v<E, ClickControlInput>) {
-          if (!ClickControl(e.name))
-            throw rtl::Exception("The window \"" + Caption() + "\" has no control named " + e.name);
+          if (!ClickControl(e.name)) throw rtl::Exception(NoControlNamed(e.name));
         } else if constexpr (std::is_same_v<E, ClickInput>) {
           HandleClick(e.x, e.y, e.doubleClick);
         } else if constexpr (std::is_same_v<E, MouseInput>) {

@@ -30,6 +30,10 @@ void OnEndSignal(int sig) {
 
 }  // namespace
 
+EKeyScriptRefused::EKeyScriptRefused(const TCustomForm& window, const std::string& name)
+    : EInputExhausted("key script: {CLICK " + name + "}: " + window.NoControlNamed(name),
+                      window.Caption(), Reason::Refused) {}
+
 ScriptFrontEnd::ScriptFrontEnd(KeyScript script, std::ostream& snapshots, int columns, int rows)
     : script_(std::move(script)), snapshots_(snapshots), columns_(columns), rows_(rows) {
   pendingSignal = 0;
@@ -52,30 +56,35 @@ int ScriptFrontEnd::Interrupted() const {
   return pendingSignal;
 }
 
-std::optional<InputEvent> ScriptFrontEnd::NextEvent(TCustomForm&) {
+std::optional<InputEvent> ScriptFrontEnd::NextEvent(TCustomForm& front) {
   while (next_ < script_.steps.size()) {
     if (const int sig = pendingSignal) throw EInterrupted(sig);
-    const std::size_t index = next_++;
+    const std::size_t index = next_;
     const ScriptStep& step = script_.steps[index];
     if (const auto* event = std::get_if<InputEvent>(&step)) {
+      // A refused step is not used: it and those after it count as left over.
+      if (const auto* click = std::get_if<ClickControlInput>(event);
+          click && !front.FindControl(click->name))
+        throw EKeyScriptRefused(front, click->name);
+      ++next_;
       const std::vector<LostInStep>& lost = script_.lost;
       if (nextLost_ < lost.size() && lost[nextLost_].step == index)
         Application->TellLostCharacters(lost[nextLost_++].characters);
       return *event;
     }
+    ++next_;
     // A snapshot shows what a terminal of this size would: the picture, or the screen a
     // terminal too small for the window gets. Either way the script goes on. The layout drawn
     // is not kept: a script clicks controls by name, never a cell.
     Grid grid(columns_, rows_);
     try {
-      DrawScreen(grid);
+      DrawScreen(grid, Screen->ModalStack());
     } catch (const ETerminalTooSmall& e) {
       DrawTooSmall(grid, e);
     }
     snapshots_ << grid.ToText();
     // What the picture cannot show for certain: which control has the focus.
-    const TCustomForm* front = Screen->ActiveForm();
-    const TWinControl* focused = front ? front->ActiveControl() : nullptr;
+    const TWinControl* focused = front.ActiveControl();
     snapshots_ << "focus: "
                << (!focused                  ? std::string("(none)")
                    : focused->Name().empty() ? focused->ClassName()

@@ -107,8 +107,9 @@ class TCustomForm : public TWinControl {
   // Moves the focus to the next (or previous) control in tab order, wrapping round.
   void SelectNext(bool forward);
 
-  // Input for this form from the front end. Dialog keys (Tab, Enter, Esc, Alt+letter) are
-  // handled here as the platform's dialog manager does; the rest go to the focused control.
+  // Input for this form from the front end. Dialog keys (Tab, Enter, Esc, Alt+letter, and a
+  // bare letter while a button has the focus) are handled here as the platform's dialog
+  // manager does; the rest go to the focused control.
   void HandleKey(TVirtualKey key, TShiftState shift);
   void HandleChar(std::string_view ch);
   void HandlePaste(std::string_view text);
@@ -120,6 +121,12 @@ class TCustomForm : public TWinControl {
   void ReleaseCapture(const TControl* control);
   // A click on the named control; false when the form has no such control.
   bool ClickControl(std::string_view name);
+  // The names a click by name can reach: the named controls shown and enabled that act on a
+  // click (buttons, controls with OnClick, controls that take the focus), in creation order.
+  std::vector<std::string> ClickableNames() const;
+  // Why a click by `name` cannot be had here: "The window "Caption" has no control named
+  // name; it has a, b" (the clickable names).
+  std::string NoControlNamed(std::string_view name) const;
   void HandleCloseBox();
   // The control at a client position (the topmost), or nullptr.
   TControl* ControlAt(int x, int y) const;
@@ -160,12 +167,13 @@ class EFilerError : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 // A modal window waits and there is no more input for it: the front end's input ran out (a key
-// script ended, the terminal hung up), there was no front end at all, or the program was asked
-// to end (EInterrupted). Carries the window's caption, so whoever reports it can name the
+// script ended, the terminal hung up), there was no front end at all, the program was asked
+// to end (EInterrupted), or the key script was refused at a step the window cannot take
+// (EKeyScriptRefused). Carries the window's caption, so whoever reports it can name the
 // window in its own words.
 class EInputExhausted : public rtl::Exception {
  public:
-  enum class Reason { InputEnded, NoFrontEnd, Interrupted };
+  enum class Reason { InputEnded, NoFrontEnd, Interrupted, Refused };
   EInputExhausted(AnsiString windowCaption, Reason reason);
   const AnsiString& WindowCaption() const { return window_; }  // "" when not known
   Reason GetReason() const { return reason_; }

@@ -58,9 +58,19 @@ inline constexpr std::size_t kMaxKeyScriptSteps = 500000;
 // more than kMaxKeyScriptSteps steps.
 KeyScript ParseKeyScript(std::string_view script);
 
+// A step the front window cannot take: {CLICK name} naming a control it lacks. The script is
+// refused there, rather than its later steps going astray: like input that ended, it ends every
+// modal window on its way out. Says "key script: {CLICK name}: " and the window's own words
+// (TCustomForm::NoControlNamed).
+class EKeyScriptRefused : public EInputExhausted {
+ public:
+  EKeyScriptRefused(const TCustomForm& window, const std::string& name);
+};
+
 // Feeds a parsed script to the modal windows in order. A snapshot step draws the screen and
 // writes it to `snapshots` as UTF-8 text, then a line "focus: <name of the focused control>"
-// and a line of '=' as wide as the screen. When the steps run out, NextEvent returns nullopt.
+// and a line of '=' as wide as the screen. When the steps run out, NextEvent returns nullopt;
+// a click on a control the front window lacks throws EKeyScriptRefused.
 // While it lives, SIGINT, SIGTERM and SIGHUP end the modal windows as in the terminal: the
 // next step throws EInterrupted, so the program ends through its normal path (a second signal
 // before that dies of it). Only one may exist at a time.
