@@ -19,6 +19,8 @@
 #include "ProjectView.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
+#include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/KeyScript.h"
 #include "vcl/Terminal.h"
@@ -142,6 +144,43 @@ std::vector<rtl::AnsiString> PickSummary(const std::vector<ide::DiskChange>& cha
   summary.push_back("Changes on disk:");
   for (const ide::DiskChange& change : changes) summary.push_back("  " + ide::Describe(change));
   return summary;
+}
+
+// What the New Items window shows after Save All: how it went and what reached the disk.
+std::vector<rtl::AnsiString> SaveAllSummary(ide::Ide& ide) {
+  int projects = 0;
+  for (int i = 0; i < ide.ModuleCount(); ++i) projects += ide.ProjectAt(i) != nullptr;
+  if (!projects) return {"Save All: no project is open."};
+  const int failed = ide.SaveAll();
+  const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " project" : " projects"); };
+  std::vector<rtl::AnsiString> summary{failed ? "Save All: " + std::to_string(failed) + " of " +
+                                                    count(projects) +
+                                                    " could not be saved (see the messages)"
+                                              : "Save All: " + count(projects) + " saved"};
+  const std::vector<ide::DiskChange>& changes = ide.LastChanges();
+  if (changes.empty()) {
+    summary.push_back("No changes on disk.");
+    return summary;
+  }
+  summary.push_back("Changes on disk:");
+  for (const ide::DiskChange& change : changes) summary.push_back("  " + ide::Describe(change));
+  return summary;
+}
+
+// As the IDE asks on exit: each project whose last save failed is offered again. Yes saves (and
+// asks again when that fails), No leaves it, Cancel stays. False keeps the window open.
+bool MayLeave(ide::Ide& ide) {
+  for (ide::Project* project : ide.UnsavedProjects()) {
+    const rtl::AnsiString name = rtl::ChangeFileExt(rtl::ExtractFileName(project->FileName()), "");
+    for (;;) {
+      const int answer =
+          vcl::MessageDlg("Save changes to project " + name + "?", vcl::mtConfirmation,
+                          {vcl::mbYes, vcl::mbNo, vcl::mbCancel}, 0);
+      if (answer == vcl::mrCancel) return false;
+      if (answer != vcl::mrYes || ide.Save(*project)) break;
+    }
+  }
+  return true;
 }
 
 // The last word when no input is left for a waiting window, in the words of the front end
@@ -347,6 +386,8 @@ int Run(const std::vector<std::string>& args) {
                               return PickSummary(ide.LastChanges(), item);
                             });
       window.SetActivate([&ide](int row) { ActivateProjectAt(ide, row); });
+      window.SetSaveAll([&ide] { return SaveAllSummary(ide); });
+      window.SetCloseQuery([&ide] { return MayLeave(ide); });
       for (const rtl::AnsiString& line : earlyMessages) window.AddMessage(line);
       messagesShown = &window;
       struct Forget {

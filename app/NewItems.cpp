@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ProjectView.h"
 #include "vcl/StdCtrls.h"
 
 namespace app {
@@ -13,7 +14,9 @@ constexpr int kLine = 16;
 constexpr int kMargin = 8;
 constexpr int kCharWidth = 8;
 constexpr int kMinWidth = 600;
-constexpr int kMaxWidth = 720;
+// 78 columns: the window fits 80x24 at its natural size, so the terminal shows the rows as laid
+// out here.
+constexpr int kMaxWidth = 624;
 // Each list keeps to its rows and scrolls, so the window fits 64x23 whatever the group holds.
 constexpr int kMaxProjectRows = 4;
 constexpr int kMaxListRows = 6;
@@ -51,6 +54,29 @@ vcl::TLabel* MakeLabel(vcl::TForm& form, const char* name) {
   return label;
 }
 
+// A message as rows of at most `columns` characters, broken at blanks (a word longer than a row
+// at the row's end); the rows after the first are indented, so each message reads as one.
+std::vector<rtl::AnsiString> WrappedLines(const rtl::AnsiString& text, int columns) {
+  constexpr std::size_t kIndent = 4;
+  const std::size_t first = static_cast<std::size_t>(columns);
+  std::vector<rtl::AnsiString> rows;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t room = rows.empty() ? first : first - kIndent;
+    std::size_t end = std::min(text.size(), at + room);
+    if (end < text.size()) {
+      const std::size_t blank = text.rfind(' ', end);
+      if (blank != rtl::AnsiString::npos && blank > at) end = blank;
+    }
+    rows.push_back((rows.empty() ? rtl::AnsiString() : rtl::AnsiString(kIndent, ' ')) +
+                   text.substr(at, end - at));
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  if (rows.empty()) rows.emplace_back();
+  return rows;
+}
+
 }  // namespace
 
 // The dialog keys press the Cancel button on Esc only while a button has the focus; in this
@@ -85,6 +111,7 @@ class NewItemsList : public vcl::TListBox {
       : vcl::TListBox(owner), window_(window) {}
 
   bool KeyDown(vcl::TVirtualKey key, vcl::TShiftState shift) override {
+    if (window_.SaveAllKey(key, shift)) return true;
     const bool handled = vcl::TListBox::KeyDown(key, shift);
     window_.ShowSelection();
     return handled;
@@ -108,6 +135,19 @@ class NewItemsList : public vcl::TListBox {
     const bool scrolled = vcl::TListBox::MouseWheel(lines);
     window_.ShowSelection();
     return scrolled;
+  }
+
+ private:
+  NewItemsWindow& window_;
+};
+
+// The Close button takes Save All's keys too, so they work wherever the focus is.
+class NewItemsButton : public vcl::TButton {
+ public:
+  NewItemsButton(vcl::TComponent* owner, NewItemsWindow& window)
+      : vcl::TButton(owner), window_(window) {}
+  bool KeyDown(vcl::TVirtualKey key, vcl::TShiftState shift) override {
+    return window_.SaveAllKey(key, shift) || vcl::TButton::KeyDown(key, shift);
   }
 
  private:
@@ -156,8 +196,10 @@ NewItemsWindow::NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLi
   lbMessages_->SetCaption("Messages:");
   lstMessages_ = makeList("lstMessages");
   lbHelp_ = MakeLabel(form, "lbHelp");
-  lbHelp_->SetCaption("Enter: pick the item    Esc or q: leave");
-  btnClose_ = MakeControl<vcl::TButton>(form, "btnClose");
+  btnClose_ = new NewItemsButton(&form, *this);
+  btnClose_->SetName("btnClose");
+  btnClose_->SetParent(&form);
+  btnClose_->Font.Height = -Scaled(11);
   btnClose_->SetCaption("&Close");
   btnClose_->Cancel = true;
   btnClose_->ModalResult = vcl::mrCancel;
@@ -167,6 +209,10 @@ NewItemsWindow::NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLi
   lstProjects_->SetTabOrder(1);
   lstMessages_->SetTabOrder(2);
   btnClose_->SetTabOrder(3);
+
+  form.OnClose = [this](vcl::TObject*, vcl::TCloseAction& action) {
+    if (closeQuery_ && !closeQuery_()) action = vcl::caNone;
+  };
 
   FillProjects();
   Layout();
@@ -187,9 +233,23 @@ int NewItemsWindow::ShowModal() {
   return form_->ShowModal();
 }
 
+bool NewItemsWindow::SaveAllKey(vcl::TVirtualKey key, vcl::TShiftState shift) {
+  if (key != 'S' || !shift.Contains(vcl::ssCtrl) || shift.Contains(vcl::ssAlt)) return false;
+  if (saveAll_) {
+    status_ = saveAll_();
+    FillProjects();
+    Layout();
+  }
+  return true;
+}
+
 void NewItemsWindow::FillProjects() {
   const int selected = lstProjects_->ItemIndex;
   const std::vector<rtl::AnsiString> lines = projects_();
+  // Started with no project, the hint says how to open one.
+  const bool none = lines.empty() || (lines.size() == 1 && lines[0] == kNoProjectsLine);
+  lbHelp_->SetCaption(none ? "Esc or q: leave, then open a project: ranvik-ide X.dproj"
+                           : "Enter: pick    Ctrl+S: save all    Esc or q: leave");
   lstProjects_->Items.Clear();
   for (const auto& line : lines) lstProjects_->Items.Add(line);
   if (selected >= 0 && selected < lstProjects_->Items.Count()) {
@@ -212,24 +272,29 @@ void NewItemsWindow::Layout() {
   const int width =
       std::clamp(static_cast<int>(longest) * kCharWidth + 2 * kMargin, kMinWidth, kMaxWidth);
   const int inner = width - 2 * kMargin;
-  auto place = [&](vcl::TControl* control, int top, int lines) {
+  // Whole rows, so that each control lands on its own rows of cells; the size depends only on
+  // the lists' lengths, never on what the last pick or the messages hold, so nothing moves when
+  // they change.
+  int row = 0;
+  auto place = [&](vcl::TControl* control, int rows) {
     control->Left = Scaled(kMargin);
-    control->Top = Scaled(top);
+    control->Top = Scaled(row * kLine);
     control->Width = Scaled(inner);
-    control->Height = Scaled(lines * kLine);
-    return top + lines * kLine;
+    control->Height = Scaled(rows * kLine);
+    row += rows;
   };
 
-  int top = kMargin;
-  top = place(lbProjects_, top, 1);
+  place(lbProjects_, 1);
   const int projectRows = std::clamp(lstProjects_->Items.Count(), 1, kMaxProjectRows);
-  top = place(lstProjects_, top, projectRows) + kMargin;
+  place(lstProjects_, projectRows);
   lstProjects_->VisibleItems = projectRows;
-  top = place(lbPage_, top, 1);
+  ++row;
+  place(lbPage_, 1);  // directly above its list
   const int rows = std::clamp(lstItems_->Items.Count(), 3, kMaxListRows);
-  top = place(lstItems_, top, rows) + kMargin / 2;
+  place(lstItems_, rows);
   lstItems_->VisibleItems = rows;  // clicks and PgUp/PgDn map onto the rows shown
-  top = place(lbComment_, top, 2);
+  place(lbComment_, 2);
+  ++row;
 
   std::vector<rtl::AnsiString> status = status_;
   if (status.size() > kMaxStatusLines) {
@@ -237,36 +302,45 @@ void NewItemsWindow::Layout() {
     status.back() = "  ... (the whole list is in the messages log)";
   }
   lbStatus_->SetCaption(Joined(status));
-  lbStatus_->Visible = !status.empty();
-  if (!status.empty()) top = place(lbStatus_, top, static_cast<int>(status.size())) + kMargin;
-  // The messages pane, once there is a message; it shows the latest and scrolls back.
-  const bool messages = lstMessages_->Items.Count() > 0;
-  lbMessages_->Visible = lstMessages_->Visible = messages;
-  if (messages) {
-    top = place(lbMessages_, top, 1);
-    const int messageRows = std::min(lstMessages_->Items.Count(), kMessageRows);
-    top = place(lstMessages_, top, messageRows) + kMargin;
-    lstMessages_->VisibleItems = messageRows;
-  }
-  place(lbHelp_, top, 1);
-  // The button sits at the right of the help line, a row and a half tall.
+  place(lbStatus_, kMaxStatusLines);
+
+  // The messages pane keeps its rows from the start; it shows the latest and scrolls back.
+  place(lbMessages_, 1);
+  place(lstMessages_, kMessageRows);
+  lstMessages_->VisibleItems = kMessageRows;
+  // As wide as the pane was last drawn (narrower on a small terminal), else as laid out; the
+  // last column is the scroll bar's.
+  const int shown = lstMessages_->VisibleColumns;
+  WrapMessages((shown > 0 ? shown : inner / kCharWidth) - 1);
+
+  // The button at the right of the hint line, a column clear of the frame.
+  place(lbHelp_, 1);
   lbHelp_->Width = Scaled(inner - 88);
-  btnClose_->Left = Scaled(width - kMargin - 75);
-  btnClose_->Top = Scaled(top - 4);
+  btnClose_->Left = Scaled(width - 2 * kMargin - 75);
+  btnClose_->Top = lbHelp_->Top;
   btnClose_->Width = Scaled(75);
-  btnClose_->Height = Scaled(25);
-  top += 25 + kMargin;
+  btnClose_->Height = Scaled(kLine);
 
   form_->SetClientWidth(Scaled(width));
-  form_->SetClientHeight(Scaled(top));
+  form_->SetClientHeight(Scaled(row * kLine));
+}
+
+void NewItemsWindow::WrapMessages(int columns) {
+  columns = std::max(columns, 20);
+  vcl::TStringList& items = lstMessages_->Items;
+  const bool atEnd = items.Count() == 0 || lstMessages_->ItemIndex >= items.Count() - 1;
+  items.Clear();
+  for (const rtl::AnsiString& message : messages_)
+    for (const rtl::AnsiString& line : WrappedLines(message, columns)) items.Add(line);
+  if (atEnd || lstMessages_->ItemIndex >= items.Count())
+    lstMessages_->ItemIndex = items.Count() - 1;
 }
 
 void NewItemsWindow::AddMessage(const rtl::AnsiString& line) {
-  vcl::TStringList& items = lstMessages_->Items;
   // The oldest go first past the bound; the log keeps them all.
-  if (items.Count() >= static_cast<int>(kMaxMessages)) items.Delete(0);
-  items.Add(line);
-  lstMessages_->ItemIndex = items.Count() - 1;
+  if (messages_.size() >= kMaxMessages) messages_.erase(messages_.begin());
+  messages_.push_back(line);
+  lstMessages_->ItemIndex = lstMessages_->Items.Count() - 1;  // follow the latest
   Layout();
   if (vcl::FrontEnd* frontEnd = vcl::Application->GetFrontEnd()) frontEnd->Invalidate();
 }

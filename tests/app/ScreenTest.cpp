@@ -21,30 +21,30 @@ std::string DialogSnapshot(const std::string& size, const std::string& keys = "~
 
 TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
   // Columns and rows are scaled apart; the warning wraps to four lines and takes its fourth
-  // row from the top of the editor. Behind it, New Items lists the default group and the demo.
+  // row from the top of the editor. New Items, as wide and as tall, is hidden behind it.
   EXPECT_EQ(DialogSnapshot("80x24"),
             R"( ┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
  │ this Add-In will replace the current manifest with this new manifest.      │
-┌│ this new manifest will be saved as (Demo.exe.manifest).                    │
-││ this manifest file must be in the same directory as the application        │
-││ executable file.                                                           │
-││ <?xml version="1.0" encoding="UTF-8" standalone="yes"?>                 ▲  │
-││                                                                         █  │
-││ <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0"█  │
-││   <assemblyIdentity                                                     █  │
-││         type="win32"                                                    █  │
-││         name="DelphiApplication"                                        ░  │
-││         version="1.0.0.0"                                               ░  │
-││         processorArchitecture="*"/>                                     ░  │
-││   <dependency>                                                          ░  │
-││         <dependentAssembly>                                             ░  │
-││           <assemblyIdentity                                             ░  │
-││                 type="win32"                                            ░  │
-││                 name="Microsoft.Windows.Common-Controls"                ░  │
-││                 version="6.0.0.0"                                       ░  │
-││                 publicKeyToken="6595b64144ccf1df"                       ▼  │
-││ ◄████████████████████████████████████████████████████████░░░░░░░░░░░░░░►   │
-└│                                                                            │
+ │ this new manifest will be saved as (Demo.exe.manifest).                    │
+ │ this manifest file must be in the same directory as the application        │
+ │ executable file.                                                           │
+ │ <?xml version="1.0" encoding="UTF-8" standalone="yes"?>                 ▲  │
+ │                                                                         █  │
+ │ <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0"█  │
+ │   <assemblyIdentity                                                     █  │
+ │         type="win32"                                                    █  │
+ │         name="DelphiApplication"                                        ░  │
+ │         version="1.0.0.0"                                               ░  │
+ │         processorArchitecture="*"/>                                     ░  │
+ │   <dependency>                                                          ░  │
+ │         <dependentAssembly>                                             ░  │
+ │           <assemblyIdentity                                             ░  │
+ │                 type="win32"                                            ░  │
+ │                 name="Microsoft.Windows.Common-Controls"                ░  │
+ │                 version="6.0.0.0"                                       ░  │
+ │                 publicKeyToken="6595b64144ccf1df"                       ▼  │
+ │ ◄████████████████████████████████████████████████████████░░░░░░░░░░░░░░►   │
+ │                                                                            │
  │ By: Velmor Drask                                         [ Save ] [Cancel] │
  └────────────────────────────────────────────────────────────────────────────┘
 )"
@@ -187,13 +187,17 @@ TEST(Screens, NewItemsShowsTheIdesMessages) {
   ASSERT_NE(pane, std::string::npos) << r.out;
   EXPECT_NE(r.out.find(line, pane), std::string::npos) << r.out;
   EXPECT_TRUE(r.ErrHas(line)) << r.err;
-  // Without messages there is no pane.
+  // Without messages the pane keeps its place, empty, so nothing moves when the first comes.
   CopyTree(DataDir() / "Group" / "App3", tmp.path() / "App3");
   const RunResult clean = RunIde({"--drive", "C:=" + tmp.path().string(), "--keys", "-",
                                   (tmp.path() / "Group.groupproj").string()},
                                  {.input = "{SNAPSHOT}{ESC}", .env = {}});
   EXPECT_EQ(clean.status, 0) << clean.err;
-  EXPECT_EQ(clean.out.find("Messages:"), std::string::npos) << clean.out;
+  const std::size_t emptyPane = clean.out.find("│ Messages:");
+  ASSERT_NE(emptyPane, std::string::npos) << clean.out;
+  const std::size_t next = clean.out.find('\n', emptyPane) + 1;
+  const std::string row = clean.out.substr(next, clean.out.find('\n', next) - next);
+  EXPECT_EQ(row.find_first_not_of(" │"), std::string::npos) << clean.out;
 }
 
 }  // namespace
