@@ -255,16 +255,21 @@ class DemoScratch {
     std::error_code ec;
     fs::remove_all(demo_->scratch, ec);
     // After the log has gone: straight to stderr, before the program's last word.
-    std::fprintf(stderr, "%s\n",
-                 EscapeControls("Removed the demo copy " + demo_->scratch.string() +
-                                ": the session did not start")
-                     .c_str());
+    std::fprintf(
+        stderr, "%s\n",
+        EscapeControls("Removed the demo copy " + demo_->scratch.string() + ": " + why_).c_str());
   }
   void Keep() { kept_ = true; }
+  // Removed all the same, for this reason: --list only reads the copy.
+  void Drop(std::string why) {
+    kept_ = false;
+    why_ = std::move(why);
+  }
 
  private:
   const std::optional<DemoCopy>& demo_;
   bool kept_ = false;
+  std::string why_ = "the session did not start";
 };
 
 // Says so when what went to standard output did not all arrive.
@@ -332,7 +337,8 @@ int Run(const std::vector<std::string>& args) {
   if (demo)
     ide.Log(rtl::Utf8ToAnsi("Demo project copied to " + (demo->scratch / "Work" / "Demo").string() +
                             " (drive C: is " + demo->scratch.string() +
-                            "; the folder is kept when the IDE ends)"));
+                            (o.list ? "; --list removes the folder again)"
+                                    : "; the folder is kept when the IDE ends)")));
   try {
     ide.LoadPackage(package);
   } catch (const std::exception& e) {
@@ -342,7 +348,7 @@ int Run(const std::vector<std::string>& args) {
   const int skipped = OpenProjects(ide, o, demo);
 
   if (o.list) {
-    scratch.Keep();
+    scratch.Drop("--list keeps nothing");
     PrintRepository(ide);
     const bool lost = LostOutput(output);
     if (!skipped) return lost ? 1 : 0;
