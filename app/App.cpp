@@ -147,9 +147,14 @@ std::vector<rtl::AnsiString> PickSummary(const std::vector<ide::DiskChange>& cha
 }
 
 // What the New Items window shows after Save All: how it went and what reached the disk.
-std::vector<rtl::AnsiString> SaveAllSummary(ide::Ide& ide) {
+int OpenProjectCount(const ide::Ide& ide) {
   int projects = 0;
   for (int i = 0; i < ide.ModuleCount(); ++i) projects += ide.ProjectAt(i) != nullptr;
+  return projects;
+}
+
+std::vector<rtl::AnsiString> SaveAllSummary(ide::Ide& ide) {
+  const int projects = OpenProjectCount(ide);
   if (!projects) return {"Save All: no project is open."};
   const int failed = ide.SaveAll();
   const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " project" : " projects"); };
@@ -394,6 +399,7 @@ int Run(const std::vector<std::string>& args) {
       window.SetActivate([&ide](int row) { ActivateProjectAt(ide, row); });
       window.SetSaveAll([&ide] { return SaveAllSummary(ide); });
       window.SetCloseQuery([&ide] { return MayLeave(ide); });
+      window.SetHasProjects(OpenProjectCount(ide) > 0);
       for (const rtl::AnsiString& line : earlyMessages) window.AddMessage(line);
       messagesShown = &window;
       struct Forget {

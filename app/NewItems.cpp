@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ProjectView.h"
 #include "vcl/StdCtrls.h"
 
 namespace app {
@@ -214,6 +213,7 @@ NewItemsWindow::NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLi
     if (closeQuery_ && !closeQuery_()) action = vcl::caNone;
   };
 
+  SetHasProjects(true);
   FillProjects();
   Layout();
   ShowSelection();  // the list, first in tab order, has the focus when the window opens
@@ -243,13 +243,15 @@ bool NewItemsWindow::SaveAllKey(vcl::TVirtualKey key, vcl::TShiftState shift) {
   return true;
 }
 
+void NewItemsWindow::SetHasProjects(bool any) {
+  // Started with no project, the hint says how to open one.
+  lbHelp_->SetCaption(any ? "Enter: pick    Ctrl+S: save all    Esc or q: leave"
+                          : "Esc or q: leave, then open a project: ranvik-ide X.dproj");
+}
+
 void NewItemsWindow::FillProjects() {
   const int selected = lstProjects_->ItemIndex;
   const std::vector<rtl::AnsiString> lines = projects_();
-  // Started with no project, the hint says how to open one.
-  const bool none = lines.empty() || (lines.size() == 1 && lines[0] == kNoProjectsLine);
-  lbHelp_->SetCaption(none ? "Esc or q: leave, then open a project: ranvik-ide X.dproj"
-                           : "Enter: pick    Ctrl+S: save all    Esc or q: leave");
   lstProjects_->Items.Clear();
   for (const auto& line : lines) lstProjects_->Items.Add(line);
   if (selected >= 0 && selected < lstProjects_->Items.Count()) {

@@ -44,6 +44,8 @@ class NewItemsWindow {
   void SetActivate(ActivateHandler activate) { activate_ = std::move(activate); }
   void SetSaveAll(SaveAllHandler saveAll) { saveAll_ = std::move(saveAll); }
   void SetCloseQuery(CloseQuery query) { closeQuery_ = std::move(query); }
+  // Whether a project is open: without one the hint line says how to open one.
+  void SetHasProjects(bool any);
   // A message for the messages pane (code-page text); the pane shows the latest.
   void AddMessage(const rtl::AnsiString& line);
   vcl::TForm& Form() { return *form_; }

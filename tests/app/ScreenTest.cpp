@@ -200,5 +200,23 @@ TEST(Screens, NewItemsShowsTheIdesMessages) {
   EXPECT_EQ(row.find_first_not_of(" │"), std::string::npos) << clean.out;
 }
 
+// The hint line names the keys there are; started with no project it says how to open one.
+TEST(Screens, NewItemsHintFitsWhatIsOpen) {
+  TempDir tmp;
+  const RunResult none = RunIde({"--keys", "-", "--snapshot-size", "80x24"},
+                                {.input = "{SNAPSHOT}q", .env = {{"TMPDIR", tmp.path().string()}}});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.out.find("│ Esc or q: leave, then open a project: ranvik-ide X.dproj"),
+            std::string::npos)
+      << none.out;
+  EXPECT_EQ(none.out.find("Ctrl+S"), std::string::npos) << none.out;
+  const RunResult demo = RunIde({"--demo", "--keys", "-", "--snapshot-size", "80x24"},
+                                {.input = "{SNAPSHOT}q", .env = {{"TMPDIR", tmp.path().string()}}});
+  EXPECT_EQ(demo.status, 0) << demo.err;
+  EXPECT_NE(demo.out.find("│ Enter: pick    Ctrl+S: save all    Esc or q: leave"),
+            std::string::npos)
+      << demo.out;
+}
+
 }  // namespace
 }  // namespace apptest
