@@ -329,10 +329,13 @@ int Run(const std::vector<std::string>& args) {
   std::vector<rtl::AnsiString> earlyMessages;
   NewItemsWindow* messagesShown = nullptr;
   ide.OnMessage = [&](const std::string& line) {
-    if (messagesShown)
-      messagesShown->AddMessage(line);
-    else
+    if (!messagesShown) {
       earlyMessages.push_back(line);
+      return;
+    }
+    messagesShown->AddMessage(line);
+    // A window in front (the add-in's dialog) hides the pane: the line shows over it at once.
+    if (vcl::Screen->ActiveForm() != &messagesShown->Form()) vcl::Application->SetMessageLine(line);
   };
   // What the shell says (no viewer for a link) belongs in the log, not on the screen.
   win::SetShellLog([&ide](const rtl::AnsiString& line) { ide.Message(line); });

@@ -200,6 +200,27 @@ TEST(Screens, NewItemsShowsTheIdesMessages) {
   EXPECT_EQ(row.find_first_not_of(" │"), std::string::npos) << clean.out;
 }
 
+// The link's address, when no viewer can open it, is told over the dialog that hides the
+// messages pane, and stays until the next key; the pane has it too.
+TEST(Screens, ALinkWithNoViewerIsToldWhileTheDialogIsOpen) {
+  TempDir tmp;  // PATH: an empty folder, so there is no viewer
+  const RunResult r =
+      RunIde({"--demo", "--keys", "-", "--snapshot-size", "80x24"},
+             {.input = "~{CLICK lbLink}{SNAPSHOT}{LEFT}{SNAPSHOT}%c{SNAPSHOT}q",
+              .env = {{"TMPDIR", tmp.path().string()}, {"PATH", tmp.path().string()}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string line = "ShellExecute: would open https://www.example.com/velmor-drask/";
+  const std::string rule = std::string(80, '=');
+  const std::size_t first = r.out.find(rule), second = r.out.find(rule, first + 1);
+  ASSERT_NE(second, std::string::npos) << r.out;
+  const std::string open = r.out.substr(0, first), next = r.out.substr(first, second - first),
+                    back = r.out.substr(second);
+  EXPECT_NE(open.find("(Demo.exe.manifest)"), std::string::npos) << open;
+  EXPECT_NE(open.find("\n " + line + "\nfocus:"), std::string::npos) << open;  // the last row
+  EXPECT_EQ(next.find(line), std::string::npos) << next;
+  EXPECT_NE(back.find("│ " + line), std::string::npos) << back;  // in the pane
+}
+
 // The hint line names the keys there are; started with no project it says how to open one.
 TEST(Screens, NewItemsHintFitsWhatIsOpen) {
   TempDir tmp;

@@ -293,6 +293,46 @@ TEST(Terminal, AClickOnTheDialogsCloseBoxNeverReachesTheWindowBeneath) {
   EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
 }
 
+// A click on the author's link: the viewer is asked, and that is on the screen at once, over
+// the dialog that hides the messages pane, until the next key.
+TEST(Terminal, TheLinksClickIsToldWhileTheDialogIsOpen) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path bin = tmp.path() / "bin", asked = tmp.path() / "asked.txt";
+  fs::create_directories(bin);
+  WriteBytes(bin / "xdg-open",
+             "#!/bin/sh\nprintf '%s\\n' \"$1\" >" + Quoted(asked.string()) + "\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  const std::string command =
+      "PATH=" + Quoted(bin.string()) + ":/usr/bin:/bin " + DemoCommand(tmp.path(), log, status);
+  IdeTerminal tmux(command, 80, 24);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  const auto [x, y] = tmux.Locate("By: Velmor Drask");
+  ASSERT_GE(x, 0) << tmux.Screen();
+  tmux.Click(x + 6, y);
+  const std::string line =
+      "ShellExecute: asked the viewer (xdg-open) to open https://www.example.com/velmor-drask/";
+  ASSERT_TRUE(tmux.WaitFor(line.substr(0, 60))) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("(Demo.exe.manifest)"), std::string::npos) << tmux.Screen();
+  tmux.Keys({"Left"});
+  std::string screen;
+  EXPECT_TRUE(tmux.testsupport::Tmux::WaitFor(line.substr(0, 60), screen, false)) << screen;
+  tmux.Keys({"M-c"});
+  ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("│ ShellExecute: asked the viewer (xdg-open) to open"),
+            std::string::npos)
+      << tmux.Screen();
+  tmux.Keys({"q"});
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+  EXPECT_TRUE(WaitForFile(asked)) << "the viewer did not run";
+  EXPECT_EQ(ReadBytes(asked), "https://www.example.com/velmor-drask/\n");
+}
+
 // The rows of the screen that hold text, each with the column it starts at: what a person
 // reads as the window's layout.
 std::vector<std::pair<int, std::string>> Rows(const std::string& screen,

@@ -214,6 +214,7 @@ struct TerminalFrontEnd::Impl {
       tooSmall = true;
       layout = DrawTooSmall(grid, e);
     }
+    if (!tooSmall) DrawMessageLine(grid);
     // Whatever else wrote to the terminal (a program started from here, a resize that left
     // debris) is painted over from scratch.
     if (repaint) clearok(curscr, TRUE);
