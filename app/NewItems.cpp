@@ -7,15 +7,12 @@
 namespace app {
 namespace {
 
-// Layout in pixels at 96 pixels per inch: a line of text is a 16-pixel row, a character 8
-// pixels wide, as the terminal draws them.
-constexpr int kLine = 16;
-constexpr int kMargin = 8;
-constexpr int kCharWidth = 8;
-constexpr int kMinWidth = 600;
-// 78 columns: the window fits 80x24 at its natural size, so the terminal shows the rows as laid
-// out here.
-constexpr int kMaxWidth = 624;
+// Layout in the terminal's cells at the window's font: a row is a character high, a column half
+// as wide (as the painter sizes its cells), so each control has rows and columns of its own
+// and the picture is the one laid out here. From 62 columns (the most 64x23 shows unshrunk) to
+// 78 (the most 80x24 shows), as the lists' lines need.
+constexpr int kMinColumns = 62;
+constexpr int kMaxColumns = 78;
 // Each list keeps to its rows and scrolls, so the window fits 64x23 whatever the group holds.
 constexpr int kMaxProjectRows = 4;
 constexpr int kMaxListRows = 6;
@@ -56,8 +53,9 @@ vcl::TLabel* MakeLabel(vcl::TForm& form, const char* name) {
 // A message as rows of at most `columns` characters, broken at blanks (a word longer than a row
 // at the row's end); the rows after the first are indented, so each message reads as one.
 std::vector<rtl::AnsiString> WrappedLines(const rtl::AnsiString& text, int columns) {
-  constexpr std::size_t kIndent = 4;
-  const std::size_t first = static_cast<std::size_t>(columns);
+  // Further in than the line's own indentation.
+  const std::size_t kIndent = std::min<std::size_t>(text.find_first_not_of(' '), 8) + 4;
+  const std::size_t first = static_cast<std::size_t>(std::max(columns, 20));
   std::vector<rtl::AnsiString> rows;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -83,8 +81,11 @@ std::vector<rtl::AnsiString> WrappedLines(const rtl::AnsiString& text, int colum
 // becomes a press of its Close button. Other windows' input is left alone.
 class EscapeCloses : public vcl::FrontEnd {
  public:
-  EscapeCloses(vcl::FrontEnd& inner, vcl::TCustomForm& form) : inner_(inner), form_(form) {}
+  EscapeCloses(vcl::FrontEnd& inner, vcl::TCustomForm& form, std::function<bool()> rewrap)
+      : inner_(inner), form_(form), rewrap_(std::move(rewrap)) {}
   std::optional<vcl::InputEvent> NextEvent(vcl::TCustomForm& front) override {
+    // Drawn narrower than laid out (a small terminal): the wrapped lines follow the picture.
+    if (&front == &form_ && rewrap_()) inner_.Invalidate();
     auto event = inner_.NextEvent(front);
     if (event && &front == &form_ && IsEscape(*event))
       return vcl::InputEvent(vcl::ClickControlInput{"btnClose"});
@@ -101,6 +102,7 @@ class EscapeCloses : public vcl::FrontEnd {
   }
   vcl::FrontEnd& inner_;
   vcl::TCustomForm& form_;
+  std::function<bool()> rewrap_;
 };
 
 // The window's lists: q leaves the window, and the page and comment follow the selection.
@@ -190,7 +192,7 @@ NewItemsWindow::NewItemsWindow(std::vector<ide::RepositoryItem> items, ProjectLi
   lbComment_ = MakeLabel(form, "lbComment");
   lbComment_->WordWrap = true;
   lbStatus_ = MakeLabel(form, "lbStatus");
-  lbStatus_->WordWrap = true;
+  lbStatus_->WordWrap = false;  // wrapped here, indented
   lbMessages_ = MakeLabel(form, "lbMessages");
   lbMessages_->SetCaption("Messages:");
   lstMessages_ = makeList("lstMessages");
@@ -224,7 +226,7 @@ NewItemsWindow::~NewItemsWindow() = default;
 int NewItemsWindow::ShowModal() {
   vcl::FrontEnd* inner = vcl::Application->GetFrontEnd();
   if (!inner) return form_->ShowModal();  // the modal loop reports the missing input itself
-  EscapeCloses keys(*inner, *form_);
+  EscapeCloses keys(*inner, *form_, [this] { return Rewrap(); });
   vcl::Application->SetFrontEnd(&keys);
   struct Restore {
     vcl::FrontEnd* inner;
@@ -265,70 +267,79 @@ void NewItemsWindow::FillProjects() {
 }
 
 void NewItemsWindow::Layout() {
+  const int line = std::max(form_->Font.CharHeight(), 2), column = (line + 1) / 2;
   // Wide enough for the longest line of the lists, within bounds.
   std::size_t longest = 0;
   for (const auto* list :
        {static_cast<vcl::TListBox*>(lstProjects_), static_cast<vcl::TListBox*>(lstItems_)})
     for (int i = 0; i < list->Items.Count(); ++i)
       longest = std::max(longest, list->Items[i].size() + 2);
-  const int width =
-      std::clamp(static_cast<int>(longest) * kCharWidth + 2 * kMargin, kMinWidth, kMaxWidth);
-  const int inner = width - 2 * kMargin;
-  // Whole rows, so that each control lands on its own rows of cells; the size depends only on
-  // the lists' lengths, never on what the last pick or the messages hold, so nothing moves when
-  // they change.
+  const int columns = std::clamp(static_cast<int>(longest), kMinColumns, kMaxColumns);
+  const int inner = columns - 2;  // a column of margin each side
+  // Whole rows; the size depends only on the lists' lengths, never on what the last pick or the
+  // messages hold, so nothing moves when they change.
   int row = 0;
-  auto place = [&](vcl::TControl* control, int rows) {
-    control->Left = Scaled(kMargin);
-    control->Top = Scaled(row * kLine);
-    control->Width = Scaled(inner);
-    control->Height = Scaled(rows * kLine);
+  auto place = [&](vcl::TControl* control, int rows, int width) {
+    control->Left = column;
+    control->Top = row * line;
+    control->Width = width * column;
+    control->Height = rows * line;
     row += rows;
   };
 
-  place(lbProjects_, 1);
+  place(lbProjects_, 1, inner);
   const int projectRows = std::clamp(lstProjects_->Items.Count(), 1, kMaxProjectRows);
-  place(lstProjects_, projectRows);
+  place(lstProjects_, projectRows, inner);
   lstProjects_->VisibleItems = projectRows;
   ++row;
-  place(lbPage_, 1);  // directly above its list
+  place(lbPage_, 1, inner);  // directly above its list
   const int rows = std::clamp(lstItems_->Items.Count(), 3, kMaxListRows);
-  place(lstItems_, rows);
+  place(lstItems_, rows, inner);
   lstItems_->VisibleItems = rows;  // clicks and PgUp/PgDn map onto the rows shown
-  place(lbComment_, 2);
-  ++row;
+  place(lbComment_, 2, inner);
 
-  std::vector<rtl::AnsiString> status = status_;
+  // As wide as the pane was last drawn (narrower on a small terminal, which widens the cells),
+  // else as laid out here.
+  const int shown = lstMessages_->VisibleColumns;
+  wrappedAt_ = shown;
+  const int width = shown > 0 ? shown : inner;
+  std::vector<rtl::AnsiString> status;
+  for (const rtl::AnsiString& text : status_)
+    for (const rtl::AnsiString& wrapped : WrappedLines(text, width)) status.push_back(wrapped);
   if (status.size() > kMaxStatusLines) {
     status.resize(kMaxStatusLines);
     status.back() = "  ... (the whole list is in the messages log)";
   }
   lbStatus_->SetCaption(Joined(status));
-  place(lbStatus_, kMaxStatusLines);
+  place(lbStatus_, kMaxStatusLines, inner);
+  ++row;
 
   // The messages pane keeps its rows from the start; it shows the latest and scrolls back.
-  place(lbMessages_, 1);
-  place(lstMessages_, kMessageRows);
+  place(lbMessages_, 1, inner);
+  place(lstMessages_, kMessageRows, inner);
   lstMessages_->VisibleItems = kMessageRows;
-  // As wide as the pane was last drawn (narrower on a small terminal), else as laid out; the
-  // last column is the scroll bar's.
-  const int shown = lstMessages_->VisibleColumns;
-  WrapMessages((shown > 0 ? shown : inner / kCharWidth) - 1);
+  WrapMessages(width - 1);  // the last column is the scroll bar's
 
-  // The button at the right of the hint line, a column clear of the frame.
-  place(lbHelp_, 1);
-  lbHelp_->Width = Scaled(inner - 88);
-  btnClose_->Left = Scaled(width - 2 * kMargin - 75);
-  btnClose_->Top = lbHelp_->Top;
-  btnClose_->Width = Scaled(75);
-  btnClose_->Height = Scaled(kLine);
+  // The button at the end of the hint line, a column clear of the frame.
+  constexpr int kButtonColumns = 9;  // "[ Close ]"
+  const int hintRow = row;
+  place(lbHelp_, 1, inner - kButtonColumns - 2);
+  btnClose_->Left = (columns - 2 - kButtonColumns) * column;
+  btnClose_->Top = hintRow * line;
+  btnClose_->Width = kButtonColumns * column;
+  btnClose_->Height = line;
 
-  form_->SetClientWidth(Scaled(width));
-  form_->SetClientHeight(Scaled(row * kLine));
+  form_->SetClientWidth(columns * column);
+  form_->SetClientHeight(row * line);
+}
+
+bool NewItemsWindow::Rewrap() {
+  if (lstMessages_->VisibleColumns == wrappedAt_) return false;
+  Layout();
+  return true;
 }
 
 void NewItemsWindow::WrapMessages(int columns) {
-  columns = std::max(columns, 20);
   vcl::TStringList& items = lstMessages_->Items;
   const bool atEnd = items.Count() == 0 || lstMessages_->ItemIndex >= items.Count() - 1;
   items.Clear();

@@ -62,6 +62,9 @@ class NewItemsWindow {
   void FillProjects();
   // The messages as the pane's rows, each wrapped to `columns`.
   void WrapMessages(int columns);
+  // Lays the window out again when the pane was drawn at another width than its lines were
+  // wrapped to; true when it did.
+  bool Rewrap();
 
   std::vector<ide::RepositoryItem> items_;
   ProjectLines projects_;
@@ -71,6 +74,7 @@ class NewItemsWindow {
   CloseQuery closeQuery_;
   std::vector<rtl::AnsiString> status_;
   std::vector<rtl::AnsiString> messages_;
+  int wrappedAt_ = 0;  // the pane's drawn width the lines were wrapped to (0: as laid out)
   std::unique_ptr<vcl::TForm> form_;
   vcl::TLabel* lbProjects_ = nullptr;
   NewItemsList* lstProjects_ = nullptr;

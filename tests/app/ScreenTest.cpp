@@ -21,31 +21,31 @@ std::string DialogSnapshot(const std::string& size, const std::string& keys = "~
 
 TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
   // Columns and rows are scaled apart; the warning wraps to four lines and takes its fourth
-  // row from the top of the editor. New Items, as wide and as tall, is hidden behind it.
+  // row from the top of the editor. Behind it, the frame of New Items shows at the left.
   EXPECT_EQ(DialogSnapshot("80x24"),
-            R"( ┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
- │ this Add-In will replace the current manifest with this new manifest.      │
- │ this new manifest will be saved as (Demo.exe.manifest).                    │
- │ this manifest file must be in the same directory as the application        │
- │ executable file.                                                           │
- │ <?xml version="1.0" encoding="UTF-8" standalone="yes"?>                 ▲  │
- │                                                                         █  │
- │ <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0"█  │
- │   <assemblyIdentity                                                     █  │
- │         type="win32"                                                    █  │
- │         name="DelphiApplication"                                        ░  │
- │         version="1.0.0.0"                                               ░  │
- │         processorArchitecture="*"/>                                     ░  │
- │   <dependency>                                                          ░  │
- │         <dependentAssembly>                                             ░  │
- │           <assemblyIdentity                                             ░  │
- │                 type="win32"                                            ░  │
- │                 name="Microsoft.Windows.Common-Controls"                ░  │
- │                 version="6.0.0.0"                                       ░  │
- │                 publicKeyToken="6595b64144ccf1df"                       ▼  │
- │ ◄████████████████████████████████████████████████████████░░░░░░░░░░░░░░►   │
- │                                                                            │
- │ By: Velmor Drask                                         [ Save ] [Cancel] │
+            R"(┌┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
+││ this Add-In will replace the current manifest with this new manifest.      │
+││ this new manifest will be saved as (Demo.exe.manifest).                    │
+││ this manifest file must be in the same directory as the application        │
+││ executable file.                                                           │
+││ <?xml version="1.0" encoding="UTF-8" standalone="yes"?>                 ▲  │
+││                                                                         █  │
+││ <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0"█  │
+││   <assemblyIdentity                                                     █  │
+││         type="win32"                                                    █  │
+││         name="DelphiApplication"                                        ░  │
+││         version="1.0.0.0"                                               ░  │
+││         processorArchitecture="*"/>                                     ░  │
+││   <dependency>                                                          ░  │
+││         <dependentAssembly>                                             ░  │
+││           <assemblyIdentity                                             ░  │
+││                 type="win32"                                            ░  │
+││                 name="Microsoft.Windows.Common-Controls"                ░  │
+││                 version="6.0.0.0"                                       ░  │
+││                 publicKeyToken="6595b64144ccf1df"                       ▼  │
+││ ◄████████████████████████████████████████████████████████░░░░░░░░░░░░░░►   │
+││                                                                            │
+└│ By: Velmor Drask                                         [ Save ] [Cancel] │
  └────────────────────────────────────────────────────────────────────────────┘
 )"
             "focus: txtManifest\n" +
