@@ -3,7 +3,9 @@
 // projects of one file name. Snapshots come from key scripts, so no terminal is needed.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Harness.h"
 
@@ -219,6 +221,56 @@ TEST(Screens, ALinkWithNoViewerIsToldWhileTheDialogIsOpen) {
   EXPECT_NE(open.find("\n " + line + "\nfocus:"), std::string::npos) << open;  // the last row
   EXPECT_EQ(next.find(line), std::string::npos) << next;
   EXPECT_NE(back.find("│ " + line), std::string::npos) << back;  // in the pane
+}
+
+// New Items after a save the .res refused, at 80x24 and at 64x23: the same rows, "Other Files"
+// right above its list, Close on the hint line a column clear of the frame, and every message
+// whole, its further rows indented.
+TEST(Screens, NewItemsKeepsItsLayoutAtEitherSize) {
+  std::vector<std::vector<std::string>> layouts;
+  for (const char* size : {"80x24", "64x23"}) {
+    SCOPED_TRACE(size);
+    Workspace w;
+    const fs::path demo = w.Work() / "Demo";
+    CopyTree(DemoSource(), demo);
+    fs::permissions(demo / "Demo.res", fs::perms::owner_write, fs::perm_options::remove);
+    // A first snapshot, as a terminal draws before any key; the second after the save; leaving
+    // then asks about the project (Tab: No).
+    std::vector<std::string> args =
+        w.Args("{SNAPSHOT}~{TAB 2}~~~{SNAPSHOT}q{TAB}~", {(demo / "Demo.dproj").string()});
+    args.insert(args.end(), {"--snapshot-size", size});
+    const RunResult r = RunIde(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string rule = "\n=";
+    const std::size_t start = r.out.find('\n', r.out.find(rule) + 1) + 1;
+    std::istringstream screen(r.out.substr(start, r.out.find(rule, start) - start));
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(screen, line);) rows.push_back(line);
+    const auto rowOf = [&](const std::string& text) {
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].find(text) != std::string::npos) return static_cast<int>(i);
+      return -1;
+    };
+    std::vector<std::string> layout;
+    const int top = rowOf("New Items");
+    for (const char* mark : {"Projects:", "Other Files", "Application Manifest - ",
+                             "Last pick:", "Messages:", "Esc or q: leave"})
+      layout.push_back(mark + std::string(" ") + std::to_string(rowOf(mark) - top));
+    layouts.push_back(layout);
+    const std::string& hint = rows[static_cast<std::size_t>(rowOf("Esc or q: leave"))];
+    EXPECT_NE(hint.find("]  │"), std::string::npos) << hint;
+    // The pane's rows: a message's first row, or one of its further rows indented.
+    const int pane = rowOf("Messages:");
+    for (int i = pane + 1; i < pane + 4; ++i) {
+      const std::string& row = rows[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(row.find("│ Write failed: ") != std::string::npos ||
+                  row.find("│ Error: ") != std::string::npos ||
+                  row.find("│     ") != std::string::npos)
+          << row;
+    }
+    EXPECT_NE(r.out.find("then try again."), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(layouts[0], layouts[1]);
 }
 
 // The hint line names the keys there are; started with no project it says how to open one.
