@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/CodePage.h"
 #include "vcl/StdCtrls.h"
 
 namespace app {
@@ -54,22 +55,48 @@ vcl::TLabel* MakeLabel(vcl::TForm& form, const char* name) {
 // at the row's end); the rows after the first are indented, so each message reads as one.
 std::vector<rtl::AnsiString> WrappedLines(const rtl::AnsiString& text, int columns) {
   // Further in than the line's own indentation.
-  const std::size_t kIndent = std::min<std::size_t>(text.find_first_not_of(' '), 8) + 4;
-  const std::size_t first = static_cast<std::size_t>(std::max(columns, 20));
+  const std::size_t indent = std::min<std::size_t>(text.find_first_not_of(' '), 8) + 4;
+  const std::size_t width = static_cast<std::size_t>(std::max(columns, 20));
   std::vector<rtl::AnsiString> rows;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t room = rows.empty() ? first : first - kIndent;
-    std::size_t end = std::min(text.size(), at + room);
-    if (end < text.size()) {
-      const std::size_t blank = text.rfind(' ', end);
-      if (blank != rtl::AnsiString::npos && blank > at) end = blank;
+  const auto add = [&](std::string_view part) {
+    rows.push_back((rows.empty() ? rtl::AnsiString() : rtl::AnsiString(indent, ' ')) +
+                   rtl::AnsiString(part));
+  };
+  // A line break in a message starts a further row too.
+  std::size_t lineStart = 0;
+  do {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == rtl::AnsiString::npos) lineEnd = text.size();
+    std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() && lineEnd < text.size()) {
+      lineStart = lineEnd + 1;
+      continue;
     }
-    rows.push_back((rows.empty() ? rtl::AnsiString() : rtl::AnsiString(kIndent, ' ')) +
-                   text.substr(at, end - at));
-    at = end;
-    while (at < text.size() && text[at] == ' ') ++at;
-  }
+    std::size_t at = 0;
+    do {
+      const std::size_t room = rows.empty() ? width : width - indent;
+      std::size_t end = line.size();
+      if (line.size() - at > room) {
+        // At the last blank that fits; else after the last whole character that does (a
+        // double-byte character is never cut in two).
+        const std::size_t blank = line.rfind(' ', at + room);
+        if (blank != std::string_view::npos && blank > at) {
+          end = blank;
+        } else {
+          end = at;
+          for (std::size_t next;
+               end < line.size() && (next = end + rtl::CharLength(line, end)) <= at + room;)
+            end = next;
+          if (end == at) end = at + rtl::CharLength(line, at);
+        }
+      }
+      add(line.substr(at, end - at));
+      at = end;
+      while (at < line.size() && line[at] == ' ') ++at;
+    } while (at < line.size());
+    lineStart = lineEnd + 1;
+  } while (lineStart < text.size());
   if (rows.empty()) rows.emplace_back();
   return rows;
 }
