@@ -146,13 +146,14 @@ std::vector<rtl::AnsiString> PickSummary(const std::vector<ide::DiskChange>& cha
   return summary;
 }
 
-// What the New Items window shows after Save All: how it went and what reached the disk.
 int OpenProjectCount(const ide::Ide& ide) {
   int projects = 0;
   for (int i = 0; i < ide.ModuleCount(); ++i) projects += ide.ProjectAt(i) != nullptr;
   return projects;
 }
 
+// Saves all; returns what the New Items window shows after it: how it went and what reached
+// the disk.
 std::vector<rtl::AnsiString> SaveAllSummary(ide::Ide& ide) {
   const int projects = OpenProjectCount(ide);
   if (!projects) return {"Save All: no project is open."};
@@ -337,7 +338,7 @@ int Run(const std::vector<std::string>& args) {
     // A window in front (the add-in's dialog) hides the pane: the line shows over it at once.
     if (vcl::Screen->ActiveForm() != &messagesShown->Form()) vcl::Application->SetMessageLine(line);
   };
-  // What the shell says (no viewer for a link) belongs in the log, not on the screen.
+  // What the shell says (the viewer asked to open a link, or none there) goes to the messages.
   win::SetShellLog([&ide](const rtl::AnsiString& line) { ide.Message(line); });
   struct ShellLogScope {
     ~ShellLogScope() { win::SetShellLog(nullptr); }

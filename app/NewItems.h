@@ -3,9 +3,9 @@
 // and its items ("name - author"), the selected item's comment, what the last pick changed on
 // disk, and the IDE's messages (warnings and errors, as they come). Enter or a double click
 // picks the selected item; Ctrl+S (or Shift+Ctrl+S) saves all; Esc, q, the Close button or the
-// close box leave, once the close query lets them. Every list keeps
-// its size whatever it holds, so the window fits the same screen for a group of any size. A
-// vcl form built in code. Uses vcl/ and ide/.
+// close box leave, once the close query lets them. Every list keeps its size whatever it holds
+// and the window one layout whatever the pick or the messages hold, so it fits the same screen
+// for a group of any size. A vcl form built in code. Uses vcl/ and ide/.
 #pragma once
 
 #include <functional>
