@@ -45,13 +45,18 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Each form of the key, the focus on a list or on Close: the save is tried, its box answered.
 TEST(SaveAll, WhileTheFileIsReadOnlyItFailsAndSaysSo) {
-  ReadOnlyResource d;
-  const RunResult r = d.Run("^s~{SNAPSHOT}{CLOSE}{TAB}~");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.ErrHas("Save All")) << r.err;
-  EXPECT_NE(r.out.find("Save All: 1 of 1 project could not be saved"), std::string::npos) << r.out;
-  EXPECT_FALSE(d.Renamed());
+  for (const char* keys : {"^s", "+^s", "{TAB 3}^s"}) {
+    SCOPED_TRACE(keys);
+    ReadOnlyResource d;
+    const RunResult r = d.Run(std::string(keys) + "~{SNAPSHOT}{CLOSE}{TAB}~");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.ErrHas("Save All")) << r.err;
+    EXPECT_NE(r.out.find("Save All: 1 of 1 project could not be saved"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(d.Renamed());
+  }
 }
 
 TEST(LeavingWithAFailedSave, AsksAndEachAnswerDoesWhatItSays) {
