@@ -353,6 +353,11 @@ int TCustomForm::ShowModal() {
         ~Handling() { Application->currentInput_ = outer; }
       } handling{Application->currentInput_};
       Application->currentInput_ = ++Application->inputsTaken_;
+      // The message line was seen once the user does something new: a key, a press; not the
+      // release or the drag of the press that set it off.
+      if (const auto* mouse = std::get_if<MouseInput>(&*event);
+          !mouse || mouse->action == TMouseAction::Down)
+        Application->messageLine_.clear();
       try {
         Dispatch(*event);
       } catch (const EInputExhausted&) {

@@ -77,11 +77,14 @@ std::optional<InputEvent> ScriptFrontEnd::NextEvent(TCustomForm& front) {
     // terminal too small for the window gets. Either way the script goes on. The layout drawn
     // is not kept: a script clicks controls by name, never a cell.
     Grid grid(columns_, rows_);
+    bool tooSmall = false;
     try {
       DrawScreen(grid, Screen->ModalStack());
     } catch (const ETerminalTooSmall& e) {
+      tooSmall = true;
       DrawTooSmall(grid, e);
     }
+    if (!tooSmall) DrawMessageLine(grid);
     snapshots_ << grid.ToText();
     // What the picture cannot show for certain: which control has the focus.
     const TWinControl* focused = front.ActiveControl();

@@ -86,6 +86,14 @@ void OnEndSignal(int sig) {
   raise(sig);
 }
 
+// Ctrl+S and Ctrl+Q are keys of the windows (Save All), not the terminal's XOFF and XON.
+void DisableFlowControl() {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
 std::string Base64(std::string_view bytes) {
   static constexpr char digits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -208,6 +216,7 @@ struct TerminalFrontEnd::Impl {
       tooSmall = true;
       layout = DrawTooSmall(grid, e);
     }
+    if (!tooSmall) DrawMessageLine(grid);
     // Whatever else wrote to the terminal (a program started from here, a resize that left
     // debris) is painted over from scratch.
     if (repaint) clearok(curscr, TRUE);
@@ -406,6 +415,7 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
     sigaction(kEndSignals[i], &action, &saved.old[i]);
 
   raw();
+  DisableFlowControl();
   noecho();
   nonl();
   keypad(stdscr, FALSE);

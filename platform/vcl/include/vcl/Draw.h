@@ -90,5 +90,8 @@ ScreenLayout DrawScreen(Grid& grid, const std::vector<TCustomForm*>& windows);
 // go on, each line in the longest wording that fits the grid. Its layout is empty: nothing on
 // it takes the mouse.
 ScreenLayout DrawTooSmall(Grid& grid, const ETerminalTooSmall& e);
+// The application's message line (TApplication::MessageLine) over the grid's last row, when
+// there is one; it takes no mouse.
+void DrawMessageLine(Grid& grid);
 
 }  // namespace vcl

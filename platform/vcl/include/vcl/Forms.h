@@ -239,6 +239,11 @@ class TApplication {
   // closes the handler's input is the current one again, so whatever one press of a button
   // causes sees one number.
   std::uint64_t CurrentInput() const { return currentInput_; }
+  // A message (code-page text) for where a window in front hides the one that lists them: the
+  // front ends draw it over the screen's last row until the modal loop takes the next key or
+  // mouse press.
+  void SetMessageLine(const AnsiString& line);
+  const AnsiString& MessageLine() const { return messageLine_; }
 
  private:
   friend class TCustomForm;
@@ -246,6 +251,7 @@ class TApplication {
   std::unordered_set<char32_t> toldLost_;
   std::uint64_t inputsTaken_ = 0;
   std::uint64_t currentInput_ = 0;
+  AnsiString messageLine_;
 };
 
 extern TApplication* Application;
