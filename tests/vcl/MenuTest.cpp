@@ -265,6 +265,57 @@ TEST(PopupMenu, OnPopupSetsTheItemsBeforeTheMenuOpens) {
   EXPECT_EQ(parent.menu->PopupComponent, parent.memo);
 }
 
+TEST(PopupMenu, PopupByCodeAndItemsChangedWhileOpen) {
+  // Popup at a point of the window: nothing selected; OnPopup runs each time.
+  MenuForm f;
+  f.button->OnClick = [&](TObject*) { f.menu->Popup(0, 0); };
+  std::vector<InputEvent> events{ClickControlInput{"btnOk"}, Key(VK_DOWN), Key(VK_RETURN)};
+  bool openedAtPoint = false;
+  std::size_t i = 0;
+  f.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
+    if (const MenuTracker* open = front.OpenMenu())
+      openedAtPoint = open->At() == std::pair{0, 0} && open->Levels().back().selected <= 0;
+    if (i < events.size()) return events[i++];
+    return std::nullopt;
+  });
+  EXPECT_TRUE(openedAtPoint);
+  EXPECT_EQ(Joined(f.clicks), "&Undo");
+  EXPECT_EQ(f.popups, 1);
+  EXPECT_EQ(f.menu->PopupComponent, nullptr);  // opened on no control
+  // With no window open there is nowhere to show it: only OnPopup runs.
+  f.menu->Popup(5, 5);
+  EXPECT_EQ(f.popups, 2);
+  EXPECT_EQ(f.form->OpenMenu(), nullptr);
+
+  // Items freed or taken out while the menu is open (by whatever runs meanwhile) close it: the
+  // next key goes where it would have gone, and nothing touches what went.
+  for (const auto& change : std::vector<std::function<void(MenuForm&)>>{
+           [](MenuForm& m) { m.menu->Items()->Clear(); },
+           [](MenuForm& m) { delete m.menu->Items()->Items(6); },
+           [](MenuForm& m) { m.menu->Items()->Items(6)->Delete(0); },
+           [](MenuForm& m) { delete m.menu; }}) {
+    MenuForm m;
+    std::size_t step = 0;
+    m.Run([&](TCustomForm&) -> std::optional<InputEvent> {
+      switch (step++) {
+        case 0:
+          return Key(VK_APPS);
+        case 1:
+          return Char("m");  // the submenu open
+        case 2:
+          EXPECT_NE(m.form->OpenMenu(), nullptr);
+          change(m);
+          EXPECT_EQ(m.form->OpenMenu(), nullptr);
+          return Char("x");
+        default:
+          return std::nullopt;
+      }
+    });
+    EXPECT_EQ(m.memo->Text(), "xabc");
+    EXPECT_TRUE(m.clicks.empty());
+  }
+}
+
 TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
   // Each step draws the screen first, so the cells clicked are those of the drawing.
   struct Step {

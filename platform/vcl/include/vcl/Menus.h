@@ -4,6 +4,7 @@
 // and vcl's components, controls and forms.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,10 @@ class MenuTracker {
   // selection; a press outside closes the menu.
   Outcome Mouse(TMouseAction action, int level, int item);
 
+  // False once the menu was freed or any menu's items were added, taken out or freed: the
+  // levels may hold items that went, so the menu must close without touching them.
+  bool Valid() const;
+
   // Whether an item is one the user can select: visible, not a separator, enabled.
   static bool Selectable(const TMenuItem* item);
 
@@ -123,6 +128,7 @@ class MenuTracker {
   TPopupMenu* menu_;
   std::optional<std::pair<int, int>> at_;
   std::vector<Level> levels_;
+  std::uint64_t changes_;
 };
 
 }  // namespace vcl
