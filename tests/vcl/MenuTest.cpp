@@ -263,6 +263,14 @@ TEST(PopupMenu, OnPopupSetsTheItemsBeforeTheMenuOpens) {
   parent.RunKeys("{APPS}t");
   EXPECT_EQ(Joined(parent.clicks), "Cu&t");
   EXPECT_EQ(parent.menu->PopupComponent, parent.memo);
+  // The menu forgets the control it was opened on when that goes; with no control focused the
+  // form's own menu opens.
+  delete parent.memo;
+  EXPECT_EQ(parent.menu->PopupComponent, nullptr);
+  parent.button->Enabled = false;
+  parent.RunKeys("+{F10}u");
+  EXPECT_EQ(Joined(parent.clicks), "Cu&t,&Undo");
+  EXPECT_EQ(parent.menu->PopupComponent, parent.form.get());
 }
 
 TEST(PopupMenu, PopupByCodeAndItemsChangedWhileOpen) {

@@ -195,7 +195,7 @@ void TCustomForm::HandleKey(TVirtualKey key, TShiftState shift) {
   if (MenuOpen()) return MenuInput(KeyInput{key, shift});
   TWinControl* focused = active_;
   if (key == VK_APPS || (key == VK_F10 && shift == TShiftState{ssShift})) {
-    if (focused) PopupOn(focused, std::nullopt);
+    PopupOn(focused ? static_cast<TControl*>(focused) : this, std::nullopt);
     return;
   }
   const bool alt = shift.Contains(ssAlt), ctrl = shift.Contains(ssCtrl);

@@ -10,9 +10,10 @@ namespace vcl {
 
 namespace {
 // The menus alive, so a control naming a menu that went opens nothing.
-std::unordered_set<const TPopupMenu*>& LiveMenus() {
-  static std::unordered_set<const TPopupMenu*> menus;
-  return menus;
+std::unordered_set<TPopupMenu*>& LiveMenus() {
+  // Never freed, so a menu freed late in the program's exit still finds it.
+  static auto* menus = new std::unordered_set<TPopupMenu*>;
+  return *menus;
 }
 
 // Counts the changes to any menu's tree (items added, taken out, freed), so an open menu can
@@ -88,7 +89,13 @@ TPopupMenu::~TPopupMenu() {
 }
 
 bool TPopupMenu::Exists(const TPopupMenu* menu) {
-  return menu && LiveMenus().contains(menu);
+  // Only looked up, never changed through.
+  return menu && LiveMenus().contains(const_cast<TPopupMenu*>(menu));
+}
+
+void TPopupMenu::ComponentGone(const TComponent* component) {
+  for (TPopupMenu* menu : LiveMenus())
+    if (menu->PopupComponent == component) menu->PopupComponent = nullptr;
 }
 
 void TPopupMenu::Popup(int x, int y) {

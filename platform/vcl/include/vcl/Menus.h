@@ -81,6 +81,8 @@ class TPopupMenu : public TComponent {
 
   // Whether a menu is still alive: a control does not own the menu it names.
   static bool Exists(const TPopupMenu* menu);
+  // A component is going: the menus last opened on it forget it.
+  static void ComponentGone(const TComponent* component);
 
  private:
   TMenuItem* items_;
