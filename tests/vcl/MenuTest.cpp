@@ -496,6 +496,26 @@ focus: txtText
   EXPECT_EQ(cells[2].fg, CellColor::Gray);
   EXPECT_FALSE(cells[3].underline);
 
+  // Opened at the caret where there is no room below it: above the caret's row, which stays
+  // in sight.
+  MenuForm low;
+  low.form->SetClientHeight(260);
+  low.memo->SetBounds(8, 8, 224, 230);
+  low.memo->SetText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\nlast");
+  low.memo->SetSelStart(low.memo->Text().size());
+  CellRect lowBox;
+  CaretPosition lowCaret;
+  low.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
+    if (!front.OpenMenu()) return lowBox.w ? std::nullopt : std::optional<InputEvent>(Key(VK_APPS));
+    Grid grid(60, 24);
+    const ScreenLayout layout = DrawScreen(grid);
+    lowBox = layout.Menu().at(0).box;
+    lowCaret = layout.Caret();
+    return Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(lowBox.x, lowCaret.x);
+  EXPECT_EQ(lowBox.Bottom(), lowCaret.y);
+
   // Where it does not fit to the right and below the point, it opens to the left and above;
   // a submenu without room on the right opens on the left of its menu.
   MenuForm h;
