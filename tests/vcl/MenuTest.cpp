@@ -263,6 +263,65 @@ TEST(PopupMenu, OnPopupSetsTheItemsBeforeTheMenuOpens) {
   parent.RunKeys("{APPS}t");
   EXPECT_EQ(Joined(parent.clicks), "Cu&t");
   EXPECT_EQ(parent.menu->PopupComponent, parent.memo);
+  // The menu forgets the control it was opened on when that goes; with no control focused the
+  // form's own menu opens.
+  delete parent.memo;
+  EXPECT_EQ(parent.menu->PopupComponent, nullptr);
+  parent.button->Enabled = false;
+  parent.RunKeys("+{F10}u");
+  EXPECT_EQ(Joined(parent.clicks), "Cu&t,&Undo");
+  EXPECT_EQ(parent.menu->PopupComponent, parent.form.get());
+}
+
+TEST(PopupMenu, PopupByCodeAndItemsChangedWhileOpen) {
+  // Popup at a point of the window: nothing selected; OnPopup runs each time.
+  MenuForm f;
+  f.button->OnClick = [&](TObject*) { f.menu->Popup(0, 0); };
+  std::vector<InputEvent> events{ClickControlInput{"btnOk"}, Key(VK_DOWN), Key(VK_RETURN)};
+  bool openedAtPoint = false;
+  std::size_t i = 0;
+  f.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
+    if (const MenuTracker* open = front.OpenMenu())
+      openedAtPoint = open->At() == std::pair{0, 0} && open->Levels().back().selected <= 0;
+    if (i < events.size()) return events[i++];
+    return std::nullopt;
+  });
+  EXPECT_TRUE(openedAtPoint);
+  EXPECT_EQ(Joined(f.clicks), "&Undo");
+  EXPECT_EQ(f.popups, 1);
+  EXPECT_EQ(f.menu->PopupComponent, nullptr);  // opened on no control
+  // With no window open there is nowhere to show it: only OnPopup runs.
+  f.menu->Popup(5, 5);
+  EXPECT_EQ(f.popups, 2);
+  EXPECT_EQ(f.form->OpenMenu(), nullptr);
+
+  // Items freed or taken out while the menu is open (by whatever runs meanwhile) close it: the
+  // next key goes where it would have gone, and nothing touches what went.
+  for (const auto& change : std::vector<std::function<void(MenuForm&)>>{
+           [](MenuForm& m) { m.menu->Items()->Clear(); },
+           [](MenuForm& m) { delete m.menu->Items()->Items(6); },
+           [](MenuForm& m) { m.menu->Items()->Items(6)->Delete(0); },
+           [](MenuForm& m) { delete m.menu; }}) {
+    MenuForm m;
+    std::size_t step = 0;
+    m.Run([&](TCustomForm&) -> std::optional<InputEvent> {
+      switch (step++) {
+        case 0:
+          return Key(VK_APPS);
+        case 1:
+          return Char("m");  // the submenu open
+        case 2:
+          EXPECT_NE(m.form->OpenMenu(), nullptr);
+          change(m);
+          EXPECT_EQ(m.form->OpenMenu(), nullptr);
+          return Char("x");
+        default:
+          return std::nullopt;
+      }
+    });
+    EXPECT_EQ(m.memo->Text(), "xabc");
+    EXPECT_TRUE(m.clicks.empty());
+  }
 }
 
 TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
@@ -436,6 +495,26 @@ focus: txtText
   EXPECT_EQ(cells[2].ch, U'P');
   EXPECT_EQ(cells[2].fg, CellColor::Gray);
   EXPECT_FALSE(cells[3].underline);
+
+  // Opened at the caret where there is no room below it: above the caret's row, which stays
+  // in sight.
+  MenuForm low;
+  low.form->SetClientHeight(260);
+  low.memo->SetBounds(8, 8, 224, 230);
+  low.memo->SetText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\nlast");
+  low.memo->SetSelStart(low.memo->Text().size());
+  CellRect lowBox;
+  CaretPosition lowCaret;
+  low.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
+    if (!front.OpenMenu()) return lowBox.w ? std::nullopt : std::optional<InputEvent>(Key(VK_APPS));
+    Grid grid(60, 24);
+    const ScreenLayout layout = DrawScreen(grid);
+    lowBox = layout.Menu().at(0).box;
+    lowCaret = layout.Caret();
+    return Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(lowBox.x, lowCaret.x);
+  EXPECT_EQ(lowBox.Bottom(), lowCaret.y);
 
   // Where it does not fit to the right and below the point, it opens to the left and above;
   // a submenu without room on the right opens on the left of its menu.
