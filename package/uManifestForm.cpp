@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "ManifestEncoding.h"
+#include "ManifestInForce.h"
+#include "ManifestMenu.h"
 #include "PackageModule.h"
 #include "rtl/CodePage.h"
 #include "rtl/Resources.h"
@@ -89,6 +91,7 @@ TfrmManifestForm::TfrmManifestForm(vcl::TComponent* owner) : vcl::TForm(owner) {
        })},
   };
   InitFromResource(HInstance, ClassName(), bindings);
+  pmManifest = BuildManifestMenu(*this, *txtManifest, txtManifest->Text());
 }
 
 TfrmManifestForm::~TfrmManifestForm() {
@@ -132,6 +135,8 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
   // The warning promised that the new manifest replaces the embedded one; when that could not
   // be done the user has to know, or the old manifest silently stays in force.
   if (rename.StillApplies()) ShowMessageBox(StillEmbeddedMessage(rename), vcl::mtError);
+  // Then what else still overrides the new file: another linked resource, the built program.
+  ReportWhatStillApplies();
   Close();
 }
 

@@ -16,7 +16,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheKeySyntax) {
                            "--help",         "--version",      "{TAB 2}",
                            "{CLICK name}",   "{CLOSE}",        "{SNAPSHOT}",
                            "%s is Alt+S",    "Example:",       "--snapshot-size COLSxROWS",
-                           "focus: btnSave", "64x23"})
+                           "focus: btnSave", "64x23",          "{RCLICK name}",
+                           "{APPS}"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   // -h is --help, as users expect.
   const RunResult h = RunIde({"-h"});

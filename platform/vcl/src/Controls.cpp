@@ -47,7 +47,10 @@ void TControl::SetCaption(const AnsiString& caption) {
 }
 
 char TControl::Accelerator() const {
-  const AnsiString& c = Caption();
+  return CaptionAccelerator(Caption());
+}
+
+char CaptionAccelerator(std::string_view c) {
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (rtl::IsDBCSLeadByte(static_cast<unsigned char>(c[i]))) {
       ++i;
@@ -107,11 +110,6 @@ void TControl::ChangeScale(int m, int d) {
 }
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
-
-TWinControl::~TWinControl() {
-  // Children go with their parent, as on the platform, whoever owns them.
-  while (!controls_.empty()) delete controls_.back();
-}
 
 void TWinControl::RenumberTabs() {
   for (std::size_t i = 0; i < tabList_.size(); ++i) tabList_[i]->tabOrder_ = static_cast<int>(i);

@@ -24,6 +24,7 @@ constexpr NamedKey kKeys[] = {
     {"DELETE", VK_DELETE}, {"INS", VK_INSERT},   {"INSERT", VK_INSERT},  {"UP", VK_UP},
     {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT},    {"RIGHT", VK_RIGHT},    {"HOME", VK_HOME},
     {"END", VK_END},       {"PGUP", VK_PRIOR},   {"PGDN", VK_NEXT},      {"F1", VK_F1},
+    {"F10", VK_F10},       {"APPS", VK_APPS},
 };
 
 // Bytes of the UTF-8 character at s[i] (1 for a byte that starts none).
@@ -183,18 +184,18 @@ class ScriptParser {
       out.push_back(InputEvent{PasteInput{std::move(pasted.text)}});
       return;
     }
-    if (upper == "CLICK") {
+    if (upper == "CLICK" || upper == "RCLICK") {
       Room(out, 1, open);
       i_ = nameEnd;
-      if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {CLICK}");
+      if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {" + upper + "}");
       if (i_ < s_.size() && s_[i_] == ' ') ++i_;
       std::string target = ReadBraceText(open);
       while (!target.empty() && target.back() == ' ') target.pop_back();
       target.erase(0, target.find_first_not_of(' ') == std::string::npos
                           ? target.size()
                           : target.find_first_not_of(' '));
-      if (target.empty()) Fail(open, "{CLICK} needs the name of a control");
-      out.push_back(InputEvent{ClickControlInput{std::move(target)}});
+      if (target.empty()) Fail(open, "{" + upper + "} needs the name of a control");
+      out.push_back(InputEvent{ClickControlInput{std::move(target), upper == "RCLICK"}});
       return;
     }
     // Everything else: a name and an optional count.

@@ -507,6 +507,10 @@ void TMemo::ReplaceSelection(std::string_view text, bool typing,
   Changed();
 }
 
+void TMemo::SetSelText(std::string_view text) {
+  ReplaceSelection(text);
+}
+
 void TMemo::Undo() {
   if (!undo_ || !CanEdit()) return;
   const Edit edit = *undo_;
@@ -528,6 +532,11 @@ void TMemo::CopyToClipboard() const {
 void TMemo::CutToClipboard() {
   if (SelLength() == 0 || !CanEdit()) return;
   CopyToClipboard();
+  ReplaceSelection("");
+}
+
+void TMemo::ClearSelection() {
+  if (SelLength() == 0 || !CanEdit()) return;
   ReplaceSelection("");
 }
 

@@ -97,6 +97,9 @@ class TMemo : public TWinControl {
   void SetSelStart(std::size_t pos);
   void SetSelLength(std::size_t length);
   AnsiString SelText() const;
+  // Replaces the selection as one edit that Undo takes back (nothing in a read-only memo); the
+  // caret goes after the new text. With SelectAll first, it replaces the whole text so.
+  void SetSelText(std::string_view text);
   void SelectAll();
   std::size_t CaretPos() const { return caret_; }
   // Line and byte column of the caret.
@@ -143,6 +146,8 @@ class TMemo : public TWinControl {
   void CopyToClipboard() const;
   void CutToClipboard();
   void PasteFromClipboard();
+  // Deletes the selection (one edit, as the Delete key makes), when there is one to delete.
+  void ClearSelection();
   bool CanUndo() const { return undo_.has_value(); }
   // Undoes the last edit; a second Undo redoes it.
   void Undo();
