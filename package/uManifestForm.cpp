@@ -155,22 +155,38 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
   // was. That it, and the script, could be deleted is still asked first, so a file the user may
   // not replace gives the same box as before, untouched. The script goes only once the manifest
   // is written: a save that fails leaves the project as it found it.
+  // A name that is not there passes that check: a script that cannot be looked at is refused as
+  // one that cannot be deleted (the log says why), and so is a folder of that name; a manifest
+  // that cannot be looked at is left to the write, which says why. The manifest found is the
+  // one replaced, and none found means none is: another program's manifest written since is
+  // kept, and the write refused.
   AnsiString undeletable, notWritten;
   bool written = false;
   try {
-    if (win::FileExists(manifestFile) && !win::CheckDeleteFile(manifestFile)) {
-      undeletable = manifestFile;
-    } else if (win::FileExists(scriptFile) && !win::CheckDeleteFile(scriptFile)) {
-      undeletable = scriptFile;
-    } else {
+    std::optional<win::FileIdentity> oldManifest;
+    bool guarded = true;
+    if (!win::CheckDeleteFile(manifestFile, oldManifest) && !win::LastErrorIsAbsence()) {
+      if (!win::FileExists(manifestFile) && !win::LastErrorIsAbsence())
+        guarded = false;
+      else
+        undeletable = manifestFile;
+    }
+    if (undeletable.empty() && !win::CheckDeleteFile(scriptFile)) undeletable = scriptFile;
+    if (undeletable.empty()) {
       win::WriteOptions options;
       // An old manifest that is a link gives way, as deleting it and creating the file would.
       options.replaceLink = true;
+      if (guarded) {
+        options.replaceOnly = oldManifest;
+        options.createOnly = !oldManifest;
+      }
       if (!win::WriteFileAtomic(manifestFile, std::string_view(encoded.bytes), options)) {
         notWritten = Reason(win::LastErrorMessage(), manifestFile);
       } else {
         written = true;
-        if (win::FileExists(scriptFile) && !win::DeleteFile(scriptFile)) undeletable = scriptFile;
+        if ((win::FileExists(scriptFile) || !win::LastErrorIsAbsence()) &&
+            !win::DeleteFile(scriptFile))
+          undeletable = scriptFile;
       }
     }
   } catch (const std::exception& e) {

@@ -45,6 +45,7 @@ Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, Known
   win::FileIdentity written;
   if (!win::WriteFileAtomic(fileName, bytes,
                             {.replaceOnly = known.identity,
+                             .replaceOnlyHolding = std::string_view(known.bytes),
                              .written = &written,
                              .createOnly = createOnly && !known.identity}))
     return Written::Failed;
