@@ -129,6 +129,8 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
   TManifestRename rename = DeleteProjectManifest();
   // This save writes a rename that the one after it could not, when it can now.
   if (project->Save(false, true)) rename.unsaved = false;
+  // Not saved here, but perhaps by another program's save: only what the disk holds applies.
+  if (rename.unsaved && !ResourceFileHoldsManifest(rename.resourceFile)) rename.unsaved = false;
   // The warning promised that the new manifest replaces the embedded one; when that could not
   // be done the user has to know, or the old manifest silently stays in force.
   if (rename.StillApplies()) ShowMessageBox(StillEmbeddedMessage(rename), vcl::mtError);
