@@ -164,6 +164,9 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
   // kept, and the write refused.
   AnsiString undeletable, notWritten;
   bool written = false;
+  // The project folder is listed once for the names looked up in it; a write or a deletion
+  // forgets that listing.
+  const win::FolderListingScope listings;
   try {
     std::optional<win::FileIdentity> oldManifest;
     bool guarded = true;

@@ -319,8 +319,13 @@ void SyncFolderNow(const fs::path& folder) {
   ::close(fd);
 }
 
-void SyncFolder(const fs::path& folder) {
-  if (batchDepth == 0) return SyncFolderNow(folder);
+// `open` is the folder's descriptor while the write holds it: synced through it outside a
+// batch, so the folder is not opened again.
+void SyncFolder(const fs::path& folder, int open) {
+  if (batchDepth == 0) {
+    if (::fsync(open) != 0) SyncFolderNow(folder);  // opened O_PATH: that takes no fsync
+    return;
+  }
   if (std::find(batchFolders.begin(), batchFolders.end(), folder) == batchFolders.end())
     batchFolders.push_back(folder);
 }
@@ -538,7 +543,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     }
     return false;
   }
-  SyncFolder(folderPath);
+  SyncFolder(folderPath, folderFd);
   if (options.written) *options.written = base::StampOf(written);
   SetLastError(ERROR_SUCCESS);
   detail::Notify(replacing ? FileEvent::Replaced : FileEvent::Written, windowsPath);
