@@ -176,7 +176,10 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
       else
         undeletable = manifestFile;
     }
-    if (undeletable.empty() && !win::CheckDeleteFile(scriptFile)) undeletable = scriptFile;
+    // A script found here is deleted once the manifest is written; none found, none is looked
+    // for again.
+    std::optional<win::FileIdentity> script;
+    if (undeletable.empty() && !win::CheckDeleteFile(scriptFile, script)) undeletable = scriptFile;
     if (undeletable.empty()) {
       win::WriteOptions options;
       // An old manifest that is a link gives way, as deleting it and creating the file would.
@@ -189,9 +192,7 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
         notWritten = Reason(win::LastErrorMessage(), manifestFile);
       } else {
         written = true;
-        if ((win::FileExists(scriptFile) || !win::LastErrorIsAbsence()) &&
-            !win::DeleteFile(scriptFile))
-          undeletable = scriptFile;
+        if (script && !win::DeleteFile(scriptFile)) undeletable = scriptFile;
       }
     }
   } catch (const std::exception& e) {

@@ -67,8 +67,14 @@ unsigned long long StartTime(pid_t pid) {
   return start;
 }
 
+// This process's id, asked once: the system call is made anew each time otherwise.
+pid_t OwnPid() {
+  static const pid_t pid = ::getpid();
+  return pid;
+}
+
 unsigned long long OwnStartTime() {
-  static const unsigned long long start = StartTime(::getpid());
+  static const unsigned long long start = StartTime(OwnPid());
   return start;
 }
 
@@ -76,7 +82,7 @@ unsigned long long OwnStartTime() {
 // its folder: the name is cut only as far as the name limit needs, and since it is used relative
 // to the folder's descriptor the length of the folder's path adds nothing to it.
 std::string TempName(const fs::path& target) {
-  const std::string tail = std::string(kTempMark) + std::to_string(::getpid()) + "." +
+  const std::string tail = std::string(kTempMark) + std::to_string(OwnPid()) + "." +
                            std::to_string(OwnStartTime()) + "-XXXXXX";
   const std::string name = target.filename().string();
   const std::size_t room = kMaxName - 1 - tail.size();  // the leading dot
@@ -118,7 +124,7 @@ std::optional<TempOwner> TempOwnerOf(std::string_view name) {
 // Whether the process that named a temporary file is gone: no process has its id, or the one
 // that has it started at another time.
 bool OwnerGone(const TempOwner& owner) {
-  if (owner.pid == ::getpid()) return false;
+  if (owner.pid == OwnPid()) return false;
   if (::kill(owner.pid, 0) != 0 && errno == ESRCH) return true;
   // Alive under that id (perhaps another user's): another process only when its start time
   // says so.
@@ -128,23 +134,27 @@ bool OwnerGone(const TempOwner& owner) {
 
 // Temporary files of our pattern whose process is gone were left by a save that was killed
 // between naming the file and renaming it into place. Only a regular file of this user with no
-// other name is removed: anything else is not ours to remove, whatever its name.
-void RemoveStaleTemps(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
+// other name is removed: anything else is not ours to remove, whatever its name. Listed through
+// the descriptor the write holds on the folder (a folder it may not list is not looked at).
+void RemoveStaleTemps(int folder) {
   std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::optional<TempOwner> owner = TempOwnerOf(e->d_name);
-    if (owner && OwnerGone(*owner)) stale.emplace_back(e->d_name);
+  alignas(dirent64) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::getdents64(folder, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      const std::optional<TempOwner> owner = TempOwnerOf(e->d_name);
+      if (owner && OwnerGone(*owner)) stale.emplace_back(e->d_name);
+      at += e->d_reclen;
+    }
   }
-  const int dfd = ::dirfd(dir);
   for (const std::string& name : stale) {
     struct stat st;
-    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         st.st_uid == ::geteuid() && st.st_nlink == 1)
-      ::unlinkat(dfd, name.c_str(), 0);
+      ::unlinkat(folder, name.c_str(), 0);
   }
-  ::closedir(dir);
 }
 
 // The file a path names once symbolic links in its last component are followed: a write
@@ -340,10 +350,26 @@ int ErrnoOf(const std::system_error& e) {
 
 bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill,
            const WriteOptions& options) {
-  const auto mapped = detail::MapPath(windowsPath);
-  if (!mapped) return false;
+  if (const auto fault = detail::TakeFault(FileOp::Look, windowsPath)) {
+    Fail(*fault, windowsPath, "cannot write (injected fault looking at the file)");
+    return false;
+  }
+  // The name is looked at once where it is spelled as on disk (nearly always): that look maps
+  // it, and says what it holds unless it is a link.
+  std::optional<fs::path> mapped;
+  struct stat named;
+  bool namedSeen = false;
+  if (const std::optional<std::string> exact = detail::ExactLinuxPath(windowsPath);
+      exact && ::lstat(exact->c_str(), &named) == 0) {
+    mapped = fs::path(*exact);
+    namedSeen = true;
+  } else {
+    mapped = detail::MapPath(windowsPath);
+    if (!mapped) return false;
+  }
+  const bool plainFile = namedSeen && !S_ISLNK(named.st_mode);
   int linkError = 0;
-  const auto target = options.replaceLink ? mapped : FollowLinks(*mapped, linkError);
+  const auto target = options.replaceLink || plainFile ? mapped : FollowLinks(*mapped, linkError);
   if (!target) {
     FailErrno(linkError, windowsPath, "cannot follow the link", ERROR_PATH_NOT_FOUND);
     return false;
@@ -353,21 +379,27 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     return false;
   };
 
-  if (const auto fault = detail::TakeFault(FileOp::Look, windowsPath)) {
-    Fail(*fault, windowsPath, "cannot write (injected fault looking at the file)");
-    return false;
-  }
   struct stat st;
   bool replacing = false;
   mode_t mode = kNewFileMode;
   // A link that gives way is replaced as a name: the new file is made as a new one.
-  const bool replacingLink =
-      options.replaceLink && ::lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  bool replacingLink = false;
+  int looked = 0;  // or the errno of looking at the file
+  if (plainFile) {
+    st = named;
+  } else if (options.replaceLink && namedSeen) {
+    st = named;
+    replacingLink = true;
+  } else if (options.replaceLink && ::lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    replacingLink = true;
+  } else if (::stat(target->c_str(), &st) != 0) {
+    looked = errno;
+  }
   if (replacingLink) {
     // The link is the state the caller saw: compared as a name, not through it.
     if (options.replaceOnly && base::StampOf(st) != *options.replaceOnly) return changedMeanwhile();
     replacing = true;
-  } else if (::stat(target->c_str(), &st) == 0) {
+  } else if (looked == 0) {
     if (S_ISDIR(st.st_mode)) {
       Fail(ERROR_ACCESS_DENIED, windowsPath, "a folder of that name exists");
       return false;
@@ -387,8 +419,8 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     if (options.replaceOnly && base::StampOf(st) != *options.replaceOnly) return changedMeanwhile();
     replacing = true;
     mode = st.st_mode & 0777;
-  } else if (errno != ENOENT) {
-    FailErrno(errno, windowsPath, "cannot write", ERROR_ACCESS_DENIED);
+  } else if (looked != ENOENT) {
+    FailErrno(looked, windowsPath, "cannot write", ERROR_ACCESS_DENIED);
     return false;
   }
   const fs::path folderPath = target->parent_path();
@@ -407,7 +439,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     int fd;
     ~FolderCloser() { ::close(fd); }
   } folderCloser{folderFd};
-  RemoveStaleTemps(folderPath);
+  RemoveStaleTemps(folderFd);
 
   if (const auto fault = detail::TakeFault(FileOp::CreateTemp, windowsPath)) {
     Fail(*fault, windowsPath, "injected fault creating the temporary file");

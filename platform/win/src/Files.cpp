@@ -66,13 +66,20 @@ bool EntryExists(std::string_view windowsPath, bool wantFolder) {
 }  // namespace
 
 std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath) {
-  const auto path = detail::MapPath(windowsPath);
-  if (!path) return std::nullopt;
   if (const auto fault = detail::TakeFault(FileOp::Look, windowsPath)) {
     Fail(*fault, windowsPath, "cannot read (injected fault)");
     return std::nullopt;
   }
   struct stat st;
+  // A regular file under the name spelled as on disk is the one the mapping would find: one
+  // look. Anything else is left to the mapping, which tells the reason.
+  if (const std::optional<std::string> exact = detail::ExactLinuxPath(windowsPath);
+      exact && ::stat(exact->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_SUCCESS);
+    return base::StampOf(st);
+  }
+  const auto path = detail::MapPath(windowsPath);
+  if (!path) return std::nullopt;
   if (::stat(path->c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       FailMissing(errno, *path, windowsPath);
