@@ -122,13 +122,19 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
     ShowMessageBox(LoadMessage(MSGNOACTIVEPROJECT), vcl::mtInformation);
     return;
   }
-  if (!project->Save(false, true)) return;
-  // Read after the save: a first save may have moved the project.
-  const AnsiString projectFolder = rtl::ExtractFilePath(project->GetFileName());
-  if (!SaveAndCompileManifest(projectFolder)) return;
-  TManifestRename rename = DeleteProjectManifest();
-  // This save writes a rename that the one after it could not, when it can now.
-  if (project->Save(false, true)) rename.unsaved = false;
+  TManifestRename rename;
+  {
+    // The folders this press writes into are synced once, when its saves are done (a deletion
+    // syncs first what was written before it), and before the box below waits for the user.
+    const win::FolderSyncBatch batch;
+    if (!project->Save(false, true)) return;
+    // Read after the save: a first save may have moved the project.
+    const AnsiString projectFolder = rtl::ExtractFilePath(project->GetFileName());
+    if (!SaveAndCompileManifest(projectFolder)) return;
+    rename = DeleteProjectManifest();
+    // This save writes a rename that the one after it could not, when it can now.
+    if (project->Save(false, true)) rename.unsaved = false;
+  }
   // Not saved here, but perhaps by another program's save: only what the disk holds applies.
   if (rename.unsaved && !ResourceFileHoldsManifest(rename.resourceFile)) rename.unsaved = false;
   // The warning promised that the new manifest replaces the embedded one; when that could not

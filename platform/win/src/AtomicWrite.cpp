@@ -584,6 +584,17 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
 
 }  // namespace
 
+namespace detail {
+
+void SyncDeferredFolder(const fs::path& folder) {
+  const auto it = std::find(batchFolders.begin(), batchFolders.end(), folder);
+  if (it == batchFolders.end()) return;
+  batchFolders.erase(it);
+  SyncFolderNow(folder);
+}
+
+}  // namespace detail
+
 FolderSyncBatch::FolderSyncBatch() {
   ++batchDepth;
 }

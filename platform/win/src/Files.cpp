@@ -195,6 +195,9 @@ bool Deletable(const fs::path& path, std::string_view windowsPath,
 bool DeleteEntry(std::string_view windowsPath) {
   const auto path = detail::MapPath(windowsPath);
   if (!path || !Deletable(*path, windowsPath)) return false;
+  // A file written into this folder in the same batch is made durable first: a crash never
+  // keeps the deletion without the write it followed.
+  detail::SyncDeferredFolder(path->parent_path());
   if (::unlink(path->c_str()) != 0) {
     if (AlreadyGone(errno, *path)) {
       SetLastError(ERROR_SUCCESS);

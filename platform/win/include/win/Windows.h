@@ -160,7 +160,8 @@ bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes,
                      const WriteOptions& options = {});
 
 // While one lives on this thread, WriteFileAtomic defers syncing each folder it writes into;
-// the folders are synced once each when the outermost batch ends.
+// the folders are synced once each when the outermost batch ends, or before DeleteFile removes
+// a name from one, so that no deletion can outlive, on disk, a write made before it.
 class FolderSyncBatch {
  public:
   FolderSyncBatch();
