@@ -186,12 +186,12 @@ class TempFile {
   // `folder` stays open while this lives; `target` is the name in it.
   TempFile(int folder, std::string target) : folder_(folder), target_(std::move(target)) {
     if (CanLinkUnnamed()) {
-      fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
       if (fd_ >= 0) return;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = RandomName();
-      fd_ = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+      fd_ = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
       if (fd_ >= 0) {
         name_ = std::move(name);
         return;

@@ -131,7 +131,7 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath, 
 // to is replaced and the link kept, unless replaceLink says otherwise. The new file gets the
 // permission bits of the file it replaces (0644 when there was none) and, where the process may set
 // them, its owner and group. False (reason kept) on any failure. `fill` writes the content to the
-// open descriptor and throws on failure.
+// open descriptor (open for reading too, to read back what it wrote) and throws on failure.
 struct WriteOptions {
   // Replace only this state of the file: when the file on disk has another identity (another
   // program changed it since it was read) the write is refused with ERROR_FILE_INVALID.
