@@ -338,6 +338,33 @@ TEST_F(LastStepTest, ADprCreatedThereIsKept) {
   ExpectKept("App.dpr", "C:\\Work\\App\\App.dpr");
 }
 
+// The group file: one another program rewrites while the group's save is held at its last
+// step is kept, and the save refused.
+TEST(LastStepGroup, AGroupFileRewrittenThereIsKept) {
+  Sandbox sandbox;
+  {
+    Ide first;
+    first.OpenProjectGroup({"C:\\Work\\App\\App.dproj"});
+    ASSERT_EQ(first.TheProjectGroup()->Save().kind, SaveResult::Saved);
+  }
+  Ide ide;
+  // A project it does not list joins the group: the next save writes the group anew.
+  ide.OpenProjectGroup({"C:\\Work\\App\\ProjectGroup1.groupproj", "C:\\Work\\Lib\\Tool.dproj"});
+  const std::string theirs = "<Project>another program's group</Project>";
+  win::InjectFault({.op = win::FileOp::PutInPlace,
+                    .pathContains = "ProjectGroup1.groupproj",
+                    .count = 1,
+                    .hold = [&] { sandbox.Write("Work\\App\\ProjectGroup1.groupproj", theirs); }});
+  const SaveResult result = ide.TheProjectGroup()->Save();
+  win::ClearFaults();
+  EXPECT_EQ(result.kind, SaveResult::Failed);
+  EXPECT_EQ(result.reason,
+            "C:\\Work\\App\\ProjectGroup1.groupproj: another program changed this file after the "
+            "project was opened, so it was not overwritten; reopen the project to take those "
+            "changes.");
+  EXPECT_EQ(sandbox.Read("Work\\App\\ProjectGroup1.groupproj"), theirs);
+}
+
 // A .res that cannot be looked at when the project opens is not a project without one: it is
 // refused (said, and never written over), whatever the failing disk or right answered.
 TEST(ResLookedAtInVain, IsRefusedAndNotWritten) {
