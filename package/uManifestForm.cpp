@@ -164,10 +164,9 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
   // not replace gives the same box as before, untouched. The script goes only once the manifest
   // is written: a save that fails leaves the project as it found it.
   // A name that is not there passes that check: a script that cannot be looked at is refused as
-  // one that cannot be deleted (the log says why), and so is a folder of that name; a manifest
-  // that cannot be looked at is left to the write, which says why. The manifest found is the
-  // one replaced, and none found means none is: another program's manifest written since is
-  // kept, and the write refused.
+  // one that cannot be deleted (the log says why), and so is a folder of that name. The manifest
+  // found is the one replaced, and none found means none is: another program's manifest written
+  // since is kept, and the write refused.
   AnsiString undeletable, notWritten;
   bool written = false;
   // The project folder is listed once for the names looked up in it; a write or a deletion
@@ -177,10 +176,12 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
     std::optional<win::FileIdentity> oldManifest;
     bool guarded = true;
     if (!win::CheckDeleteFile(manifestFile, oldManifest) && !win::LastErrorIsAbsence()) {
-      if (!win::FileExists(manifestFile) && !win::LastErrorIsAbsence())
-        guarded = false;
-      else
+      // A file that may not go is refused as such; anything else there (a folder, a name that
+      // cannot be looked at) is left to the write, which says what.
+      if (win::FileExists(manifestFile))
         undeletable = manifestFile;
+      else
+        guarded = false;
     }
     // A script found here is deleted once the manifest is written; none found, none is looked
     // for again.

@@ -11,8 +11,9 @@ constexpr std::uint16_t kManifestType = 24;  // RT_MANIFEST
 constexpr std::uint16_t kManifestId = 1;
 // A text name: no integer identifier the linker or Windows looks for.
 constexpr const char* kOutOfPlayName = "2";
-// A resource file read whole to look for the entry; a larger one is taken to hold it.
-constexpr std::size_t kMaxScanned = 256u << 20;
+// A resource file read whole to look for the entry (only after a refused save); a larger one is
+// taken to hold it, so the warning stays.
+constexpr std::size_t kMaxScanned = 16u << 20;
 
 std::uint32_t Dword(const std::vector<std::uint8_t>& b, std::size_t at) {
   std::uint32_t v;

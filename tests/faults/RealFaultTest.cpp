@@ -366,6 +366,24 @@ INSTANTIATE_TEST_SUITE_P(FlagsOfTheOldFiles, LockedFile,
                                                   "the file may only be appended to"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A folder named as the script is not passed over as no script: it is told as one that cannot
+// be deleted, before anything is written, and the log says why.
+TEST_F(Program, AFolderNamedAsTheScriptIsTold) {
+  fs::create_directories(Demo() / "ApplicationManifest.rc");
+  const Tree before = TreeOf(disk_.path());
+  const RunResult r = Run("%s{ENTER}");
+  ExpectDialogWaited(r);
+  EXPECT_EQ(Boxes(r),
+            std::vector<std::string>{
+                "Box shown: Error: Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc"})
+      << r.err;
+  EXPECT_NE(
+      r.err.find("Delete failed: C:\\Work\\Demo\\ApplicationManifest.rc: a folder, not a file"),
+      std::string::npos)
+      << r.err;
+  EXPECT_EQ(TreeOf(disk_.path()), before);
+}
+
 // An old manifest that is a link gives way to the new file, as deleting it and creating the
 // file would; what it pointed to, outside the project, is untouched. A .res that is a link is
 // still written through it.

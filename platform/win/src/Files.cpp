@@ -225,7 +225,9 @@ bool CheckDelete(std::string_view windowsPath, std::optional<FileIdentity>* iden
     SetLastError(ERROR_SUCCESS);
     return true;
   }
-  detail::NotifyFailure("Delete");
+  // A check that finds no folder there deletes nothing and fails nothing: the caller's next
+  // step says what is missing.
+  if (!LastErrorIsAbsence()) detail::NotifyFailure("Delete");
   return false;
 }
 
