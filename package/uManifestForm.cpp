@@ -125,13 +125,21 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
     ShowMessageBox(LoadMessage(MSGNOACTIVEPROJECT), vcl::mtInformation);
     return;
   }
-  if (!project->Save(false, true)) return;
-  // Read after the save: a first save may have moved the project.
-  const AnsiString projectFolder = rtl::ExtractFilePath(project->GetFileName());
-  if (!SaveAndCompileManifest(projectFolder)) return;
-  TManifestRename rename = DeleteProjectManifest();
-  // This save writes a rename that the one after it could not, when it can now.
-  if (project->Save(false, true)) rename.unsaved = false;
+  TManifestRename rename;
+  {
+    // The folders this press writes into are synced once, when its saves are done (a deletion
+    // syncs first what was written before it), and before the box below waits for the user.
+    const win::FolderSyncBatch batch;
+    if (!project->Save(false, true)) return;
+    // Read after the save: a first save may have moved the project.
+    const AnsiString projectFolder = rtl::ExtractFilePath(project->GetFileName());
+    if (!SaveAndCompileManifest(projectFolder)) return;
+    rename = DeleteProjectManifest();
+    // This save writes a rename that the one after it could not, when it can now.
+    if (project->Save(false, true)) rename.unsaved = false;
+  }
+  // Not saved here, but perhaps by another program's save: only what the disk holds applies.
+  if (rename.unsaved && !ResourceFileHoldsManifest(rename.resourceFile)) rename.unsaved = false;
   // The warning promised that the new manifest replaces the embedded one; when that could not
   // be done the user has to know, or the old manifest silently stays in force.
   if (rename.StillApplies()) ShowMessageBox(StillEmbeddedMessage(rename), vcl::mtError);
@@ -160,22 +168,43 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
   // was. That it, and the script, could be deleted is still asked first, so a file the user may
   // not replace gives the same box as before, untouched. The script goes only once the manifest
   // is written: a save that fails leaves the project as it found it.
+  // A name that is not there passes that check: a script that cannot be looked at is refused as
+  // one that cannot be deleted (the log says why), and so is a folder of that name. The manifest
+  // found is the one replaced, and none found means none is: another program's manifest written
+  // since is kept, and the write refused.
   AnsiString undeletable, notWritten;
   bool written = false;
+  // The project folder is listed once for the names looked up in it; a write or a deletion
+  // forgets that listing.
+  const win::FolderListingScope listings;
   try {
-    if (win::FileExists(manifestFile) && !win::CheckDeleteFile(manifestFile)) {
-      undeletable = manifestFile;
-    } else if (win::FileExists(scriptFile) && !win::CheckDeleteFile(scriptFile)) {
-      undeletable = scriptFile;
-    } else {
+    std::optional<win::FileIdentity> oldManifest;
+    bool guarded = true;
+    if (!win::CheckDeleteFile(manifestFile, oldManifest) && !win::LastErrorIsAbsence()) {
+      // A file that may not go is refused as such; anything else there (a folder, a name that
+      // cannot be looked at) is left to the write, which says what.
+      if (win::FileExists(manifestFile))
+        undeletable = manifestFile;
+      else
+        guarded = false;
+    }
+    // A script found here is deleted once the manifest is written; none found, none is looked
+    // for again.
+    std::optional<win::FileIdentity> script;
+    if (undeletable.empty() && !win::CheckDeleteFile(scriptFile, script)) undeletable = scriptFile;
+    if (undeletable.empty()) {
       win::WriteOptions options;
       // An old manifest that is a link gives way, as deleting it and creating the file would.
       options.replaceLink = true;
+      if (guarded) {
+        options.replaceOnly = oldManifest;
+        options.createOnly = !oldManifest;
+      }
       if (!win::WriteFileAtomic(manifestFile, std::string_view(encoded.bytes), options)) {
         notWritten = Reason(win::LastErrorMessage(), manifestFile);
       } else {
         written = true;
-        if (win::FileExists(scriptFile) && !win::DeleteFile(scriptFile)) undeletable = scriptFile;
+        if (script && !win::DeleteFile(scriptFile)) undeletable = scriptFile;
       }
     }
   } catch (const std::exception& e) {

@@ -32,6 +32,12 @@ struct TManifestRename {
   }
 };
 
+// Whether the resource file on disk (a Windows path) still holds a manifest entry of type 24
+// and integer name 1 in any language: true also when that cannot be told (the file cannot be
+// read, or is malformed before such an entry), so a warning is never dropped for want of
+// knowing. The open copy says what the IDE holds; this, what a build would link.
+bool ResourceFileHoldsManifest(const AnsiString& resourceFile);
+
 // Renames the current project's manifest entry (type 24, integer name 1) to the text name "2",
 // keeping its data, and saves the project when it found one. Nothing happens without a resource
 // editor or without such an entry. A failure while renaming or saving does not reach the

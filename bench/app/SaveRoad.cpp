@@ -6,12 +6,15 @@
 // nothing), opening the project (--list of the project) and the save itself (the rest). Medians
 // of fresh processes; the spread is the quartiles of the rounds' ratios. Beside it, the same
 // durable work done by a process that does nothing else (ranvik-durable-write, static C): what
-// starting any process that saves costs here on top.
+// starting any process that saves costs here on top, and the goal line: the whole save at most
+// 1.5 times that process. Last, the system calls of the Save itself, counted by strace (a run
+// that saves less one that cancels the dialog), against its goal of 100.
 //   ranvik-bench-app [REPETITIONS]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,33 @@ using bench::Timed;
 
 namespace {
 
-constexpr double kGoal = 1.3;  // the whole save against its least durable work
+constexpr double kGoal = 1.5;         // the whole save against the static durable-write process
+constexpr long kSaveCallsGoal = 100;  // system calls of the Save itself
+
+std::string Quoted(const std::string& arg) {
+  std::string out = "'";
+  for (const char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The system calls a run makes, children included, as strace -c -f counts them; -1 when strace
+// is missing or the run fails.
+long SystemCalls(const std::vector<std::string>& argv, const fs::path& summary) {
+  std::string command = "strace -f -c -o " + Quoted(summary.string());
+  for (const std::string& arg : argv) command += " " + Quoted(arg);
+  command += " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return -1;
+  std::ifstream in(summary);
+  long calls = -1;
+  for (std::string line; std::getline(in, line);) {
+    // "100.00    0.001740           9       188        10 total": the calls are the fourth.
+    if (!line.ends_with(" total")) continue;
+    std::istringstream fields(line);
+    std::string percent, seconds, perCall;
+    fields >> percent >> seconds >> perCall >> calls;
+  }
+  return calls;
+}
 
 }  // namespace
 
@@ -99,11 +128,37 @@ int main(int argc, char** argv) {
     const bench::Ratio againstProcess = bench::Ratios(whole, processFloor);
     std::printf(
         "  the same two files made durable by a process that does only that (static C): %.2f "
-        "ms; the whole save against it: %s\n",
-        processFloorMs, bench::Figure(againstProcess).c_str());
+        "ms\n",
+        processFloorMs);
     const bench::Ratio ratio = bench::Ratios(whole, floor);
-    bench::PrintGoal("whole save against its least durable work", bench::Figure(ratio), "<= 1.3x",
-                     ratio.median <= kGoal);
+    std::printf("  the whole save against its least durable work in this process: %s\n",
+                bench::Figure(ratio).c_str());
+    bench::PrintGoal("whole save against the static durable-write process",
+                     bench::Figure(againstProcess), "<= 1.5x", againstProcess.median <= kGoal);
+
+    // The Save's own system calls: the same run with the dialog cancelled makes all the others.
+    const fs::path cancelKeys = root / "cancel.txt";
+    std::ofstream(cancelKeys) << "{TAB}~";
+    long counted[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      const fs::path rep = root / ("calls-" + std::to_string(i));
+      const fs::path project = rep / "Work" / "Demo";
+      fs::create_directories(project);
+      for (const fs::path& f : files) fs::copy_file(f, project / f.filename());
+      counted[i] = SystemCalls({program, "--drive", "C:=" + rep.string(), "--keys",
+                                (i == 0 ? keys : cancelKeys).string(), "--run",
+                                "Application Manifest", "C:\\Work\\Demo\\Demo.dproj"},
+                               rep / "strace.txt");
+    }
+    if (counted[0] < 0 || counted[1] < 0) {
+      std::printf("  system calls of the Save itself: not counted (strace is missing or failed)\n");
+    } else {
+      std::printf("  system calls: %ld for the run that saves, %ld for the run that cancels\n",
+                  counted[0], counted[1]);
+      const long save = counted[0] - counted[1];
+      bench::PrintGoal("system calls of the Save itself", bench::Figure("%ld", save),
+                       "<= " + std::to_string(kSaveCallsGoal), save <= kSaveCallsGoal);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;

@@ -71,7 +71,7 @@ void PrintTo(const Kill& k, std::ostream* os) {
 
 class KilledSave : public Machine, public ::testing::WithParamInterface<Kill> {};
 
-// fsync: the manifest's temporary file is being written, unnamed, so nothing is left. rename:
+// fsync: the manifest's temporary file is being written, unnamed, so nothing is left. renameat2:
 // the .res is complete under a temporary name, about to replace the old one; that name is left,
 // and the next save into the folder removes it.
 TEST_P(KilledSave, LeavesEveryFileWholeAndTheNextSaveCleansUp) {
@@ -104,7 +104,7 @@ TEST_P(KilledSave, LeavesEveryFileWholeAndTheNextSaveCleansUp) {
 
 INSTANTIATE_TEST_SUITE_P(AtEachStep, KilledSave,
                          ::testing::Values(Kill{"WritingTheManifest", "fsync", false, 0},
-                                           Kill{"ReplacingTheRes", "rename", true, 1}),
+                                           Kill{"ReplacingTheRes", "renameat2", true, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A tmpfs with one page left: the manifest fits, the .res does not. The IDE names the full

@@ -270,7 +270,8 @@ TEST_F(Program, AFileSizeLimitStopsTheManifest) {
 // (no superuser) or the file system has no such flag.
 class Immutable {
  public:
-  explicit Immutable(const fs::path& file) : file_(file) {
+  // FS_IMMUTABLE_FL, or FS_APPEND_FL for a file that may only be appended to.
+  explicit Immutable(const fs::path& file, int flag = FS_IMMUTABLE_FL) : file_(file), flag_(flag) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       why_ = std::strerror(errno);
@@ -280,7 +281,7 @@ class Immutable {
     if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
       why_ = std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
     } else {
-      flags |= FS_IMMUTABLE_FL;
+      flags |= flag_;
       if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0)
         set_ = true;
       else
@@ -294,7 +295,7 @@ class Immutable {
     if (fd < 0) return;
     int flags = 0;
     if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags &= ~FS_IMMUTABLE_FL;
+      flags &= ~flag_;
       (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
     }
     ::close(fd);
@@ -306,32 +307,43 @@ class Immutable {
 
  private:
   fs::path file_;
+  int flag_;
   bool set_ = false;
   std::string why_;
 };
 
-std::string NotWritten(const std::string& manifest, const std::string& why) {
-  return "Box shown: Error: The manifest " + manifest + " could not be saved: " + why +
-         " Your text is still in the editor: put that right and press Save again.";
+// An old manifest or a script the system will neither replace nor delete whatever its mode
+// (immutable, append-only): refused before anything is written, in the box a read-only one
+// gets, with the flag named in the log; every file stays as it was.
+struct Locked {
+  const char* name;
+  const char* file;  // in the project folder
+  int flag;
+  const char* why;  // in the log line
+};
+
+void PrintTo(const Locked& c, std::ostream* os) {
+  *os << c.name;
 }
 
-// An old manifest that may be deleted but not replaced: the replace itself is refused, and the
-// box says so; the old file stays as it was.
-TEST_F(Program, AnImmutableOldManifestIsToldAndKept) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a file immutable";
+class LockedFile : public Program, public ::testing::WithParamInterface<Locked> {};
+
+TEST_P(LockedFile, IsRefusedBeforeAnythingIsWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to set a file's flags";
+  const Locked& c = GetParam();
   WriteBytes(Demo() / "Demo.exe.manifest", kOldManifest);
   WriteBytes(Demo() / "ApplicationManifest.rc", "1 24 \"Demo.exe.manifest\"\r\n");
   const Tree before = TreeOf(disk_.path());
+  const std::string windowsName = std::string("C:\\Work\\Demo\\") + c.file;
   {
-    const Immutable locked(Demo() / "Demo.exe.manifest");
-    if (!locked.Ok())
-      GTEST_SKIP() << "this file system does not take the immutable flag: " << locked.Why();
+    const Immutable locked(Demo() / c.file, c.flag);
+    if (!locked.Ok()) GTEST_SKIP() << "this file system does not take the flag: " << locked.Why();
     const RunResult r = Run("%s{ENTER}");
     ExpectDialogWaited(r);
-    EXPECT_EQ(Boxes(r), std::vector<std::string>{NotWritten(
-                            "C:\\Work\\Demo\\Demo.exe.manifest",
-                            "cannot put the new file in place: permission denied (you may not "
-                            "change this file or its folder).")})
+    EXPECT_EQ(Boxes(r),
+              std::vector<std::string>{"Box shown: Error: Cann't Delete file " + windowsName})
+        << r.err;
+    EXPECT_NE(r.err.find("Delete failed: " + windowsName + ": " + c.why), std::string::npos)
         << r.err;
     EXPECT_EQ(TreeOf(disk_.path()), before);
     ExpectNoTemporaryFiles();
@@ -340,6 +352,36 @@ TEST_F(Program, AnImmutableOldManifestIsToldAndKept) {
   EXPECT_EQ(again.status, 0) << again.err;
   ExpectSavedOnce();
   EXPECT_FALSE(fs::exists(Demo() / "ApplicationManifest.rc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FlagsOfTheOldFiles, LockedFile,
+                         ::testing::Values(Locked{"ImmutableManifest", "Demo.exe.manifest",
+                                                  FS_IMMUTABLE_FL, "the file is immutable"},
+                                           Locked{"AppendOnlyManifest", "Demo.exe.manifest",
+                                                  FS_APPEND_FL, "the file may only be appended to"},
+                                           Locked{"ImmutableScript", "ApplicationManifest.rc",
+                                                  FS_IMMUTABLE_FL, "the file is immutable"},
+                                           Locked{"AppendOnlyScript", "ApplicationManifest.rc",
+                                                  FS_APPEND_FL,
+                                                  "the file may only be appended to"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder named as the script is not passed over as no script: it is told as one that cannot
+// be deleted, before anything is written, and the log says why.
+TEST_F(Program, AFolderNamedAsTheScriptIsTold) {
+  fs::create_directories(Demo() / "ApplicationManifest.rc");
+  const Tree before = TreeOf(disk_.path());
+  const RunResult r = Run("%s{ENTER}");
+  ExpectDialogWaited(r);
+  EXPECT_EQ(Boxes(r),
+            std::vector<std::string>{
+                "Box shown: Error: Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc"})
+      << r.err;
+  EXPECT_NE(
+      r.err.find("Delete failed: C:\\Work\\Demo\\ApplicationManifest.rc: a folder, not a file"),
+      std::string::npos)
+      << r.err;
+  EXPECT_EQ(TreeOf(disk_.path()), before);
 }
 
 // An old manifest that is a link gives way to the new file, as deleting it and creating the

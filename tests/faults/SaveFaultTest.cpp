@@ -176,6 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc"},
                   true,
                   kUntouched},
+        // A file that cannot be looked at is not absent: the script is refused as one that
+        // cannot be deleted, the manifest in the box of a manifest that cannot be written.
+        FaultCase{"LookAtResourceScript",
+                  F(FileOp::Look, "ApplicationManifest.rc", -1, win::ERROR_READ_FAULT),
+                  false,
+                  {"Cann't Delete file C:\\Work\\Demo\\ApplicationManifest.rc"},
+                  true,
+                  kUntouched},
+        FaultCase{"LookAtOldManifest",
+                  F(FileOp::Look, "Demo.exe.manifest", -1, win::ERROR_READ_FAULT),
+                  false,
+                  {NotWritten("cannot write (injected fault looking at the file).")},
+                  true,
+                  kUntouched},
         // The manifest itself: one box, the dialog stays, the old manifest and the script are
         // as they were.
         FaultCase{"CreateManifestTemp",

@@ -331,5 +331,94 @@ TEST_F(SaveTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(sandbox.Stamp("Work\\App\\App.dproj"), before);
 }
 
+// Another program's file that lands while a save is held at its last step, after every look:
+// what came out is not the file the IDE read, so it is given its name back and kept, and the
+// save fails saying so. The .dproj as another program rewrites it; the .dpr as it creates one
+// after the IDE's had gone.
+class LastStepTest : public SaveTest {
+ protected:
+  void ExpectKept(const std::string& file, const std::string& windowsFile) {
+    const std::string theirs = "another program's " + file;
+    win::InjectFault({.op = win::FileOp::PutInPlace,
+                      .pathContains = file,
+                      .count = 1,
+                      .wholeName = true,
+                      .hold = [&] { sandbox.Write("Work\\App\\" + file, theirs); }});
+    const SaveResult result = project->Save(true);
+    win::ClearFaults();
+    EXPECT_EQ(result.kind, SaveResult::Failed);
+    EXPECT_EQ(result.reason, windowsFile +
+                                 ": another program changed this file after the project was "
+                                 "opened, so it was not overwritten; reopen the project to take "
+                                 "those changes.");
+    EXPECT_EQ(sandbox.Read("Work\\App\\" + file), theirs);
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.At("Work\\App")))
+      EXPECT_EQ(entry.path().filename().string().find("ranvik-tmp"), std::string::npos)
+          << entry.path();
+  }
+};
+
+TEST_F(LastStepTest, ADprojRewrittenThereIsKept) {
+  project->AddFile("C:\\Work\\App\\Notes.txt", false);
+  ExpectKept("App.dproj", "C:\\Work\\App\\App.dproj");
+}
+
+TEST_F(LastStepTest, ADprCreatedThereIsKept) {
+  std::filesystem::remove(sandbox.At("Work\\App\\App.dpr"));
+  ExpectKept("App.dpr", "C:\\Work\\App\\App.dpr");
+}
+
+// The group file: one another program rewrites while the group's save is held at its last
+// step is kept, and the save refused.
+TEST(LastStepGroup, AGroupFileRewrittenThereIsKept) {
+  Sandbox sandbox;
+  {
+    Ide first;
+    first.OpenProjectGroup({"C:\\Work\\App\\App.dproj"});
+    ASSERT_EQ(first.TheProjectGroup()->Save().kind, SaveResult::Saved);
+  }
+  Ide ide;
+  // A project it does not list joins the group: the next save writes the group anew.
+  ide.OpenProjectGroup({"C:\\Work\\App\\ProjectGroup1.groupproj", "C:\\Work\\Lib\\Tool.dproj"});
+  const std::string theirs = "<Project>another program's group</Project>";
+  win::InjectFault({.op = win::FileOp::PutInPlace,
+                    .pathContains = "ProjectGroup1.groupproj",
+                    .count = 1,
+                    .hold = [&] { sandbox.Write("Work\\App\\ProjectGroup1.groupproj", theirs); }});
+  const SaveResult result = ide.TheProjectGroup()->Save();
+  win::ClearFaults();
+  EXPECT_EQ(result.kind, SaveResult::Failed);
+  EXPECT_EQ(result.reason,
+            "C:\\Work\\App\\ProjectGroup1.groupproj: another program changed this file after the "
+            "project was opened, so it was not overwritten; reopen the project to take those "
+            "changes.");
+  EXPECT_EQ(sandbox.Read("Work\\App\\ProjectGroup1.groupproj"), theirs);
+}
+
+// A .res that cannot be looked at when the project opens is not a project without one: it is
+// refused (said, and never written over), whatever the failing disk or right answered.
+TEST(ResLookedAtInVain, IsRefusedAndNotWritten) {
+  for (const std::uint32_t error : {win::ERROR_READ_FAULT, win::ERROR_ACCESS_DENIED}) {
+    SCOPED_TRACE(error);
+    Sandbox sandbox;
+    const std::string before = sandbox.Read("Work\\App\\App.res");
+    win::InjectFault({.op = win::FileOp::Look,
+                      .pathContains = "App.res",
+                      .count = -1,
+                      .error = error,
+                      .wholeName = true});
+    Ide ide;
+    ide.OpenFile("C:\\Work\\App\\App.dproj");
+    win::ClearFaults();
+    Project* project = ide.ProjectAt(0);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->Resource(), nullptr);
+    EXPECT_TRUE(project->ResourceRefusal().starts_with("C:\\Work\\App\\App.res: "))
+        << project->ResourceRefusal();
+    EXPECT_EQ(project->Save(true).kind, SaveResult::Saved);
+    EXPECT_EQ(sandbox.Read("Work\\App\\App.res"), before);
+  }
+}
+
 }  // namespace
 }  // namespace ide

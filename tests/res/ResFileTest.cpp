@@ -431,6 +431,33 @@ TEST(ResFileWrite, ReadsFromTheFileItWrote) {
   EXPECT_EQ(file.ToBytes(), ReadAll(path));
 }
 
+// A file written through a descriptor that can also read takes its digest from there: after
+// the write is in place, a touch is still that file, other bytes of the same size are not.
+TEST(ResFileWrite, TheWrittenFilesDigestIsTakenWhileItIsWritten) {
+  for (const bool touched : {true, false}) {
+    SCOPED_TRACE(touched ? "touched" : "other bytes, same size");
+    TempDir dir;
+    const auto path = dir / "saved.res";
+    ResFile file = ResFile::Open(kAll);
+    file.SetData(0, Bytes("12345"));
+    res::WrittenLayout layout;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    file.WriteTo(fd, &layout);
+    ::close(fd);
+    ASSERT_TRUE(layout.digest.has_value());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    file.ReadFromWritten(path, base::StampOf(st), layout);
+
+    std::vector<std::uint8_t> bytes = ReadAll(path);
+    if (!touched) bytes.back() ^= 0xFF;
+    std::filesystem::remove(path);  // a new file in its place, as a checkout makes
+    restest::WriteAll(path, bytes);
+    EXPECT_EQ(file.AdoptUnchangedFile(), touched);
+  }
+}
+
 TEST(ResFileRead, OpenReportsMissingFilesAndFolders) {
   TempDir dir;
   EXPECT_EQ(testsupport::ThrownMessage<res::IoError>([&] { ResFile::Open(dir / "missing.res"); }),

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <csignal>
 
 #include "support/Disk.h"
@@ -353,6 +354,42 @@ TEST_F(AtomicWriteTest, FailuresReachTheFailureObservers) {
   EXPECT_EQ(lines, std::vector<std::string>{
                        "Write failed: D:\\Builds\\App\\App.exe.manifest: drive D: is not mapped; "
                        "map it with --drive D:=DIR."});
+}
+
+// A path the system takes is written and replaced however little room it leaves: the temporary
+// file's name is cut only to the name limit, and never lengthens the path. Cases: a path ten
+// bytes under the path limit, and a name at the name limit.
+TEST_F(AtomicWriteTest, ALegalPathIsWrittenAndReplacedWhateverItsLength) {
+  const std::size_t rootLength = dir_.Root().string().size();
+  struct Case {
+    const char* what;
+    std::size_t pathLength;  // of the Linux path, 0 for a short folder
+    std::size_t nameLength;
+  };
+  for (const Case& c : {Case{"ten bytes under the path limit", PATH_MAX - 1 - 10, 17},
+                        Case{"a name at the name limit", 0, NAME_MAX}}) {
+    SCOPED_TRACE(c.what);
+    std::string windowsPath = "C:", relative;
+    const std::size_t folderLength = c.pathLength ? c.pathLength - 1 - c.nameLength : rootLength;
+    for (int i = 0; rootLength + relative.size() < folderLength; ++i) {
+      const std::size_t room = folderLength - rootLength - relative.size() - 1;
+      const std::string part(std::min<std::size_t>(room, 200), static_cast<char>('a' + i));
+      relative += "/" + part;
+      windowsPath += "\\" + part;
+    }
+    std::filesystem::create_directories(dir_.Root().string() + relative);
+    const std::string name(c.nameLength, 'M');
+    windowsPath += "\\" + name;
+    const std::string linuxPath = dir_.Root().string() + relative + "/" + name;
+    if (c.pathLength) {
+      ASSERT_EQ(linuxPath.size(), c.pathLength);
+    }
+    ASSERT_TRUE(win::WriteFileAtomic(windowsPath, std::string_view("first")))
+        << win::LastErrorMessage();
+    ASSERT_TRUE(win::WriteFileAtomic(windowsPath, std::string_view("second")))
+        << win::LastErrorMessage();
+    EXPECT_EQ(testsupport::ReadBytes(linuxPath), "second");
+  }
 }
 
 }  // namespace

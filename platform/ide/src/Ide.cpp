@@ -524,12 +524,11 @@ bool SaveProject(Ide& ide, Project& project, bool forceSave) {
       project.State().saveFailed = true;
       ide.Log("Save of project " + project.FileName() + " failed: " + result.reason);
       // As the IDE itself reports a file it cannot save, whatever the caller does with the
-      // answer; once for each input, however often its handler saves.
+      // answer; once for each input, however often its handler saves and for whatever reasons
+      // its tries fail (the log holds each).
       if (const std::uint64_t input = vcl::Application ? vcl::Application->CurrentInput() : 0;
-          input == 0 || input != ide.State().saveFailureInput ||
-          result.reason != ide.State().saveFailureShown) {
+          input == 0 || input != ide.State().saveFailureInput) {
         ide.State().saveFailureInput = input;
-        ide.State().saveFailureShown = result.reason;
         ide.ReportException(Error(result.reason));
       }
       return false;

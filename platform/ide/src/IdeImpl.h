@@ -53,10 +53,9 @@ struct IdeState {
   bool appLogConnected = false;
   int failureObserver = 0;  // failed file operations go to the messages log
 
-  // The failed save last shown in a box and the input it was shown during: when one press of a
-  // button saves a project again and meets the same refusal, the box is not shown twice.
+  // The input the last failed save was shown in a box during: when one press of a button saves
+  // a project again and fails again, for that reason or another, the box is not shown twice.
   std::uint64_t saveFailureInput = 0;
-  std::string saveFailureShown;
   // Error boxes of projects opened while no front end could show them.
   std::vector<std::string> heldErrors;
   // Tells the user of a project opened without its resources (an error box, now or held).

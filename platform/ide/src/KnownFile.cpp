@@ -23,8 +23,8 @@ KnownFile ReadKnownFile(const AnsiString& fileName, const AnsiString& what) {
 // from a backup) is still the file the IDE read: it takes the new identity.
 namespace {
 
-void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
-  const std::optional<win::FileIdentity> now = win::GetFileIdentity(fileName);
+void AdoptUnchanged(const AnsiString& fileName, KnownFile& known,
+                    const std::optional<win::FileIdentity>& now) {
   if (!now || now == known.identity || now->size != known.bytes.size()) return;
   std::optional<win::FileIdentity> read;
   const std::optional<std::vector<std::uint8_t>> bytes = win::ReadFile(fileName, SIZE_MAX, read);
@@ -39,12 +39,15 @@ void AdoptUnchanged(const AnsiString& fileName, KnownFile& known) {
 
 Written WriteKnownFile(const AnsiString& fileName, std::string_view bytes, KnownFile& known,
                        bool createOnly) {
-  if (known.identity) AdoptUnchanged(fileName, known);
-  if (known.identity && bytes == known.bytes && win::GetFileIdentity(fileName) == known.identity)
-    return Written::No;
+  // Looked at once: what the disk holds now answers both questions.
+  const std::optional<win::FileIdentity> now =
+      known.identity ? win::GetFileIdentity(fileName) : std::nullopt;
+  if (known.identity) AdoptUnchanged(fileName, known, now);
+  if (known.identity && bytes == known.bytes && now == known.identity) return Written::No;
   win::FileIdentity written;
   if (!win::WriteFileAtomic(fileName, bytes,
                             {.replaceOnly = known.identity,
+                             .replaceOnlyHolding = std::string_view(known.bytes),
                              .written = &written,
                              .createOnly = createOnly && !known.identity}))
     return Written::Failed;

@@ -161,7 +161,15 @@ std::shared_ptr<Project> Project::Open(const AnsiString& fileName,
   if (warnings) warnings->insert(warnings->end(), p.main.warnings.begin(), p.main.warnings.end());
 
   const AnsiString resPath = rtl::ChangeFileExt(p.fileName, ".res");
-  if (win::FileExists(resPath)) {
+  // A .res that cannot be looked at (a failing disk, a denied right) is not a project without
+  // one: it is refused as one that cannot be read, and never written over.
+  const bool resThere = win::FileExists(resPath);
+  if (!resThere && !win::LastErrorIsAbsence()) {
+    std::string warning = win::LastErrorMessage();
+    if (warning.ends_with('.')) warning.pop_back();
+    if (warnings) warnings->push_back(warning + "; the project opens without its resources");
+    p.resourceRefusal = std::move(warning);
+  } else if (resThere) {
     std::string warning;
     p.resources = LoadResources(resPath, &warning);
     if (!p.resources) {

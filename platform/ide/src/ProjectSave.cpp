@@ -129,12 +129,17 @@ struct WrittenResources {
 std::optional<WrittenResources> WriteResources(Resources& resources, const Destination& to,
                                                Failures& failures) {
   res::ResFile& file = resources.file;
-  // Only its time moved: still the file the open copy reads from.
-  if (file.Stamp() && win::GetFileIdentity(resources.fileName) != file.Stamp())
-    file.AdoptUnchangedFile();
+  // Looked at once, and again only when its identity moved: if only its time moved it is still
+  // the file the open copy reads from.
+  std::optional<win::FileIdentity> onDisk;
+  if (const std::optional<win::FileIdentity> stamp = file.Stamp()) {
+    onDisk = win::GetFileIdentity(resources.fileName);
+    if (!onDisk || !(*onDisk == *stamp)) {
+      file.AdoptUnchangedFile();
+      onDisk = win::GetFileIdentity(resources.fileName);
+    }
+  }
   const std::optional<win::FileIdentity> known = file.Stamp();
-  const std::optional<win::FileIdentity> onDisk =
-      known ? win::GetFileIdentity(resources.fileName) : std::nullopt;
   if (known && !onDisk && win::GetLastError() == win::ERROR_FILE_NOT_FOUND) {
     // Entries still read from the file cannot be written without it.
     failures.Add(resources.fileName +

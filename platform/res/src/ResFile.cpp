@@ -2,6 +2,8 @@
 // the source until it is renamed, given new data, or added.
 #include "res/ResFile.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <new>
 #include <optional>
@@ -250,6 +252,13 @@ void ResFile::WriteTo(int fd, WrittenLayout* layout) const {
         "file and rename it into place");
   detail::FdSink sink(fd);
   impl_->Write(sink, layout);
+  if (layout) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+      layout->digestStamp = base::StampOf(st);
+      layout->digest = detail::DigestOfDescriptor(fd, layout->digestStamp);
+    }
+  }
 }
 
 void ResFile::ReadFromWritten(const std::filesystem::path& path, const base::FileStamp& stamp,
@@ -257,7 +266,8 @@ void ResFile::ReadFromWritten(const std::filesystem::path& path, const base::Fil
   Impl& m = *impl_;
   if (layout.places.size() != m.records.size())
     throw std::logic_error("the layout is not the one this file wrote");
-  m.source = detail::FileSourceAt(path, stamp);
+  m.source =
+      detail::FileSourceAt(path, stamp, layout.digestStamp == stamp ? layout.digest : std::nullopt);
   m.firstEntrySize = layout.firstEntrySize;
   for (std::size_t i = 0; i < m.records.size(); ++i) {
     Record& r = m.records[i];

@@ -67,6 +67,7 @@ class FileSource final : public Source {
   void KeepDigest(int fd) {
     if (stamp_.size <= kDigestLimit) digest_ = DigestOf(fd, stamp_);
   }
+  void SetDigest(std::uint64_t digest) { digest_ = digest; }
   ~FileSource() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -228,10 +229,18 @@ std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path) {
   return source;
 }
 
+std::optional<std::uint64_t> DigestOfDescriptor(int fd, const base::FileStamp& stamp) {
+  if (stamp.size > kDigestLimit) return std::nullopt;
+  return DigestOf(fd, stamp);
+}
+
 std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path,
-                                     const base::FileStamp& stamp) {
+                                     const base::FileStamp& stamp,
+                                     std::optional<std::uint64_t> digest) {
   auto source = std::make_unique<FileSource>(path, stamp);
-  if (stamp.size <= kDigestLimit) {
+  if (digest) {
+    source->SetDigest(*digest);
+  } else if (stamp.size <= kDigestLimit) {
     struct stat st {};
     const int fd = OpenForReading(path, st);
     if (fd >= 0) {

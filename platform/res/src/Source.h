@@ -60,8 +60,13 @@ class SourceHold {
 // the file as it finds it and holds it open until the returned hold ends. Both keep a digest of
 // the bytes of a file of at most kDigestLimit bytes, which AdoptUnchanged compares.
 std::unique_ptr<Source> OpenFileSource(const std::filesystem::path& path);
+// `digest`, when given, is that of the file of the stamp, taken while it was written.
 std::unique_ptr<Source> FileSourceAt(const std::filesystem::path& path,
-                                     const base::FileStamp& stamp);
+                                     const base::FileStamp& stamp,
+                                     std::optional<std::uint64_t> digest = std::nullopt);
+// The digest a source keeps of a file of at most kDigestLimit bytes, read through a descriptor
+// open on the file of the stamp; std::nullopt when it cannot be read in full or changes.
+std::optional<std::uint64_t> DigestOfDescriptor(int fd, const base::FileStamp& stamp);
 std::unique_ptr<Source> MemorySource(std::span<const std::uint8_t> bytes);
 
 // Writes all of bytes to fd, retrying short writes; throws IoError.

@@ -24,8 +24,8 @@ using detail::FailErrno;
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
-// Room for the temporary file's decoration within the usual 255-byte name limit.
-constexpr std::size_t kMaxStemInTempName = 200;
+// The longest name the file systems we write to take (NAME_MAX).
+constexpr std::size_t kMaxName = 255;
 // Links followed before giving up, as the system does.
 constexpr int kMaxLinks = 40;
 // The named fallback's temporary files: ".<name>.ranvik-tmp~<pid>.<start>-XXXXXX", where <start>
@@ -67,17 +67,26 @@ unsigned long long StartTime(pid_t pid) {
   return start;
 }
 
+// This process's id, asked once: the system call is made anew each time otherwise.
+pid_t OwnPid() {
+  static const pid_t pid = ::getpid();
+  return pid;
+}
+
 unsigned long long OwnStartTime() {
-  static const unsigned long long start = StartTime(::getpid());
+  static const unsigned long long start = StartTime(OwnPid());
   return start;
 }
 
-// ".<name>.ranvik-tmp~<pid>.<start>-XXXXXX" for a temporary file beside `target`.
-std::string TempPattern(const fs::path& target) {
-  const std::string stem = target.filename().string().substr(0, kMaxStemInTempName);
-  return (target.parent_path() / ("." + stem + std::string(kTempMark) + std::to_string(::getpid()) +
-                                  "." + std::to_string(OwnStartTime()) + "-XXXXXX"))
-      .string();
+// ".<name>.ranvik-tmp~<pid>.<start>-XXXXXX" for a temporary file beside `target`, as a name in
+// its folder: the name is cut only as far as the name limit needs, and since it is used relative
+// to the folder's descriptor the length of the folder's path adds nothing to it.
+std::string TempName(const fs::path& target) {
+  const std::string tail = std::string(kTempMark) + std::to_string(OwnPid()) + "." +
+                           std::to_string(OwnStartTime()) + "-XXXXXX";
+  const std::string name = target.filename().string();
+  const std::size_t room = kMaxName - 1 - tail.size();  // the leading dot
+  return "." + name.substr(0, std::max<std::size_t>(room, 1)) + tail;
 }
 
 // The process (id and start time) in a name of our temporary pattern; nullopt for any other
@@ -115,7 +124,7 @@ std::optional<TempOwner> TempOwnerOf(std::string_view name) {
 // Whether the process that named a temporary file is gone: no process has its id, or the one
 // that has it started at another time.
 bool OwnerGone(const TempOwner& owner) {
-  if (owner.pid == ::getpid()) return false;
+  if (owner.pid == OwnPid()) return false;
   if (::kill(owner.pid, 0) != 0 && errno == ESRCH) return true;
   // Alive under that id (perhaps another user's): another process only when its start time
   // says so.
@@ -125,23 +134,27 @@ bool OwnerGone(const TempOwner& owner) {
 
 // Temporary files of our pattern whose process is gone were left by a save that was killed
 // between naming the file and renaming it into place. Only a regular file of this user with no
-// other name is removed: anything else is not ours to remove, whatever its name.
-void RemoveStaleTemps(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
+// other name is removed: anything else is not ours to remove, whatever its name. Listed through
+// the descriptor the write holds on the folder (a folder it may not list is not looked at).
+void RemoveStaleTemps(int folder) {
   std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::optional<TempOwner> owner = TempOwnerOf(e->d_name);
-    if (owner && OwnerGone(*owner)) stale.emplace_back(e->d_name);
+  alignas(dirent64) char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::getdents64(folder, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      const std::optional<TempOwner> owner = TempOwnerOf(e->d_name);
+      if (owner && OwnerGone(*owner)) stale.emplace_back(e->d_name);
+      at += e->d_reclen;
+    }
   }
-  const int dfd = ::dirfd(dir);
   for (const std::string& name : stale) {
     struct stat st;
-    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         st.st_uid == ::geteuid() && st.st_nlink == 1)
-      ::unlinkat(dfd, name.c_str(), 0);
+      ::unlinkat(folder, name.c_str(), 0);
   }
-  ::closedir(dir);
 }
 
 // The file a path names once symbolic links in its last component are followed: a write
@@ -163,32 +176,42 @@ std::optional<fs::path> FollowLinks(fs::path path, int& err) {
 }
 
 // The temporary file until it is put in place: closed and removed on every other path. Unnamed
-// (O_TMPFILE) where the file system allows it, so a killed process leaves nothing behind.
+// (O_TMPFILE) where the file system allows it, so a killed process leaves nothing behind. Every
+// name is taken relative to the folder's descriptor, so a target whose path is legal never has a
+// temporary whose path is not.
 class TempFile {
  public:
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
-  explicit TempFile(const fs::path& target) : target_(target) {
+  // `folder` stays open while this lives; `target` is the name in it.
+  TempFile(int folder, std::string target) : folder_(folder), target_(std::move(target)) {
     if (CanLinkUnnamed()) {
-      fd_ = ::open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
       if (fd_ >= 0) return;
     }
-    std::string name = TempPattern(target);
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ >= 0) name_ = std::move(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = RandomName();
+      fd_ = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+      if (fd_ >= 0) {
+        name_ = std::move(name);
+        return;
+      }
+      if (errno != EEXIST) return;
+    }
   }
   ~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!name_.empty()) ::unlink(name_.c_str());
+    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
   }
   int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
 
   // A file that is to replace another gets a name beside it first, since a link cannot replace
   // a name; done before the last check so that only the rename is left after it. Returns 0 or
   // an errno.
   int NameBeside() {
     if (!name_.empty()) return 0;
-    return LinkUnderTempName("/proc/self/fd/" + std::to_string(fd_));
+    return LinkUnderTempName(SelfPath());
   }
 
   // Gives the written file the target's name, replacing what is there. Returns 0 or an errno.
@@ -197,8 +220,8 @@ class TempFile {
   int PutInPlace(bool createOnly) {
     if (name_.empty()) {
       // A new file gets its name in one step, which fails when the name is taken.
-      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      const std::string self = SelfPath();
+      if (::linkat(AT_FDCWD, self.c_str(), folder_, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return Done();
       if (errno != EEXIST || createOnly) return errno;
       // Made by another program meanwhile, for a caller that lets it be replaced.
@@ -206,28 +229,77 @@ class TempFile {
     }
     if (createOnly) {
       // A rename that fails when the name exists, else a second link: never a rename over it.
-      if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+      if (::renameat2(folder_, name_.c_str(), folder_, target_.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) return errno;
-        if (::link(name_.c_str(), target_.c_str()) != 0) return errno;
-        ::unlink(name_.c_str());
+        if (::linkat(folder_, name_.c_str(), folder_, target_.c_str(), 0) != 0) return errno;
+        ::unlinkat(folder_, name_.c_str(), 0);
       }
-    } else if (::rename(name_.c_str(), target_.c_str()) != 0) {
+    } else if (::renameat(folder_, name_.c_str(), folder_, target_.c_str()) != 0) {
       return errno;
     }
     name_.clear();
     return Done();
   }
 
+  // Trades names with the target in one step, once named beside it: the new file is in place
+  // and the one it replaced holds the temporary name, to be looked at before it goes. Returns 0
+  // or an errno (EINVAL or ENOSYS where the file system cannot trade names).
+  int Exchange() {
+    if (::renameat2(folder_, name_.c_str(), folder_, target_.c_str(), RENAME_EXCHANGE) != 0)
+      return errno;
+    return 0;
+  }
+  // After Exchange: what came out, as the temporary name now holds it.
+  bool StatOutgoing(struct stat& st) const {
+    return ::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  // After Exchange: whether what came out holds exactly `bytes` (it is `size` bytes long).
+  bool OutgoingHolds(std::string_view bytes, std::uint64_t size) const {
+    if (size != bytes.size()) return false;
+    const int fd = ::openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::string read(bytes.size() + 1, '\0');
+    std::size_t length = 0;
+    while (length < read.size()) {
+      const ssize_t n = ::read(fd, read.data() + length, read.size() - length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return std::string_view(read.data(), length) == bytes;
+  }
+  // After Exchange: the file that came out gets its name back and the new one its temporary
+  // name, to be removed. Returns 0 or an errno; on failure the outgoing file keeps the
+  // temporary name and is not removed.
+  int ExchangeBack() {
+    if (Exchange() == 0) return 0;
+    const int err = errno;
+    name_.clear();
+    return err;
+  }
+  // After Exchange: the file that came out is removed; the new one stays in place.
+  void DropOutgoing() {
+    ::unlinkat(folder_, name_.c_str(), 0);
+    name_.clear();
+    Done();
+  }
+
  private:
-  int LinkUnderTempName(const std::string& self) {
+  std::string SelfPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  std::string RandomName() const {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::minstd_rand random(std::random_device{}());
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string name = TempName(target_);
+    for (std::size_t i = name.size() - kTempRandomLength; i < name.size(); ++i)
+      name[i] = kChars[pick(random)];
+    return name;
+  }
+  int LinkUnderTempName(const std::string& self) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = TempPattern(target_);
-      for (std::size_t i = name.size() - kTempRandomLength; i < name.size(); ++i)
-        name[i] = kChars[pick(random)];
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      std::string name = RandomName();
+      if (::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         name_ = std::move(name);
         return 0;
       }
@@ -241,7 +313,8 @@ class TempFile {
     return 0;
   }
 
-  fs::path target_;
+  int folder_;
+  std::string target_;
   std::string name_;  // empty while unnamed, and once in place
   int fd_ = -1;
 };
@@ -256,8 +329,13 @@ void SyncFolderNow(const fs::path& folder) {
   ::close(fd);
 }
 
-void SyncFolder(const fs::path& folder) {
-  if (batchDepth == 0) return SyncFolderNow(folder);
+// `open` is the folder's descriptor while the write holds it: synced through it outside a
+// batch, so the folder is not opened again.
+void SyncFolder(const fs::path& folder, int open) {
+  if (batchDepth == 0) {
+    if (::fsync(open) != 0) SyncFolderNow(folder);  // opened O_PATH: that takes no fsync
+    return;
+  }
   if (std::find(batchFolders.begin(), batchFolders.end(), folder) == batchFolders.end())
     batchFolders.push_back(folder);
 }
@@ -272,24 +350,56 @@ int ErrnoOf(const std::system_error& e) {
 
 bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill,
            const WriteOptions& options) {
-  const auto mapped = detail::MapPath(windowsPath);
-  if (!mapped) return false;
+  if (const auto fault = detail::TakeFault(FileOp::Look, windowsPath)) {
+    Fail(*fault, windowsPath, "cannot write (injected fault looking at the file)");
+    return false;
+  }
+  // The name is looked at once where it is spelled as on disk (nearly always): that look maps
+  // it, and says what it holds unless it is a link.
+  std::optional<fs::path> mapped;
+  struct stat named;
+  bool namedSeen = false;
+  if (const std::optional<std::string> exact = detail::ExactLinuxPath(windowsPath);
+      exact && ::lstat(exact->c_str(), &named) == 0) {
+    mapped = fs::path(*exact);
+    namedSeen = true;
+  } else {
+    mapped = detail::MapPath(windowsPath);
+    if (!mapped) return false;
+  }
+  const bool plainFile = namedSeen && !S_ISLNK(named.st_mode);
   int linkError = 0;
-  const auto target = options.replaceLink ? mapped : FollowLinks(*mapped, linkError);
+  const auto target = options.replaceLink || plainFile ? mapped : FollowLinks(*mapped, linkError);
   if (!target) {
     FailErrno(linkError, windowsPath, "cannot follow the link", ERROR_PATH_NOT_FOUND);
     return false;
   }
+  const auto changedMeanwhile = [&] {
+    Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
+    return false;
+  };
 
   struct stat st;
   bool replacing = false;
   mode_t mode = kNewFileMode;
   // A link that gives way is replaced as a name: the new file is made as a new one.
-  const bool replacingLink =
-      options.replaceLink && ::lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  bool replacingLink = false;
+  int looked = 0;  // or the errno of looking at the file
+  if (plainFile) {
+    st = named;
+  } else if (options.replaceLink && namedSeen) {
+    st = named;
+    replacingLink = true;
+  } else if (options.replaceLink && ::lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    replacingLink = true;
+  } else if (::stat(target->c_str(), &st) != 0) {
+    looked = errno;
+  }
   if (replacingLink) {
+    // The link is the state the caller saw: compared as a name, not through it.
+    if (options.replaceOnly && base::StampOf(st) != *options.replaceOnly) return changedMeanwhile();
     replacing = true;
-  } else if (::stat(target->c_str(), &st) == 0) {
+  } else if (looked == 0) {
     if (S_ISDIR(st.st_mode)) {
       Fail(ERROR_ACCESS_DENIED, windowsPath, "a folder of that name exists");
       return false;
@@ -306,29 +416,36 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
       Fail(ERROR_FILE_EXISTS, windowsPath, "a file of that name is there already; not overwritten");
       return false;
     }
-    if (options.replaceOnly && base::StampOf(st) != *options.replaceOnly) {
-      Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
-      return false;
-    }
+    if (options.replaceOnly && base::StampOf(st) != *options.replaceOnly) return changedMeanwhile();
     replacing = true;
     mode = st.st_mode & 0777;
-  } else if (errno != ENOENT) {
-    FailErrno(errno, windowsPath, "cannot write", ERROR_ACCESS_DENIED);
+  } else if (looked != ENOENT) {
+    FailErrno(looked, windowsPath, "cannot write", ERROR_ACCESS_DENIED);
     return false;
   }
   const fs::path folderPath = target->parent_path();
-  struct stat folder;
-  if (::stat(folderPath.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
-    Fail(ERROR_PATH_NOT_FOUND, windowsPath, "no such folder");
+  // The folder is held open for every step after this one: the names are taken in it.
+  int folderFd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0 && errno == EACCES)  // a folder this process may write into but not list
+    folderFd = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      Fail(ERROR_PATH_NOT_FOUND, windowsPath, "no such folder");
+    else
+      FailErrno(errno, windowsPath, "cannot write into its folder", ERROR_ACCESS_DENIED);
     return false;
   }
-  RemoveStaleTemps(folderPath);
+  struct FolderCloser {
+    int fd;
+    ~FolderCloser() { ::close(fd); }
+  } folderCloser{folderFd};
+  RemoveStaleTemps(folderFd);
 
   if (const auto fault = detail::TakeFault(FileOp::CreateTemp, windowsPath)) {
     Fail(*fault, windowsPath, "injected fault creating the temporary file");
     return false;
   }
-  TempFile temp(*target);
+  TempFile temp(folderFd, target->filename().string());
   if (temp.fd() < 0) {
     FailErrno(errno, windowsPath, "cannot create a temporary file", ERROR_ACCESS_DENIED);
     return false;
@@ -377,26 +494,78 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     Fail(*fault, windowsPath, "injected fault renaming the temporary file");
     return false;
   }
-  // A file that replaces another is named beside it now, so that after the check below only
-  // the rename is left.
+  // A file that replaces another is named beside it now, so that only the last step is left.
   if (replacing) {
     if (const int err = temp.NameBeside()) {
       FailErrno(err, windowsPath, "cannot put the new file in place", ERROR_ACCESS_DENIED);
       return false;
     }
   }
-  // Checked again just before the file is replaced, so a change made while this one was
-  // written is not lost either. Between this check and the rename is the window no call of this
-  // system closes (none replaces a name only while it still holds a given file): a change
-  // another program makes in those microseconds is replaced. Nothing runs in it but the rename.
-  // A file created where none was has no such window: the link (or the rename that fails when
-  // the name exists) is itself the check.
-  if (options.replaceOnly && !replacingLink && ::stat(target->c_str(), &st) == 0 &&
-      base::StampOf(st) != *options.replaceOnly) {
-    Fail(ERROR_FILE_INVALID, windowsPath, "changed on disk by another program since it was read");
-    return false;
+  const bool guarded = options.replaceOnly && replacing;
+  // Where names can be traded, the guard is checked on what the last step took out.
+  bool exchanged = false;
+  const auto exchange = [&]() -> int {
+    if (const auto fault = detail::TakeFault(FileOp::PutInPlace, windowsPath)) {
+      Fail(*fault, windowsPath, "injected fault putting the file in place");
+      return -1;
+    }
+    const int err = temp.Exchange();
+    if (err == 0) exchanged = true;
+    return err;
+  };
+  int err = 0;
+  if (guarded) {
+    err = exchange();
+    if (err < 0) return false;
+    if (err == EINVAL || err == ENOSYS) {
+      // This file system cannot trade two names in one step. The file is checked again just
+      // before it is replaced, so a change made while this one was written is not lost; a
+      // change another program makes between this check and the rename (microseconds, and
+      // nothing runs in them but the rename) is replaced without a word.
+      struct stat now;
+      const int looked =
+          replacingLink ? ::lstat(target->c_str(), &now) : ::stat(target->c_str(), &now);
+      if (looked == 0 && base::StampOf(now) != *options.replaceOnly) return changedMeanwhile();
+      err = temp.PutInPlace(false);
+    } else if (err == ENOENT) {
+      // Deleted by another program since the first look: written anew, where the name is still
+      // free, as a file that was not there is.
+      err = temp.PutInPlace(true);
+      if (err == EEXIST) return changedMeanwhile();
+    }
+  } else {
+    if (const auto fault = detail::TakeFault(FileOp::PutInPlace, windowsPath)) {
+      Fail(*fault, windowsPath, "injected fault putting the file in place");
+      return false;
+    }
+    // A guarded file that was not there is put only where the name is still free: one another
+    // program made meanwhile is not the state the caller saw.
+    err = temp.PutInPlace(options.createOnly || options.replaceOnly);
+    if (err == EEXIST && !options.createOnly && options.replaceOnly) return changedMeanwhile();
   }
-  if (const int err = temp.PutInPlace(options.createOnly)) {
+  if (exchanged) {
+    // What came out must be the state the caller read: another program's file written there
+    // since the last look is given its name back, and this write refused.
+    struct stat out;
+    const bool same =
+        temp.StatOutgoing(out) && base::StampOf(out) == *options.replaceOnly &&
+        (!options.replaceOnlyHolding ||
+         temp.OutgoingHolds(*options.replaceOnlyHolding, static_cast<std::uint64_t>(out.st_size)));
+    if (!same) {
+      const std::string kept = temp.name();
+      if (const int back = temp.ExchangeBack()) {
+        FailErrno(back, windowsPath,
+                  "changed on disk by another program since it was read, and its file could not "
+                  "be given its name back: it is kept as " +
+                      kept,
+                  ERROR_FILE_INVALID);
+        return false;
+      }
+      return changedMeanwhile();
+    }
+    temp.DropOutgoing();
+  }
+  if (err != 0) {
     if (err == EEXIST && options.createOnly) {
       Fail(ERROR_FILE_EXISTS, windowsPath,
            "a file of that name appeared while it was written (another program made it); not "
@@ -406,7 +575,7 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
     }
     return false;
   }
-  SyncFolder(folderPath);
+  SyncFolder(folderPath, folderFd);
   if (options.written) *options.written = base::StampOf(written);
   SetLastError(ERROR_SUCCESS);
   detail::Notify(replacing ? FileEvent::Replaced : FileEvent::Written, windowsPath);
@@ -414,6 +583,17 @@ bool Write(std::string_view windowsPath, const std::function<void(int fd)>& fill
 }
 
 }  // namespace
+
+namespace detail {
+
+void SyncDeferredFolder(const fs::path& folder) {
+  const auto it = std::find(batchFolders.begin(), batchFolders.end(), folder);
+  if (it == batchFolders.end()) return;
+  batchFolders.erase(it);
+  SyncFolderNow(folder);
+}
+
+}  // namespace detail
 
 FolderSyncBatch::FolderSyncBatch() {
   ++batchDepth;

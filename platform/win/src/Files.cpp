@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +14,6 @@ using detail::Fail;
 using detail::FailErrno;
 
 namespace {
-
-bool IsReadOnly(const struct stat& st) {
-  return (st.st_mode & 0222) == 0;
-}
 
 // Missing file or missing folder on the way to it, as the platform tells them apart.
 void FailMissing(int err, const fs::path& path, std::string_view windowsPath) {
@@ -42,9 +39,17 @@ bool EntryExists(std::string_view windowsPath, bool wantFolder) {
     Fail(ERROR_FILE_NOT_FOUND, windowsPath, "no such file");
     return false;
   }
+  if (const auto fault = detail::TakeFault(FileOp::Look, windowsPath)) {
+    Fail(*fault, windowsPath, "cannot look at it (injected fault)");
+    return false;
+  }
   struct stat st;
   if (::stat(path->c_str(), &st) != 0) {
-    FailMissing(errno, *path, windowsPath);
+    // Only a name that is not there is absent: a disk or a right that fails is told as such.
+    if (errno == ENOENT || errno == ENOTDIR)
+      FailMissing(errno, *path, windowsPath);
+    else
+      FailErrno(errno, windowsPath, "cannot look at it", ERROR_ACCESS_DENIED);
     return false;
   }
   const bool isFolder = S_ISDIR(st.st_mode);
@@ -61,9 +66,20 @@ bool EntryExists(std::string_view windowsPath, bool wantFolder) {
 }  // namespace
 
 std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath) {
+  if (const auto fault = detail::TakeFault(FileOp::Look, windowsPath)) {
+    Fail(*fault, windowsPath, "cannot read (injected fault)");
+    return std::nullopt;
+  }
+  struct stat st;
+  // A regular file under the name spelled as on disk is the one the mapping would find: one
+  // look. Anything else is left to the mapping, which tells the reason.
+  if (const std::optional<std::string> exact = detail::ExactLinuxPath(windowsPath);
+      exact && ::stat(exact->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_SUCCESS);
+    return base::StampOf(st);
+  }
   const auto path = detail::MapPath(windowsPath);
   if (!path) return std::nullopt;
-  struct stat st;
   if (::stat(path->c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       FailMissing(errno, *path, windowsPath);
@@ -95,15 +111,36 @@ bool AlreadyGone(int err, const fs::path& path) {
   return err == ENOENT && ::stat(path.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The identity statx gives, as StampOf gives it for stat.
+FileIdentity IdentityOf(const struct statx& stx) {
+  return {static_cast<std::uint64_t>(makedev(stx.stx_dev_major, stx.stx_dev_minor)), stx.stx_ino,
+          stx.stx_size,
+          static_cast<std::int64_t>(stx.stx_mtime.tv_sec) * 1'000'000'000 + stx.stx_mtime.tv_nsec};
+}
+
+bool FlagSet(const struct statx& stx, std::uint64_t attribute) {
+  return (stx.stx_attributes_mask & attribute) != 0 && (stx.stx_attributes & attribute) != 0;
+}
+
 // Whether this process could unlink the entry now, as DeleteFile would; the last error says why
-// not. An entry already gone counts as deletable. Uses up a Delete fault that applies.
-bool Deletable(const fs::path& path, std::string_view windowsPath) {
+// not. An entry already gone counts as deletable. Uses up a Delete fault that applies. Sets
+// *identity to the entry's own (a link's, not its target's) when there is one.
+bool Deletable(const fs::path& path, std::string_view windowsPath,
+               std::optional<FileIdentity>* identity = nullptr) {
+  if (identity) identity->reset();
   if (const auto fault = detail::TakeFault(FileOp::Delete, windowsPath)) {
     Fail(*fault, windowsPath, "injected fault");
     return false;
   }
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (const auto fault = detail::TakeFault(FileOp::Look, windowsPath)) {
+    Fail(*fault, windowsPath, "cannot look at it (injected fault)");
+    return false;
+  }
+  // statx rather than lstat: it also tells the flags that forbid removing a file whatever its
+  // mode, without opening it.
+  struct statx stx;
+  constexpr int kNoFollow = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT;
+  if (::statx(AT_FDCWD, path.c_str(), kNoFollow, STATX_BASIC_STATS, &stx) != 0) {
     if (AlreadyGone(errno, path)) return true;
     if (errno == ENOENT || errno == ENOTDIR)
       FailMissing(errno, path, windowsPath);
@@ -111,35 +148,56 @@ bool Deletable(const fs::path& path, std::string_view windowsPath) {
       FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(stx.stx_mode)) {
     Fail(ERROR_ACCESS_DENIED, windowsPath, "a folder, not a file");
     return false;
   }
+  if (FlagSet(stx, STATX_ATTR_IMMUTABLE)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath,
+         "the file is immutable (chattr +i); only its owner with the right can clear that");
+    return false;
+  }
+  if (FlagSet(stx, STATX_ATTR_APPEND)) {
+    Fail(ERROR_ACCESS_DENIED, windowsPath,
+         "the file may only be appended to (chattr +a); it can be neither replaced nor deleted");
+    return false;
+  }
   // A link is removed itself, whatever it points at; its own mode says nothing.
-  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) {
+  if (!S_ISLNK(stx.stx_mode) && (stx.stx_mode & 0222) == 0) {
     Fail(ERROR_ACCESS_DENIED, windowsPath, "the file is read-only");
     return false;
   }
-  // Removing a name takes the right to write into its folder, and in a sticky folder (/tmp)
-  // owning the file or the folder as well.
+  // Removing a name takes the right to write into its folder (which an immutable folder
+  // refuses too), and in a sticky folder (/tmp) owning the file or the folder as well.
   const fs::path folder = path.parent_path();
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     FailErrno(errno, windowsPath, "cannot delete", ERROR_ACCESS_DENIED);
     return false;
   }
-  struct stat dir;
+  struct statx dir;
   const uid_t self = ::geteuid();
-  if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && self != 0 &&
-      st.st_uid != self && dir.st_uid != self) {
-    Fail(ERROR_ACCESS_DENIED, windowsPath, "cannot delete: another user's file in a sticky folder");
-    return false;
+  if (::statx(AT_FDCWD, folder.c_str(), AT_STATX_SYNC_AS_STAT, STATX_MODE | STATX_UID, &dir) == 0) {
+    if (FlagSet(dir, STATX_ATTR_APPEND)) {
+      Fail(ERROR_ACCESS_DENIED, windowsPath,
+           "cannot delete: its folder may only be added to (chattr +a)");
+      return false;
+    }
+    if ((dir.stx_mode & S_ISVTX) != 0 && self != 0 && stx.stx_uid != self && dir.stx_uid != self) {
+      Fail(ERROR_ACCESS_DENIED, windowsPath,
+           "cannot delete: another user's file in a sticky folder");
+      return false;
+    }
   }
+  if (identity) *identity = IdentityOf(stx);
   return true;
 }
 
 bool DeleteEntry(std::string_view windowsPath) {
   const auto path = detail::MapPath(windowsPath);
   if (!path || !Deletable(*path, windowsPath)) return false;
+  // A file written into this folder in the same batch is made durable first: a crash never
+  // keeps the deletion without the write it followed.
+  detail::SyncDeferredFolder(path->parent_path());
   if (::unlink(path->c_str()) != 0) {
     if (AlreadyGone(errno, *path)) {
       SetLastError(ERROR_SUCCESS);
@@ -159,14 +217,29 @@ std::optional<std::vector<std::uint8_t>> ReadEntry(std::string_view windowsPath,
 
 }  // namespace
 
-bool CheckDeleteFile(std::string_view windowsPath) {
+namespace {
+
+bool CheckDelete(std::string_view windowsPath, std::optional<FileIdentity>* identity) {
   const auto path = detail::MapPath(windowsPath);
-  if (path && Deletable(*path, windowsPath)) {
+  if (path && Deletable(*path, windowsPath, identity)) {
     SetLastError(ERROR_SUCCESS);
     return true;
   }
-  detail::NotifyFailure("Delete");
+  // A check that finds no folder there deletes nothing and fails nothing: the caller's next
+  // step says what is missing.
+  if (!LastErrorIsAbsence()) detail::NotifyFailure("Delete");
   return false;
+}
+
+}  // namespace
+
+bool CheckDeleteFile(std::string_view windowsPath) {
+  return CheckDelete(windowsPath, nullptr);
+}
+
+bool CheckDeleteFile(std::string_view windowsPath, std::optional<FileIdentity>& identity) {
+  identity.reset();
+  return CheckDelete(windowsPath, &identity);
 }
 
 bool DeleteFile(std::string_view windowsPath) {
@@ -200,6 +273,10 @@ constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 // The descriptor of the file a Windows path names, or -1 with the reason recorded.
 int OpenForReading(std::string_view windowsPath) {
+  if (const auto fault = detail::TakeFault(FileOp::Look, windowsPath)) {
+    Fail(*fault, windowsPath, "cannot open (injected fault)");
+    return -1;
+  }
   // A name spelled as on disk (nearly every one the IDE reads) opens without a lookup first;
   // any other failure is left to the mapping, which matches names case-insensitively and tells
   // a missing file from a missing folder.

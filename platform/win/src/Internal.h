@@ -83,6 +83,10 @@ const FolderListing* ListedAlready(const std::string& folder, bool* known = null
 // Forgets every listing kept: for a change made to the disk through this layer.
 void ForgetListings();
 
+// While a FolderSyncBatch defers the folder's sync: syncs it now, so that what was written into
+// it is durable before a change that must come after it (a deletion).
+void SyncDeferredFolder(const std::filesystem::path& folder);
+
 // The error of the first fault that applies to this operation (and uses it up), if any.
 std::optional<std::uint32_t> TakeFault(FileOp op, std::string_view windowsPath);
 

@@ -35,6 +35,10 @@ struct WrittenLayout {
   };
   std::uint64_t firstEntrySize = 0;
   std::vector<Place> places;  // one per entry, in order
+  // A digest of the bytes written and the stamp they had, read back through the descriptor
+  // written to (when it can be read): the file need not be opened again to take it.
+  std::optional<std::uint64_t> digest;
+  base::FileStamp digestStamp;
 };
 
 class ResFile {

@@ -13,10 +13,14 @@ namespace win {
 
 // ---- File operations that fail --------------------------------------------------------------
 
-enum class FileOp { Delete, CreateTemp, WriteTemp, RenameTemp };
+enum class FileOp { Delete, CreateTemp, WriteTemp, RenameTemp, PutInPlace, Look };
 // CreateTemp fails making the temporary file, WriteTemp fails after the content was written to
-// it (as a full disk would), RenameTemp fails putting it in place; each leaves no temporary
-// file and the old file untouched. Faults apply in the order injected; a count of 0 adds none.
+// it (as a full disk would), RenameTemp fails before the file's last checks, PutInPlace after
+// them, at the step that puts it in place; each leaves no temporary file and the old file
+// untouched. Look fails looking at an entry (its existence, identity, deletability, or opening
+// it to read) with the error given, as a failing disk (ERROR_READ_FAULT) or a denied right
+// would, where "no such file" would be ERROR_FILE_NOT_FOUND. Faults apply in the order
+// injected; a count of 0 adds none.
 struct Fault {
   FileOp op;
   std::string pathContains;  // the Windows path (case-insensitive) must contain this; "" = any
@@ -25,8 +29,8 @@ struct Fault {
   // pathContains must then be the path's whole file name ("Demo.dpr" and not "Demo.dproj").
   bool wholeName = false;
   // When set, the operation does not fail: it is held at that point while this runs (a test
-  // acting as another program there), then goes on. RenameTemp holds a write between its
-  // checks of the name and putting the file in place.
+  // acting as another program there), then goes on. RenameTemp holds a write before its last
+  // checks of the name, PutInPlace after every check, just before the file is put in place.
   std::function<void()> hold = {};
 };
 void InjectFault(Fault fault);

@@ -83,9 +83,15 @@ using FileIdentity = base::FileStamp;
 // none: missing, a folder, a device or a pipe.
 std::optional<FileIdentity> GetFileIdentity(std::string_view windowsPath);
 
-// True when a file (not a folder) of that name exists.
+// True when a file (not a folder) of that name exists. False with the reason kept otherwise:
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it is not there (LastErrorIsAbsence), another
+// code when it could not be looked at (a failing disk, a denied right), which is not absence.
 bool FileExists(std::string_view windowsPath);
 bool DirectoryExists(std::string_view windowsPath);
+// Whether the last error says only that a file or its folder is not there.
+inline bool LastErrorIsAbsence() {
+  return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+}
 // False (reason kept) for a read-only file (all write bits off), a folder, no rights, or a
 // fault set by the test controls. A file already gone from a folder that is there (another
 // program was quicker) counts as deleted: true, with no Deleted event.
@@ -93,8 +99,13 @@ bool DeleteFile(std::string_view windowsPath);
 // Whether DeleteFile would remove the file now, without removing it: the same refusals, the
 // same reasons kept, and a Delete fault set by the test controls applies (and is used up). A
 // file that could be deleted can also be replaced by WriteFileAtomic, so a caller about to
-// replace a file asks this first to tell "may not replace it" from "could not write".
+// replace a file asks this first to tell "may not replace it" from "could not write". An
+// immutable or append-only file (or an append-only folder) is refused as the deletion would be.
 bool CheckDeleteFile(std::string_view windowsPath);
+// CheckDeleteFile, with `identity` set to the entry's own identity (a link's, not its target's)
+// when it is there and deletable, none when it is not there: for a write that is to replace only
+// the state checked (WriteOptions::replaceOnly, or createOnly when there was none).
+bool CheckDeleteFile(std::string_view windowsPath, std::optional<FileIdentity>& identity);
 
 // Reads a whole regular file; std::nullopt (reason kept) when it cannot be read. A pipe or a
 // device is refused without being read, so it never blocks. A file of more than `maxSize`
@@ -120,17 +131,22 @@ std::optional<std::vector<std::uint8_t>> ReadFile(std::string_view windowsPath, 
 // to is replaced and the link kept, unless replaceLink says otherwise. The new file gets the
 // permission bits of the file it replaces (0644 when there was none) and, where the process may set
 // them, its owner and group. False (reason kept) on any failure. `fill` writes the content to the
-// open descriptor and throws on failure.
+// open descriptor (open for reading too, to read back what it wrote) and throws on failure.
 struct WriteOptions {
   // Replace only this state of the file: when the file on disk has another identity (another
   // program changed it since it was read) the write is refused with ERROR_FILE_INVALID.
   // A file that is not there is written anew.
   std::optional<FileIdentity> replaceOnly;
+  // With replaceOnly: the bytes that state held, as the caller read them. The file replaced is
+  // compared with them as well as by identity, once it is out of place: one rewritten in place
+  // within the system clock's tick keeps its identity, not its bytes.
+  std::optional<std::string_view> replaceOnlyHolding = std::nullopt;
   // Set to the identity of the file written, on success.
   FileIdentity* written = nullptr;
   // A symbolic link of that name gives way to the new file, which gets its own permission bits
   // (0644), and the file it pointed to stays as it was: as deleting the name and creating the
-  // file anew would do. Without this the write goes through the link.
+  // file anew would do. Without this the write goes through the link. With replaceOnly, the
+  // identity of a link is its own (as CheckDeleteFile gives it), not its target's.
   bool replaceLink = false;
   // Create the file only where no file of that name exists, also when one appears while this
   // one is written: refused with ERROR_FILE_EXISTS, and the file there is kept.
@@ -144,7 +160,8 @@ bool WriteFileAtomic(std::string_view windowsPath, std::string_view bytes,
                      const WriteOptions& options = {});
 
 // While one lives on this thread, WriteFileAtomic defers syncing each folder it writes into;
-// the folders are synced once each when the outermost batch ends.
+// the folders are synced once each when the outermost batch ends, or before DeleteFile removes
+// a name from one, so that no deletion can outlive, on disk, a write made before it.
 class FolderSyncBatch {
  public:
   FolderSyncBatch();
