@@ -1,6 +1,6 @@
 // The bytes a manifest is saved as: the editor's text (code-page text, in the system's code
 // page) in the encoding its XML declaration names, UTF-8 when it names none, as XML reads a
-// document without one. Uses rtl/.
+// document without one. Uses rtl/ and the manifest checker's reader of the declaration.
 #pragma once
 
 #include <string>
@@ -28,7 +28,3 @@ struct TManifestBytes {
 // Plain ASCII text keeps its bytes in every encoding but UTF-16 (written little-endian, after a
 // byte-order mark), so the default template is saved as it stands.
 TManifestBytes EncodeManifest(std::string_view text);
-
-// The encoding an XML declaration at the very start of the text names, "" when there is no
-// declaration or it names none.
-rtl::AnsiString DeclaredEncoding(std::string_view text);

@@ -36,11 +36,12 @@ TEST(RealManifests, OneTypoInEachIsRefused) {
     std::string text = testsupport::ReadBytes(file);
     const std::size_t close = text.rfind("</assembly>");
     ASSERT_NE(close, std::string::npos) << file;
-    text.erase(close + 2, 1);  // </asembly>
+    text.erase(close + 2, 1);  // </ssembly>
     const manifestcheck::Report report = manifestcheck::CheckManifest(text);
     const manifestcheck::Finding* first = report.FirstRefusal();
     ASSERT_NE(first, nullptr) << file;
-    EXPECT_EQ(first->offset, close) << file << ": " << first->what;
+    // The parser places it at the end tag's name.
+    EXPECT_EQ(first->offset, close + 2) << file << ": " << first->what;
   }
 }
 
