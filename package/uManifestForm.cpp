@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "ManifestEncoding.h"
+#include "ManifestQuestion.h"
 #include "PackageModule.h"
 #include "rtl/CodePage.h"
 #include "rtl/Resources.h"
 #include "rtl/SysUtils.h"
-#include "ManifestQuestion.h"
 #include "uProjectResource.h"
 #include "win/Windows.h"
 

@@ -96,10 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"DuplicateAttribute", Manifest("<a xmlns=\"urn:x\" x=\"1\" x=\"2\"/>"),
             "x appears twice"},
         Row{"DuplicateAttributeThroughTwoPrefixes",
-            Manifest("<a xmlns=\"urn:x\" xmlns:p=\"urn:y\" xmlns:q=\"urn:y\" p:x=\"1\" q:x=\"2\"/>"),
+            Manifest(
+                "<a xmlns=\"urn:x\" xmlns:p=\"urn:y\" xmlns:q=\"urn:y\" p:x=\"1\" q:x=\"2\"/>"),
             "have the same name in the same namespace"},
         Row{"TwoAttributes",
-            Manifest("<a xmlns=\"urn:x\" xmlns:p=\"urn:y\" xmlns:q=\"urn:z\" p:x=\"1\" q:x=\"2\"/>"),
+            Manifest(
+                "<a xmlns=\"urn:x\" xmlns:p=\"urn:y\" xmlns:q=\"urn:z\" p:x=\"1\" q:x=\"2\"/>"),
             ""},
         Row{"TextAfterTheRoot", Manifest(kOk) + "trailing", "text after the root element"},
         Row{"CommentAfterTheRoot", Manifest(kOk) + "<!-- trailing -->\r\n", ""},
@@ -125,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
             Manifest("<a xmlns=\"urn:x\" x=\"this &amp; that &#233; &#xE9;\"/>"), ""},
         Row{"LessThanInAValue", Manifest("<a xmlns=\"urn:x\" x=\"1<2\"/>"),
             "\"<\" where XML does not allow it"},
-        Row{"ControlCharacter", Manifest("<a xmlns=\"urn:x\">\x01</a>"),
-            "U+0001 is not allowed"},
+        Row{"ControlCharacter", Manifest("<a xmlns=\"urn:x\">\x01</a>"), "U+0001 is not allowed"},
         Row{"NotXmlAtAll", "x", "text before the root element"},
         // Comments.
         Row{"UnclosedComment", Manifest("<!-- never closed"), "comment that is never closed"},
@@ -157,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
             "standalone=\"maybe\" in the XML declaration is not yes or no"},
         Row{"StandaloneNo",
             Declared("<?xml version='1.0' encoding='windows-1252' standalone='no' ?>"), ""},
-        Row{"DeclarationNoBlankBetween",
-            Declared("<?xml version=\"1.0\"encoding=\"UTF-8\"?>"), "no blank before encoding"},
+        Row{"DeclarationNoBlankBetween", Declared("<?xml version=\"1.0\"encoding=\"UTF-8\"?>"),
+            "no blank before encoding"},
         // Never closed: said so, not taken for the text after it not being UTF-8.
         Row{"DeclarationNeverClosed",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"\r\n<assembly xmlns=\"urn:schemas-"
@@ -192,7 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
             "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>",
             "but the text is 8-bit"},
         Row{"Utf8BomDeclaredUtf8", "\xEF\xBB\xBF" + Manifest(kOk), ""},
-        Row{"Utf16WithItsMark", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + Manifest(kOk).substr(Manifest(kOk).find('<', 1))), ""},
+        Row{"Utf16WithItsMark",
+            Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
+                  Manifest(kOk).substr(Manifest(kOk).find('<', 1))),
+            ""},
         Row{"Utf16WithItsMarkDeclaredLatin1",
             Utf16("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><assembly "
                   "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>"),
@@ -232,8 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
             "has no name"},
         Row{"IdentityWithABlankName", Manifest(Identity("name=\" \t \" version=\"1.0.0.0\"")),
             "has no name"},
-        Row{"IdentityWithAOneLetterName", Manifest(Identity("name=\"A\" version=\"1.0.0.0\"")),
-            ""},
+        Row{"IdentityWithAOneLetterName", Manifest(Identity("name=\"A\" version=\"1.0.0.0\"")), ""},
         Row{"IdentityOfTypeWin32InCapitals",
             Manifest(Identity("type=\"Win32\" name=\"App\" version=\"1.0.0.0\"")), ""},
         Row{"ThreePartVersion", Manifest(Identity("type=\"win32\" name=\"App\" version=\"1.0.0\"")),
@@ -274,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
             Manifest(Identity("name=\"App\" version=\"1.0.0.0\" description=\"x\"")),
             "does not know the attribute description"},
         Row{"IdentityAfterTheDependency",
-            Manifest(Dependency(kControls + "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\"") +
+            Manifest(Dependency(kControls +
+                                "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\"") +
                      kOk),
             ""},
         Row{"DependencyWithoutName", Manifest(Dependency("type=\"win32\" version=\"1.0.0.0\"")),
@@ -344,8 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
             Manifest("<asmv3:application xmlns:asmv3=\"urn:schemas-microsoft-com:asm.v3\">"
                      "<asmv3:anything/></asmv3:application>"),
             ""},
-        Row{"UnknownChildOfADependency",
-            Manifest("<dependency><dependentassembly/></dependency>"),
+        Row{"UnknownChildOfADependency", Manifest("<dependency><dependentassembly/></dependency>"),
             "does not know <dependentassembly> as a child of <dependency>"},
         Row{"UnknownChildOfADependentAssembly",
             Manifest("<dependency><dependentAssembly><assemblyidentity name=\"A\" "
@@ -358,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "</dependentAssembly></dependency>"),
             ""},
         Row{"UnknownChildBelowAnUnknownElementIsNotLookedAt",
-            Manifest("<x:settings xmlns:x=\"urn:example\"><Whatever xmlns=\"urn:schemas-microsoft-com:asm.v1\"/></x:settings>"),
+            Manifest("<x:settings xmlns:x=\"urn:example\"><Whatever "
+                     "xmlns=\"urn:schemas-microsoft-com:asm.v1\"/></x:settings>"),
             ""},
         // A setting Windows knows, in another of its settings namespaces: not registered there,
         // and the manifest is refused.
@@ -381,21 +385,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Check, EveryProcessorArchitectureWindowsKnowsIsTaken) {
-  for (const char* arch : {"x86", "amd64", "arm", "arm64", "ia64", "msil", "wow64", "*", "X86",
-                           "Amd64"}) {
-    const std::string attrs = std::string("name=\"App\" version=\"1.0.0.0\" processorArchitecture=\"") + arch + "\"";
+  for (const char* arch :
+       {"x86", "amd64", "arm", "arm64", "ia64", "msil", "wow64", "*", "X86", "Amd64"}) {
+    const std::string attrs =
+        std::string("name=\"App\" version=\"1.0.0.0\" processorArchitecture=\"") + arch + "\"";
     EXPECT_FALSE(CheckManifest(Manifest(Identity(attrs))).Refused()) << arch;
     EXPECT_FALSE(CheckManifest(Manifest(Dependency(attrs))).Refused()) << arch;
   }
   for (const char* arch : {"x64", "i386", "", "amd 64"}) {
-    const std::string attrs = std::string("name=\"App\" version=\"1.0.0.0\" processorArchitecture=\"") + arch + "\"";
+    const std::string attrs =
+        std::string("name=\"App\" version=\"1.0.0.0\" processorArchitecture=\"") + arch + "\"";
     EXPECT_TRUE(CheckManifest(Manifest(Identity(attrs))).Refused()) << arch;
   }
 }
 
 // Windows reads nothing below a root it refuses: one finding, however many faults lie below.
 TEST(Check, BelowARefusedRootNoRuleRuns) {
-  for (const char* ns : {"urn:schemas-microsoft-com:asm.v2", "urn:schemas-microsoft-com:asm.v3", ""}) {
+  for (const char* ns :
+       {"urn:schemas-microsoft-com:asm.v2", "urn:schemas-microsoft-com:asm.v3", ""}) {
     const std::string text = std::string("<assembly xmlns=\"") + ns +
                              "\" manifestVersion=\"2.0\"><assemblyIdentity version=\"1\"/>"
                              "<AssemblyIdentity/></assembly>";
@@ -543,8 +550,9 @@ TEST(Check, LeavesATextTooLargeOrTooDeepOrInAnEncodingItCannotReadUnchecked) {
     EXPECT_NE(report.notChecked, "");
     EXPECT_TRUE(report.findings.empty());
   }
-  EXPECT_EQ(CheckManifest(utf32).notChecked,
-            "it starts with a UTF-32 little-endian byte-order mark, which this check does not read");
+  EXPECT_EQ(
+      CheckManifest(utf32).notChecked,
+      "it starts with a UTF-32 little-endian byte-order mark, which this check does not read");
   // One level short of the bound is checked: the elements left open are its fault.
   const manifestcheck::Report deepest =
       CheckManifest(Manifest(levels(manifestcheck::kMaxDepth - 1)));

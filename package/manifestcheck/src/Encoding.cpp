@@ -15,7 +15,6 @@ namespace manifestcheck::detail {
 
 namespace {
 
-
 std::string Hex(unsigned char b) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%02X", b);
@@ -144,8 +143,7 @@ bool Decode(std::string_view raw, Decoded& out, std::vector<Finding>& faults,
     case ByteOrderMark::Utf16LE:
     case ByteOrderMark::Utf16BE: {
       const std::string encoding = mark.bom == ByteOrderMark::Utf16LE ? "UTF-16LE" : "UTF-16BE";
-      if (!Transcode(raw, mark.bomSize, encoding, "UTF-16", out, faults, notChecked))
-        return false;
+      if (!Transcode(raw, mark.bomSize, encoding, "UTF-16", out, faults, notChecked)) return false;
       const XmlDeclaration decl = ReadXmlDeclaration(out.utf8);
       if (!decl.fault.empty())
         return fault(out.OriginOf(decl.faultOffset), "not well-formed XML: " + decl.fault);

@@ -1,5 +1,6 @@
-// The check in order: size, declaration and encoding, well-formedness, then the loader's rules. Each stage
-// runs only on a text the one before it passed, as Windows stops at the first of them too.
+// The check in order: size, declaration and encoding, well-formedness, then the loader's rules.
+// Each stage runs only on a text the one before it passed, as Windows stops at the first of them
+// too.
 #include "Internal.h"
 
 namespace manifestcheck {

@@ -98,8 +98,7 @@ class Builder {
     XML_SetElementHandler(p, &Builder::OnStart, &Builder::OnEnd);
     XML_SetCharacterDataHandler(p, &Builder::OnText);
     XML_SetNamespaceDeclHandler(p, &Builder::OnBind, &Builder::OnUnbind);
-    const XML_Status status =
-        XML_Parse(p, text_.data(), static_cast<int>(text_.size()), XML_TRUE);
+    const XML_Status status = XML_Parse(p, text_.data(), static_cast<int>(text_.size()), XML_TRUE);
     if (tooDeep_) {
       tooDeep = true;
       return nullptr;
@@ -107,8 +106,7 @@ class Builder {
     if (status == XML_STATUS_OK) return std::move(root_);
     const XML_Error code = XML_GetErrorCode(p);
     const XML_Index index = XML_GetCurrentByteIndex(p);
-    const std::size_t at =
-        index < 0 ? 0 : std::min(static_cast<std::size_t>(index), text_.size());
+    const std::size_t at = index < 0 ? 0 : std::min(static_cast<std::size_t>(index), text_.size());
     line = static_cast<int>(XML_GetCurrentLineNumber(p));
     column = static_cast<int>(XML_GetCurrentColumnNumber(p)) + 1;
     sink_.Refuse(at, "not well-formed XML: " + Explain(code, at));
@@ -236,7 +234,8 @@ class Builder {
       case XML_ERROR_XML_DECL:
         return "the XML declaration is not as XML writes it";
       case XML_ERROR_UNDEFINED_ENTITY:
-        return "\"&" + NameAt(text_, at + 1) + ";\" is no reference XML knows (write &amp; for \"&\")";
+        return "\"&" + NameAt(text_, at + 1) +
+               ";\" is no reference XML knows (write &amp; for \"&\")";
       case XML_ERROR_BAD_CHAR_REF:
         return "a character reference to a character XML does not allow";
       case XML_ERROR_UNCLOSED_CDATA_SECTION:
@@ -245,7 +244,8 @@ class Builder {
       case XML_ERROR_PARTIAL_CHAR:
         if (rest.starts_with("<!--")) return "a comment that is never closed";
         if (rest.starts_with("<?")) return "a processing instruction that is never closed";
-        if (rest.starts_with("</")) return "the end tag </" + NameAt(text_, at + 2) + "> is not closed";
+        if (rest.starts_with("</"))
+          return "the end tag </" + NameAt(text_, at + 2) + "> is not closed";
         if (rest.starts_with("<")) return "the tag <" + NameAt(text_, at + 1) + "> is not closed";
         return "markup that is never closed";
       case XML_ERROR_INVALID_TOKEN:
@@ -260,7 +260,8 @@ class Builder {
     const auto b = static_cast<unsigned char>(rest[0]);
     if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0xEF)
       return "the character " + CodePoint(text_, at) + " is not allowed in XML";
-    if (rest[0] == '&' || (at > 0 && text_[at - 1] == '&')) return "\"&\" that starts no known reference (write &amp; for \"&\")";
+    if (rest[0] == '&' || (at > 0 && text_[at - 1] == '&'))
+      return "\"&\" that starts no known reference (write &amp; for \"&\")";
     if (rest[0] == '<') return "\"<\" where XML does not allow it (write &lt; for \"<\")";
     if (rest[0] == ':') return "a name with more than one colon";
     if (at >= 5 && text_.substr(at - 5, 2) == "<?" && Lower(text_.substr(at - 3, 3)) == "xml")

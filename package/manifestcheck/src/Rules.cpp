@@ -123,8 +123,7 @@ class Walker {
       case Place::TrustInfo:
         if (l == "requestedPrivileges" && IsAsm(e.ns) && ++privileges_ > 1)
           sink_.Refuse(e.at, "a second <requestedPrivileges>; Windows takes only one");
-        if (l == "requestedExecutionLevel" && (e.ns == kAsmV2 || e.ns == kAsmV3))
-          ExecutionLevel(e);
+        if (l == "requestedExecutionLevel" && (e.ns == kAsmV2 || e.ns == kAsmV3)) ExecutionLevel(e);
         return Place::TrustInfo;
       case Place::Compatibility:
         return l == "application" && e.ns == kCompatibility ? Place::CompatibilityApplication
@@ -183,8 +182,7 @@ class Walker {
             a.at, "Windows does not know the attribute " + Shown(name) + " on <assemblyIdentity>");
     }
     const Attribute* name = node.Find("name");
-    if (!name || Trim(name->value).empty())
-      sink_.Refuse(node.at, "<assemblyIdentity> has no name");
+    if (!name || Trim(name->value).empty()) sink_.Refuse(node.at, "<assemblyIdentity> has no name");
     const Attribute* version = node.Find("version");
     if (!version)
       sink_.Refuse(node.at, "<assemblyIdentity> has no version (four numbers such as 1.0.0.0)");
@@ -192,8 +190,7 @@ class Walker {
       sink_.Refuse(version->valueAt, "version " + Quoted(version->value) +
                                          " is not four numbers of at most 65535 separated by "
                                          "dots");
-    if (const Attribute* type = node.Find("type");
-        type && Lower(Trim(type->value)) != "win32")
+    if (const Attribute* type = node.Find("type"); type && Lower(Trim(type->value)) != "win32")
       sink_.Refuse(type->valueAt, "type " + Quoted(type->value) + " is not win32");
     if (const Attribute* arch = node.Find("processorArchitecture")) {
       const std::string v = Lower(Trim(arch->value));

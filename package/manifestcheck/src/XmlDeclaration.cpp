@@ -130,8 +130,7 @@ XmlDeclaration ReadXmlDeclaration(std::string_view text) {
     const std::size_t valueAt = i;
     const std::size_t valueEnd = body.find(quote, i);
     if (valueEnd == std::string_view::npos) {
-      fail(valueAt - 1, "the value of " + Safe(name) +
-                            " in the XML declaration is never closed");
+      fail(valueAt - 1, "the value of " + Safe(name) + " in the XML declaration is never closed");
       break;
     }
     const std::string value(body.substr(valueAt, valueEnd - valueAt));
