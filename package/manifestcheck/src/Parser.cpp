@@ -74,7 +74,7 @@ std::string CodePoint(std::string_view text, std::size_t at) {
   const auto b = static_cast<unsigned char>(text[at]);
   unsigned c = b;
   if (b >= 0xC0 && at + 2 < text.size()) {
-    // Only U+FFFE and U+FFFF are both UTF-8 and no character of XML.
+    // U+FFFE and U+FFFF: UTF-8, yet no character of XML.
     c = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3F) << 6) |
         (static_cast<unsigned char>(text[at + 2]) & 0x3F);
   }
@@ -258,7 +258,8 @@ class Builder {
     if (InComment(at) && (rest.starts_with("--") || (at >= 2 && text_.substr(at - 2, 2) == "--")))
       return "\"--\" inside a comment (XML allows it only in the closing \"-->\")";
     const auto b = static_cast<unsigned char>(rest[0]);
-    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0xEF)
+    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') ||
+        rest.starts_with("\xEF\xBF\xBE") || rest.starts_with("\xEF\xBF\xBF"))
       return "the character " + CodePoint(text_, at) + " is not allowed in XML";
     if (rest[0] == '&' || (at > 0 && text_[at - 1] == '&'))
       return "\"&\" that starts no known reference (write &amp; for \"&\")";
