@@ -4,7 +4,7 @@
 // "none". A manifest the check takes is applied; one it refuses is not, unless wine takes what
 // Windows refuses, which its row says. One wine prefix per architecture serves the whole suite;
 // its wineserver is stopped at the end. Skipped, saying what is missing, where wine or the
-// compiler is not installed.
+// compiler is not installed (a failure instead when RANVIK_REQUIRE_WINE is set, as in CI).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -276,7 +276,11 @@ class WineLoader : public ::testing::TestWithParam<Arch> {};
 
 TEST_P(WineLoader, AppliesWhatTheCheckTakesAndNotWhatItRefuses) {
   Side side(GetParam());
-  if (!side.missing().empty()) GTEST_SKIP() << side.missing();
+  if (!side.missing().empty()) {
+    // CI installs wine: there a skip would hide that the cross-check never ran.
+    if (std::getenv("RANVIK_REQUIRE_WINE")) FAIL() << side.missing();
+    GTEST_SKIP() << side.missing();
+  }
   ASSERT_EQ(side.failure(), "");
   for (const Text& row : Table()) {
     if (!Fits(row.text, GetParam())) continue;
