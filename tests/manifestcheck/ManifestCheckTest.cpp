@@ -447,6 +447,21 @@ TEST(Check, ColumnsCountCharactersAndEveryKindOfLineBreak) {
   EXPECT_EQ(report.findings[0].offset, text.rfind("y="));
 }
 
+// The parser's place of a fault of XML is the place every other finding has: a byte-order mark
+// is no column.
+TEST(Check, AFaultOfXmlIsPlacedAsAnEditorCountsPastAByteOrderMark) {
+  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    const std::string text = mark +
+                             "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+                             "manifestVersion=\"1.0\"><a></assembly>";
+    const manifestcheck::Report report = CheckManifest(text);
+    ASSERT_EQ(report.findings.size(), 1u);
+    EXPECT_EQ(report.findings[0].offset, text.rfind("assembly>"));
+    EXPECT_EQ(report.findings[0].line, 1);
+    EXPECT_EQ(report.findings[0].column, static_cast<int>(text.size() - mark.size()) - 8);
+  }
+}
+
 TEST(Check, ABadByteIsPlacedInTheTextAsTyped) {
   const std::string text = Manifest("<!-- \x83\x0a -->");
   const manifestcheck::Report latin = CheckManifest(

@@ -42,7 +42,10 @@ Report CheckManifest(std::string_view text) {
   // A fault of well-formedness is the only finding, placed where the parser says it is.
   if (!root && report.findings.size() == 1) {
     report.findings[0].line = line;
-    report.findings[0].column = column;
+    // The parser counts a byte-order mark as a character of the first line; no editor shows
+    // it as one, and no other finding counts it.
+    const bool bom = decoded.utf8.starts_with("\xEF\xBB\xBF");
+    report.findings[0].column = line == 1 && bom && column > 1 ? column - 1 : column;
   }
   return report;
 }

@@ -258,8 +258,8 @@ class Builder {
     if (InComment(at) && (rest.starts_with("--") || (at >= 2 && text_.substr(at - 2, 2) == "--")))
       return "\"--\" inside a comment (XML allows it only in the closing \"-->\")";
     const auto b = static_cast<unsigned char>(rest[0]);
-    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') ||
-        rest.starts_with("\xEF\xBF\xBE") || rest.starts_with("\xEF\xBF\xBF"))
+    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || rest.starts_with("\xEF\xBF\xBE") ||
+        rest.starts_with("\xEF\xBF\xBF"))
       return "the character " + CodePoint(text_, at) + " is not allowed in XML";
     if (rest[0] == '&' || (at > 0 && text_[at - 1] == '&'))
       return "\"&\" that starts no known reference (write &amp; for \"&\")";
