@@ -70,6 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Latin1", 1252, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe9</a>",
                      O::Encoded, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe9</a>",
                      "ISO-8859-1"},
+        // The bytes of a byte-order mark before the declaration: the declaration is read past
+        // them, as the check reads it (which then refuses a UTF-8 mark on windows-1252 text).
+        EncodingCase{
+            "ByteOrderMarkBeforeTheDeclaration", 1252,
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>", O::Encoded,
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>", "windows-1252"},
+        // A declaration never closed still names its encoding (the check refuses the text).
+        EncodingCase{"DeclarationNeverClosed", 1252,
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"\r\n<a>\xe9</a>", O::Encoded,
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"\r\n<a>\xe9</a>", "ISO-8859-1"},
         EncodingCase{"Latin1LacksTheEuro", 1252,
                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a/>\r\n<b>\x80</b>",
                      O::CharacterMissing, "", "ISO-8859-1", "\x80", 3},
