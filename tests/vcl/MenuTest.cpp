@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "rtl/Text.h"
 #include "vcl/Draw.h"
 #include "vcl/KeyScript.h"
 #include "vcl/Menus.h"
@@ -472,14 +473,20 @@ focus: txtText
 ============================================================
 )");
   // The selection, the accelerators and the disabled item, which the text cannot show.
+  // Text after a tab is a column of its own on the right; the caret is hidden meanwhile.
   MenuForm g;
+  g.menu->Items()->Items(1)->SetCaption("Cu&t\tCtrl+X");
   std::vector<Cell> cells;
+  std::string cutRow;
+  bool caretHidden = false;
   g.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
     if (!front.OpenMenu())
       return cells.empty() ? std::optional<InputEvent>(Key(VK_APPS)) : std::nullopt;
     Grid grid(60, 20);
     const ScreenLayout layout = DrawScreen(grid);
     const CellRect box = layout.Menu().at(0).box;
+    caretHidden = layout.Caret().x < 0;
+    for (int x = box.x; x < box.Right(); ++x) cutRow += rtl::EncodeUtf8(grid.At(x, box.y + 2).ch);
     // Undo (selected) at its 'U', Cut at its 't', Paste (disabled) at its 'P'.
     for (const auto& [dx, dy] : {std::pair{4, 1}, {6, 2}, {4, 5}, {5, 1}})
       cells.push_back(grid.At(box.x + dx, box.y + dy));
@@ -495,6 +502,8 @@ focus: txtText
   EXPECT_EQ(cells[2].ch, U'P');
   EXPECT_EQ(cells[2].fg, CellColor::Gray);
   EXPECT_FALSE(cells[3].underline);
+  EXPECT_EQ(cutRow, "│   Cut      Ctrl+X   │");  // the arrows' column last
+  EXPECT_TRUE(caretHidden);
 
   // Opened at the caret where there is no room below it: above the caret's row, which stays
   // in sight.
@@ -506,11 +515,14 @@ focus: txtText
   CellRect lowBox;
   CaretPosition lowCaret;
   low.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
-    if (!front.OpenMenu()) return lowBox.w ? std::nullopt : std::optional<InputEvent>(Key(VK_APPS));
     Grid grid(60, 24);
     const ScreenLayout layout = DrawScreen(grid);
+    if (!front.OpenMenu()) {
+      if (lowBox.w) return std::nullopt;
+      lowCaret = layout.Caret();  // before the menu hides it
+      return Key(VK_APPS);
+    }
     lowBox = layout.Menu().at(0).box;
-    lowCaret = layout.Caret();
     return Key(VK_ESCAPE);
   });
   EXPECT_EQ(lowBox.x, lowCaret.x);
