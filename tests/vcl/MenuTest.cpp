@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "rtl/Text.h"
+#include "support/CodePageGuard.h"
 #include "vcl/Draw.h"
 #include "vcl/KeyScript.h"
 #include "vcl/Menus.h"
@@ -551,6 +552,28 @@ focus: txtText
 focus: btnOk
 ============================================
 )");
+}
+
+TEST(PopupMenu, DoubleByteCaptions) {
+  // A double-byte code page: two columns a character, and the accelerator after them.
+  const testsupport::CodePageGuard cp(932);
+  MenuForm f;
+  f.menu->Items()->Clear();
+  f.Item("\x83\x81\x83\x6a\x83\x85\x81\x5b(&M)");  // "メニュー(&M)"
+  f.Item("&Undo");
+  std::string row;
+  f.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
+    if (!front.OpenMenu())
+      return row.empty() ? std::optional<InputEvent>(Key(VK_APPS)) : std::nullopt;
+    Grid grid(60, 20);
+    const ScreenLayout layout = DrawScreen(grid);
+    const CellRect box = layout.Menu().at(0).box;
+    for (int x = box.x; x < box.Right(); ++x)
+      if (!grid.At(x, box.y + 1).wideTail) row += rtl::EncodeUtf8(grid.At(x, box.y + 1).ch);
+    return Char("m");
+  });
+  EXPECT_EQ(row, "│   メニュー(M) │");
+  EXPECT_EQ(f.clicks.size(), 1u);
 }
 
 }  // namespace
