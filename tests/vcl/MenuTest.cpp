@@ -329,7 +329,7 @@ TEST(PopupMenu, PopupByCodeAndItemsChangedWhileOpen) {
 TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
   // Each step draws the screen first, so the cells clicked are those of the drawing.
   struct Step {
-    const char* what;  // an item's caption, "outside", "frame" or a key script
+    const char* what;  // an item's caption, "outside", "frame" or "line" (a separator)
     TMouseAction action;
   };
   // Returns whether the menu was still open after the steps.
@@ -362,7 +362,10 @@ TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
           return MenuMouseInput{s.action, l, item};
         }
         for (std::size_t row = 0; row < box.items.size(); ++row) {
-          if (box.items[row] < 0 || parent->Items(box.items[row])->Caption() != what) continue;
+          const bool line = box.items[row] < 0;
+          if (line != (what == "line") ||
+              (!line && parent->Items(box.items[row])->Caption() != what))
+            continue;
           int l, item;
           layout.MenuHit(box.box.x + 2, box.box.y + 1 + static_cast<int>(row), l, item);
           return MenuMouseInput{s.action, l, item};
@@ -392,6 +395,8 @@ TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
     MenuForm f;
     EXPECT_TRUE(run(f, {{"&Paste", A::Down},
                         {"&Paste", A::Up},
+                        {"line", A::Down},
+                        {"line", A::Up},
                         {"frame", A::Down},
                         {"frame", A::Up},
                         {"&More", A::Down},
