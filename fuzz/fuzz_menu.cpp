@@ -25,7 +25,7 @@ class Driver : public FrontEnd {
   std::optional<InputEvent> NextEvent(TCustomForm& front) override {
     Grid grid(1 + Byte() % 90, 1 + Byte() % 30);
     try {
-      layout_ = DrawScreen(grid);
+      layout_ = DrawScreen(grid, Screen->ModalStack());
     } catch (const ETerminalTooSmall&) {
       layout_ = {};
     }

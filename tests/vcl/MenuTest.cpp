@@ -350,7 +350,7 @@ TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
       }
       const Step& s = steps[i++];
       Grid grid(60, 20);
-      const ScreenLayout layout = DrawScreen(grid);
+      const ScreenLayout layout = DrawScreen(grid, Screen->ModalStack());
       const std::string what = s.what;
       if (what == "outside") return MenuMouseInput{s.action, -1, -1};
       for (int level = 0; level < static_cast<int>(layout.Menu().size()); ++level) {
@@ -489,7 +489,7 @@ focus: txtText
     if (!front.OpenMenu())
       return cells.empty() ? std::optional<InputEvent>(Key(VK_APPS)) : std::nullopt;
     Grid grid(60, 20);
-    const ScreenLayout layout = DrawScreen(grid);
+    const ScreenLayout layout = DrawScreen(grid, Screen->ModalStack());
     const CellRect box = layout.Menu().at(0).box;
     caretHidden = layout.Caret().x < 0;
     for (int x = box.x; x < box.Right(); ++x) cutRow += rtl::EncodeUtf8(grid.At(x, box.y + 2).ch);
@@ -522,7 +522,7 @@ focus: txtText
   CaretPosition lowCaret;
   low.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
     Grid grid(60, 24);
-    const ScreenLayout layout = DrawScreen(grid);
+    const ScreenLayout layout = DrawScreen(grid, Screen->ModalStack());
     if (!front.OpenMenu()) {
       if (lowBox.w) return std::nullopt;
       lowCaret = layout.Caret();  // before the menu hides it
@@ -571,7 +571,7 @@ TEST(PopupMenu, DoubleByteCaptions) {
     if (!front.OpenMenu())
       return row.empty() ? std::optional<InputEvent>(Key(VK_APPS)) : std::nullopt;
     Grid grid(60, 20);
-    const ScreenLayout layout = DrawScreen(grid);
+    const ScreenLayout layout = DrawScreen(grid, Screen->ModalStack());
     const CellRect box = layout.Menu().at(0).box;
     for (int x = box.x; x < box.Right(); ++x)
       if (!grid.At(x, box.y + 1).wideTail) row += rtl::EncodeUtf8(grid.At(x, box.y + 1).ch);
