@@ -131,7 +131,8 @@ class Binder {
   void CreateItems(const DfmObject& obj, TMenuItem& parent) {
     for (const DfmObject& child : obj.children) {
       if (!SameText(child.className, "TMenuItem"))
-        Fail(resource_, child.line, obj.className + " can hold only menu items, not " + child.className);
+        Fail(resource_, child.line,
+             obj.className + " can hold only menu items, not " + child.className);
       auto* item = new TMenuItem(&form_);
       parent.Add(item);
       if (!child.name.empty()) Rename(*item, child.name, child.line);
@@ -530,8 +531,9 @@ class Binder {
     for (const MenuReference& r : menuReferences_) {
       auto* menu = dynamic_cast<TPopupMenu*>(form_.FindComponent(r.property.value.text));
       if (!menu)
-        Fail(resource_, r.property.line, "unknown popup menu '" + r.property.value.text + "' for property '" +
-                                  r.property.name + "' of " + r.cls);
+        Fail(resource_, r.property.line,
+             "unknown popup menu '" + r.property.value.text + "' for property '" + r.property.name +
+                 "' of " + r.cls);
       r.control->PopupMenu = menu;
     }
   }

@@ -97,12 +97,12 @@ class ETerminalTooSmall : public rtl::Exception {
 // one with the focus; front ends pass Screen->ModalStack()), centred, with title bars, close
 // boxes, the focus (a focused button reversed; a list's selection highlighted while the list
 // has the focus, grey without it) and the caret, then the front window's open popup menu over
-// them, and returns the layout of the front window and its menu. Columns and rows are scaled
-// apart, so a window uses as much of a small screen as it can; a wrapped label whose text needs
-// more rows than its cells takes them from the control below it, and a button keeps its
-// brackets. The memos drawn get their view set to what is shown (and list boxes their TopIndex),
-// so the caret stays in view and paging uses the real page size. Throws ETerminalTooSmall when
-// the grid is too small for the front window.
+// them, and returns the layout of the front window and its menu (the caret hidden while a menu
+// is open). Columns and rows are scaled apart, so a window uses as much of a small screen as it
+// can; a wrapped label whose text needs more rows than its cells takes them from the control
+// below it, and a button keeps its brackets. The memos drawn get their view set to what is
+// shown (and list boxes their TopIndex), so the caret stays in view and paging uses the real
+// page size. Throws ETerminalTooSmall when the grid is too small for the front window.
 ScreenLayout DrawScreen(Grid& grid, const std::vector<TCustomForm*>& windows);
 // The screen shown instead while the terminal is too small: what it needs and has, and how to
 // go on, each line in the longest wording that fits the grid. Its layout is empty: nothing on
