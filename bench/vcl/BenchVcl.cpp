@@ -193,9 +193,10 @@ void MemoryKeystrokes() {
   }
 }
 
-// The same through the real program on a pty: a key written to the terminal until the screen
-// answers, in the manifest dialog as it opens (the yardstick), then with 10,000 and 100,000
-// lines pasted into its memo (the paste itself takes seconds through a terminal).
+// The same through the real program on a pty: a key written to the terminal until the screen's
+// whole answer is read, in the manifest dialog as it opens (the yardstick), then with 10,000 and
+// 100,000 lines pasted into its memo (the paste itself takes seconds through a terminal); the
+// caret at the end of the text each time, so each types on a line of the same kind.
 void TerminalKeystrokes() {
   bench::Scratch scratch("ranvik-bench-pty");
   const fs::path demo = scratch.path() / "Work" / "Demo";
@@ -209,8 +210,10 @@ void TerminalKeystrokes() {
   const std::vector<bench::Timed> yardstick = AsTimed(figures[0].micros);
   std::printf("\nkeystroke through a pty, ranvik-ide's manifest dialog, %d keys each (medians)\n",
               kKeys);
-  std::printf("  yardstick the dialog as it opens (its memo of the default manifest): %.1f us\n",
-              bench::Median(yardstick).ms);
+  std::printf(
+      "  yardstick the dialog as it opens (its memo of the default manifest, the caret at its "
+      "end): %.1f us\n",
+      bench::Median(yardstick).ms);
   for (std::size_t i = 1; i < sizes.size(); ++i) {
     const std::vector<bench::Timed> keys = AsTimed(figures[i].micros);
     const double us = bench::Median(keys).ms;

@@ -80,15 +80,18 @@ class Pty {
     }
   }
 
-  // One key: the time until the first bytes of the screen's answer, then the rest drained.
+  // One key: the time until the last byte of the screen's whole answer (the answer ends when
+  // the screen has been quiet for a few milliseconds, which is not counted).
   double Key(char key) {
     const auto start = Clock::now();
     if (::write(master_, &key, 1) != 1) throw std::runtime_error("cannot write to the terminal");
     if (!Wait(5000)) throw std::runtime_error("the screen did not answer a key");
-    const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    ReadSome();
-    Quiet(5, 1000);
-    return micros;
+    auto last = Clock::now();
+    while (ReadSome()) {
+      last = Clock::now();
+      if (!Wait(5)) break;
+    }
+    return std::chrono::duration<double, std::micro>(last - start).count();
   }
 
  private:
@@ -137,6 +140,10 @@ std::vector<PtyFigures> PtyKeystrokes(const std::string& program, const std::str
       pty.Quiet(500, 600000);
       pasteMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     }
+    // The caret at the end of the text, where a paste leaves it, so every size types on the
+    // same kind of line: the last, at the foot of the view.
+    pty.Write("\x1b[1;5F");
+    pty.Quiet(50, 5000);
     PtyFigures f;
     f.pasteMs = pasteMs;
     for (int i = 0; i < keys; ++i) f.micros.push_back(pty.Key(i % 2 == 0 ? 'x' : '\x7f'));
