@@ -47,7 +47,10 @@ void TControl::SetCaption(const AnsiString& caption) {
 }
 
 char TControl::Accelerator() const {
-  const AnsiString& c = Caption();
+  return CaptionAccelerator(Caption());
+}
+
+char CaptionAccelerator(std::string_view c) {
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (rtl::IsDBCSLeadByte(static_cast<unsigned char>(c[i]))) {
       ++i;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "rtl/Text.h"
+#include "vcl/Menus.h"
 
 namespace vcl {
 
@@ -62,6 +63,62 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
 TCustomForm::~TCustomForm() {
   std::erase(Screen->modal_, this);
   active_ = nullptr;
+  menu_.reset();
+}
+
+// ---- Popup menus ------------------------------------------------------------------------------
+
+TPopupMenu* TCustomForm::PopupMenuOf(const TControl* control) {
+  for (const TControl* c = control; c; c = c->Parent())
+    if (c->PopupMenu) return TPopupMenu::Exists(c->PopupMenu) ? c->PopupMenu : nullptr;
+  return nullptr;
+}
+
+void TCustomForm::OpenPopupMenu(TPopupMenu* menu, std::optional<std::pair<int, int>> at) {
+  menu_.reset();
+  if (!TPopupMenu::Exists(menu)) return;
+  if (menu->OnPopup) menu->OnPopup(menu);
+  // OnPopup may free the menu or open a window of its own.
+  if (!TPopupMenu::Exists(menu)) return;
+  TMenuItem* root = menu->Items();
+  bool any = false;
+  for (int i = 0; i < root->Count() && !any; ++i) any = root->Items(i)->Visible;
+  if (any) menu_ = std::make_unique<MenuTracker>(menu, at);
+  if (FrontEnd* f = Application->GetFrontEnd()) f->Invalidate();
+}
+
+void TCustomForm::CloseMenu() {
+  menu_.reset();
+}
+
+void TCustomForm::PopupOn(TControl* control, std::optional<std::pair<int, int>> at) {
+  TPopupMenu* menu = PopupMenuOf(control);
+  if (!menu || !menu->AutoPopup) return;
+  menu->PopupComponent = control;
+  OpenPopupMenu(menu, at);
+}
+
+void TCustomForm::MenuInput(const InputEvent& event) {
+  MenuTracker::Outcome outcome;
+  if (const auto* k = std::get_if<KeyInput>(&event)) {
+    outcome = menu_->Key(k->key, k->shift);
+  } else if (const auto* c = std::get_if<CharInput>(&event)) {
+    outcome = menu_->Char(c->ch);
+  } else if (const auto* m = std::get_if<MenuMouseInput>(&event)) {
+    outcome = menu_->Mouse(m->action, m->level, m->item);
+  } else if (const auto* m = std::get_if<MouseInput>(&event)) {
+    // The mouse in the window rather than on the menu: a press there closes it, unused.
+    outcome = menu_->Mouse(m->action, -1, -1);
+  } else if (std::holds_alternative<PasteInput>(event)) {
+    return;
+  } else {
+    // A click on a control or the close box is a click outside the menu.
+    outcome.close = true;
+  }
+  if (!outcome.close) return;
+  menu_.reset();
+  // The item's handler runs once the menu is gone, so a window it opens comes up alone.
+  if (outcome.chosen) outcome.chosen->Click();
 }
 
 std::string TCustomForm::ShownLogLine() const {
@@ -124,7 +181,12 @@ bool TCustomForm::PressAccelerator(char letter) {
 }
 
 void TCustomForm::HandleKey(TVirtualKey key, TShiftState shift) {
+  if (menu_) return MenuInput(KeyInput{key, shift});
   TWinControl* focused = active_;
+  if (key == VK_APPS || (key == VK_F10 && shift == TShiftState{ssShift})) {
+    if (focused) PopupOn(focused, std::nullopt);
+    return;
+  }
   const bool alt = shift.Contains(ssAlt), ctrl = shift.Contains(ssCtrl);
   const bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
   if (alt && !ctrl) {
@@ -165,6 +227,7 @@ void TCustomForm::HandleKey(TVirtualKey key, TShiftState shift) {
 }
 
 void TCustomForm::HandleChar(std::string_view ch) {
+  if (menu_) return MenuInput(CharInput{AnsiString(ch)});
   if (ch == "\t") return HandleKey(VK_TAB, {});
   if (ch == "\r" || ch == "\n") return HandleKey(VK_RETURN, {});
   if (ch == "\x1b") return HandleKey(VK_ESCAPE, {});
@@ -173,6 +236,7 @@ void TCustomForm::HandleChar(std::string_view ch) {
 }
 
 void TCustomForm::HandlePaste(std::string_view text) {
+  if (menu_) return;
   if (active_) active_->PasteText(text);
 }
 
@@ -182,7 +246,27 @@ void TCustomForm::HandleClick(int x, int y, bool doubleClick) {
 }
 
 void TCustomForm::HandleMouse(const MouseInput& mouse) {
+  if (menu_) return MenuInput(mouse);
   const int x = mouse.x, y = mouse.y;
+  if (mouse.button != mbLeft &&
+      (mouse.action == TMouseAction::Down || mouse.action == TMouseAction::Move ||
+       mouse.action == TMouseAction::Up)) {
+    // The right button focuses what it presses, and its release opens that control's menu
+    // at the pointer; the control itself sees neither.
+    if (mouse.button != mbRight) return;
+    if (mouse.action == TMouseAction::Down) {
+      rightPressed_ = nullptr;
+      TControl* c = ControlAt(x, y);
+      if (!c || !Usable(c)) return;
+      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->TabStop && w->CanFocus())
+        SetActiveControl(w);
+      rightPressed_ = c;
+    } else if (mouse.action == TMouseAction::Up) {
+      if (TControl* c = std::exchange(rightPressed_, nullptr); c && Usable(c))
+        PopupOn(c, std::pair{x, y});
+    }
+    return;
+  }
   switch (mouse.action) {
     case TMouseAction::Down: {
       capture_ = nullptr;
@@ -216,6 +300,7 @@ void TCustomForm::HandleMouse(const MouseInput& mouse) {
 
 void TCustomForm::ReleaseCapture(const TControl* control) {
   if (capture_ == control) capture_ = nullptr;
+  if (rightPressed_ == control) rightPressed_ = nullptr;
 }
 
 bool TCustomForm::ClickControl(std::string_view name) {
@@ -229,6 +314,7 @@ bool TCustomForm::ClickControl(std::string_view name) {
 }
 
 void TCustomForm::HandleCloseBox() {
+  if (menu_) return MenuInput(CloseBoxInput{});
   if (BorderIcons.Contains(biSystemMenu)) Close();
 }
 
@@ -276,12 +362,26 @@ void TCustomForm::Dispatch(const InputEvent& event) {
         } else if constexpr (std::is_same_v<E, PasteInput>) {
           HandlePaste(e.text);
         } else if constexpr (std::is_same_v<E, ClickControlInput>) {
-          if (!ClickControl(e.name))
+          if (menu_) return MenuInput(e);
+          TControl* c = FindControl(e.name);
+          if (!c)
             throw rtl::Exception("The window \"" + Caption() + "\" has no control named " + e.name);
+          if (!e.right) {
+            ClickControl(e.name);
+          } else if (Usable(c)) {
+            // As a right-click in the middle of the control.
+            if (auto* w = dynamic_cast<TWinControl*>(c); w && w->TabStop && w->CanFocus())
+              SetActiveControl(w);
+            PopupOn(c, std::pair{c->ClientOriginX() + c->Width / 2,
+                                 c->ClientOriginY() + c->Height / 2});
+          }
         } else if constexpr (std::is_same_v<E, ClickInput>) {
           HandleClick(e.x, e.y, e.doubleClick);
         } else if constexpr (std::is_same_v<E, MouseInput>) {
           HandleMouse(e);
+        } else if constexpr (std::is_same_v<E, MenuMouseInput>) {
+          // The mouse on a menu that is no longer open does nothing.
+          if (menu_) MenuInput(e);
         } else {
           HandleCloseBox();
         }
@@ -303,6 +403,8 @@ int TCustomForm::ShowModal() {
   struct EndModal {
     TCustomForm* form;
     ~EndModal() {
+      form->menu_.reset();
+      form->rightPressed_ = nullptr;
       std::erase(Screen->modal_, form);
       form->modal_ = false;
       form->Visible = false;

@@ -12,6 +12,7 @@ namespace vcl {
 
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 // Virtual keys, numbered as Windows numbers them. Letters and digits are their upper-case ASCII.
 using TVirtualKey = std::uint16_t;
@@ -30,7 +31,13 @@ inline constexpr TVirtualKey VK_RIGHT = 0x27;
 inline constexpr TVirtualKey VK_DOWN = 0x28;
 inline constexpr TVirtualKey VK_INSERT = 0x2D;
 inline constexpr TVirtualKey VK_DELETE = 0x2E;
+inline constexpr TVirtualKey VK_APPS = 0x5D;  // the Menu key
 inline constexpr TVirtualKey VK_F1 = 0x70;
+inline constexpr TVirtualKey VK_F10 = 0x79;
+
+// The accelerator letter of a caption in upper case ("&Save" gives 'S'), 0 when none ("&&" is
+// a literal ampersand).
+char CaptionAccelerator(std::string_view caption);
 
 // a * b / c rounded half away from zero, as the platform's MulDiv rounds; 0 for c == 0.
 int MulDiv(int a, int b, int c);
@@ -67,6 +74,9 @@ class TControl : public TComponent {
   TFont Font;
   bool ParentFont = true;  // a description that sets a Font property turns it off
   TNotifyEvent OnClick;
+  // The menu a right-click or the menu keys open on the control (or on its children that name
+  // none). Not owned: the menu is a component of the form (see vcl/Menus.h).
+  TPopupMenu* PopupMenu = nullptr;
 
   // The caption (button, label, form); empty for controls without one.
   virtual const AnsiString& Caption() const { return caption_; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -52,8 +53,10 @@ struct CharInput {
 struct PasteInput {
   AnsiString text;  // code-page bytes
 };
+// A click on a named control; a right-click opens the control's popup menu.
 struct ClickControlInput {
   std::string name;
+  bool right = false;
 };
 struct ClickInput {
   int x, y;  // client pixels of the front window
@@ -63,14 +66,26 @@ struct CloseBoxInput {};
 // The mouse in the front window's client pixels: a press, a move of the held button, its
 // release, or the wheel turned one notch (the pointer's position says over which control).
 enum class TMouseAction { Down, Move, Up, WheelUp, WheelDown };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
 struct MouseInput {
   TMouseAction action;
   int x, y;
   TShiftState shift;
   bool doubleClick = false;
+  TMouseButton button = mbLeft;
+};
+// The mouse over an open popup menu, as the front end drew it: the level of the submenu
+// (0: the menu itself) and the index of the item under the pointer among that level's items;
+// level -1 is outside every box of the menu, item -1 a box's frame.
+struct MenuMouseInput {
+  TMouseAction action;
+  int level = -1, item = -1;
 };
 using InputEvent = std::variant<KeyInput, CharInput, PasteInput, ClickControlInput, ClickInput,
-                                CloseBoxInput, MouseInput>;
+                                CloseBoxInput, MouseInput, MenuMouseInput>;
+
+class TPopupMenu;
+class MenuTracker;
 
 class TCustomForm : public TWinControl {
  public:
@@ -126,6 +141,18 @@ class TCustomForm : public TWinControl {
   // The line the messages log gets when the modal loop starts ("Form shown: <caption>").
   virtual std::string ShownLogLine() const;
 
+  // Popup menus. OpenPopupMenu runs the menu's OnPopup and opens it over the form at a point
+  // (client pixels) or, with none, at the focused control's caret; a menu without a visible
+  // item stays closed. While a menu is open it takes all input; choosing an item closes the
+  // menu, then runs the item's OnClick. Shift+F10 and the Menu key open the focused control's
+  // menu, a right-click the menu of the control clicked.
+  void OpenPopupMenu(TPopupMenu* menu, std::optional<std::pair<int, int>> at);
+  void CloseMenu();
+  // The open menu, for the painter; nullptr when none is open.
+  const MenuTracker* OpenMenu() const { return menu_.get(); }
+  // The menu a control opens: its own, or else the nearest parent's; nullptr when none.
+  static TPopupMenu* PopupMenuOf(const TControl* control);
+
  protected:
   // Reads the description RT_RCDATA named after the class in upper case from the module,
   // creates its controls, sets their properties, binds fields and handlers, and scales to the
@@ -138,7 +165,11 @@ class TCustomForm : public TWinControl {
   bool modal_ = false;
   bool freeOnClose_ = false;
   TWinControl* active_ = nullptr;
-  TControl* capture_ = nullptr;  // the control pressed, while the button is held
+  TControl* capture_ = nullptr;       // the control pressed, while the button is held
+  TControl* rightPressed_ = nullptr;  // the control right-pressed, until the release
+  std::unique_ptr<MenuTracker> menu_;
+  void MenuInput(const InputEvent& event);
+  void PopupOn(TControl* control, std::optional<std::pair<int, int>> at);
   // Runs OnClose for a ModalResult that became non-zero; false when it keeps the form open.
   bool CloseModal();
   void Dispatch(const InputEvent& event);
