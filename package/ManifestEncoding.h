@@ -1,6 +1,7 @@
 // The bytes a manifest is saved as: the editor's text (code-page text, in the system's code
 // page) in the encoding its XML declaration names, UTF-8 when it names none, as XML reads a
-// document without one. Uses rtl/.
+// document without one; and back, the editor's text of a manifest read from a file or a
+// resource. Uses rtl/.
 #pragma once
 
 #include <string>
@@ -32,3 +33,25 @@ TManifestBytes EncodeManifest(std::string_view text);
 // The encoding an XML declaration at the very start of the text names, "" when there is no
 // declaration or it names none.
 rtl::AnsiString DeclaredEncoding(std::string_view text);
+
+// A manifest's bytes as the editor's text: from the encoding a byte-order mark or else its XML
+// declaration names (UTF-8 when neither does) into the system code page. Nothing is replaced.
+struct TManifestText {
+  enum TOutcome {
+    Decoded,
+    // The declaration names an encoding the editor does not know, and the bytes are not ASCII.
+    UnknownEncoding,
+    // The bytes hold a sequence that is no character of the encoding.
+    NotInEncoding,
+    // A character the system code page lacks.
+    CharacterMissing,
+  };
+  TOutcome outcome = Decoded;
+  rtl::AnsiString text;  // Decoded: what the editor holds
+  rtl::AnsiString name;  // the encoding as the mark or the declaration names it
+  // CharacterMissing: why, in a sentence naming the character and the code page.
+  std::string why;
+  int line = 0;  // NotInEncoding, CharacterMissing: from 1
+};
+
+TManifestText DecodeManifest(std::string_view bytes);

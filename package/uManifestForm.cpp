@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ManifestEncoding.h"
+#include "ManifestInForce.h"
 #include "PackageModule.h"
 #include "rtl/CodePage.h"
 #include "rtl/Resources.h"
@@ -132,6 +133,8 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
   // The warning promised that the new manifest replaces the embedded one; when that could not
   // be done the user has to know, or the old manifest silently stays in force.
   if (rename.StillApplies()) ShowMessageBox(StillEmbeddedMessage(rename), vcl::mtError);
+  // Then what else still overrides the new file: another linked resource, the built program.
+  ReportWhatStillApplies();
   Close();
 }
 

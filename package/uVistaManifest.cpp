@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "ManifestInForce.h"
 #include "PackageModule.h"
 #include "rtl/Resources.h"
 #include "rtl/SysUtils.h"
@@ -64,6 +65,7 @@ void TVistaManifest::Execute() {
       rtl::ExtractFileName(TargetName(project)) + AnsiString(kManifestSuffix);
   frmManifestForm->lbWarningMessage->SetCaption(
       rtl::Format(LoadMessage(MSGWARNING), {manifestName}));
+  ReportManifestInForce();
   frmManifestForm->ShowModal();
 }
 

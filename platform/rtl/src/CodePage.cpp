@@ -380,4 +380,18 @@ std::optional<std::string> AnsiToCodePage(std::string_view ansi, int codePage,
   }
 }
 
+std::optional<std::string> CodePageToUtf8(std::string_view bytes, int codePage, std::size_t* bad) {
+  if (codePage != kUtf16CodePage && IsAscii(bytes)) return std::string(bytes);
+  Iconv cd(kUtf8, IconvName(codePage));
+  if (!cd.ok())
+    throw EConvertError("No conversion from code page " + std::to_string(codePage) +
+                        " to UTF-8 on this system");
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2 + 8);
+  const std::size_t stop = ConvertUntilFault(cd, bytes, 0, out);
+  if (stop == std::string_view::npos) return out;
+  if (bad) *bad = stop;
+  return std::nullopt;
+}
+
 }  // namespace rtl

@@ -498,6 +498,10 @@ void TMemo::ReplaceSelection(std::string_view text, bool typing,
   Changed();
 }
 
+void TMemo::SetSelText(std::string_view text) {
+  ReplaceSelection(text);
+}
+
 void TMemo::Undo() {
   if (!undo_ || !CanEdit()) return;
   const Edit edit = *undo_;

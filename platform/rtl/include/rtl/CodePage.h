@@ -51,6 +51,12 @@ std::optional<int> CodePageOfCharset(std::string_view name);
 std::optional<std::string> AnsiToCodePage(std::string_view ansi, int codePage,
                                           std::size_t* missing = nullptr);
 
+// Bytes of a code page of that list (UTF-16 little-endian, without a byte-order mark, for 1200)
+// as UTF-8. Nothing is replaced: at a byte sequence that is no character of that code page the
+// result is std::nullopt and *bad, when given, is its offset in `bytes`.
+std::optional<std::string> CodePageToUtf8(std::string_view bytes, int codePage,
+                                          std::size_t* bad = nullptr);
+
 // Names (of files and folders, whole paths) are never converted by putting "?" for what the
 // code page lacks: that would name another file. What stops one: the first character the code
 // page lacks, or the first byte that is not UTF-8.

@@ -93,6 +93,9 @@ class TMemo : public TWinControl {
   void SetSelStart(std::size_t pos);
   void SetSelLength(std::size_t length);
   AnsiString SelText() const;
+  // Replaces the selection as one edit that Undo takes back (nothing in a read-only memo); the
+  // caret goes after the new text. With SelectAll first, it replaces the whole text so.
+  void SetSelText(std::string_view text);
   void SelectAll();
   std::size_t CaretPos() const { return caret_; }
   // Line and byte column of the caret.
