@@ -7,6 +7,7 @@
 
 #include "ManifestEncoding.h"
 #include "ManifestInForce.h"
+#include "ManifestMenu.h"
 #include "PackageModule.h"
 #include "rtl/CodePage.h"
 #include "rtl/Resources.h"
@@ -90,6 +91,7 @@ TfrmManifestForm::TfrmManifestForm(vcl::TComponent* owner) : vcl::TForm(owner) {
        })},
   };
   InitFromResource(HInstance, ClassName(), bindings);
+  pmManifest = BuildManifestMenu(*this, *txtManifest, txtManifest->Text());
 }
 
 TfrmManifestForm::~TfrmManifestForm() {

@@ -9,6 +9,7 @@
 #include "rtl/System.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
 using rtl::AnsiString;
@@ -44,6 +45,8 @@ class TfrmManifestForm : public vcl::TForm {
   vcl::TButton* btnSave = nullptr;
   vcl::TLabel* lbWarningMessage = nullptr;
   vcl::TLabel* lbLink = nullptr;
+  // The editor's menu (ManifestMenu.h), built once the form is read.
+  vcl::TPopupMenu* pmManifest = nullptr;
 
   void btnSaveClick(vcl::TObject* sender);
   void btnCancelClick(vcl::TObject* sender);
