@@ -23,6 +23,7 @@ constexpr NamedKey kKeys[] = {
     {"DELETE", VK_DELETE}, {"INS", VK_INSERT},   {"INSERT", VK_INSERT},  {"UP", VK_UP},
     {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT},    {"RIGHT", VK_RIGHT},    {"HOME", VK_HOME},
     {"END", VK_END},       {"PGUP", VK_PRIOR},   {"PGDN", VK_NEXT},      {"F1", VK_F1},
+    {"F10", VK_F10},       {"APPS", VK_APPS},
 };
 
 // Bytes of the UTF-8 character at s[i] (1 for a byte that starts none).
