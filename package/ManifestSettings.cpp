@@ -101,15 +101,14 @@ std::optional<std::string> SettingValue(const Document& doc, std::string_view lo
 
 std::vector<std::size_t> ExecutionLevels(const Document& doc) {
   std::vector<std::size_t> out;
-  // Windows takes the element anywhere inside <trustInfo>.
-  auto walk = [&](auto&& self, std::size_t e) -> void {
-    for (std::size_t c : doc.elements[e].children) {
-      if (doc.elements[c].local == "requestedExecutionLevel" && IsTrustNs(doc.elements[c].ns))
-        out.push_back(c);
-      self(self, c);
-    }
-  };
-  for (std::size_t t : Kids(doc, Root(doc), "trustInfo", IsTrustNs)) walk(walk, t);
+  // Windows takes the element anywhere inside <trustInfo>. Elements are in document order and
+  // a subtree is a run of them, so no recursion is needed however deep the text nests.
+  for (std::size_t t : Kids(doc, Root(doc), "trustInfo", IsTrustNs)) {
+    const std::size_t end = doc.elements[t].end;
+    for (std::size_t e = t + 1; e < doc.elements.size() && doc.elements[e].begin < end; ++e)
+      if (doc.elements[e].local == "requestedExecutionLevel" && IsTrustNs(doc.elements[e].ns))
+        out.push_back(e);
+  }
   return out;
 }
 
@@ -126,7 +125,7 @@ std::vector<std::size_t> SupportedOsElements(const Document& doc, std::size_t ve
   return out;
 }
 
-// The <dependentAssembly> elements that name the common controls.
+// The <assemblyIdentity> elements of the dependencies that name the common controls.
 std::vector<std::size_t> CommonControls(const Document& doc) {
   std::vector<std::size_t> out;
   for (std::size_t d : Kids(doc, Root(doc), "dependency", IsAsm))
@@ -134,11 +133,17 @@ std::vector<std::size_t> CommonControls(const Document& doc) {
       for (std::size_t id : Kids(doc, da, "assemblyIdentity", IsAsm)) {
         const manifestxml::Attribute* name = doc.elements[id].Find("name");
         if (name && Lower(Trimmed(name->value)) == kCommonControls) {
-          out.push_back(da);
+          out.push_back(id);
           break;
         }
       }
   return out;
+}
+
+// Version 6.0.0.0 is the only one there is, and the one that themes the program's controls.
+bool IsVersion6(const Element& identity) {
+  const manifestxml::Attribute* version = identity.Find("version");
+  return version && Trimmed(version->value) == "6.0.0.0";
 }
 
 DpiAwareness ReadDpi(const Document& doc) {
@@ -183,7 +188,7 @@ Settings Read(const Document& doc) {
   s.longPaths = Lower(SettingValue(doc, "longPathAware", kSettings2016).value_or("")) == "true";
   // Windows compares this value case by case.
   s.utf8CodePage = SettingValue(doc, "activeCodePage", kSettings2019).value_or("") == "UTF-8";
-  s.commonControls6 = !CommonControls(doc).empty();
+  for (std::size_t id : CommonControls(doc)) s.commonControls6 |= IsVersion6(doc.elements[id]);
   return s;
 }
 
@@ -577,7 +582,12 @@ void SetSupportedOs(Editor& ed, std::size_t version, bool on) {
 void SetCommonControls(Editor& ed, bool on) {
   if (!on) {
     for (auto all = CommonControls(ed.Doc()); !all.empty(); all = CommonControls(ed.Doc()))
-      ed.Remove(all.front(), 1);
+      ed.Remove(ed.At(all.front()).parent, 1);
+    return;
+  }
+  // A dependency on another version is put right where it stands.
+  if (const std::vector<std::size_t> all = CommonControls(ed.Doc()); !all.empty()) {
+    ed.SetAttribute(all.front(), "version", "6.0.0.0");
     return;
   }
   const Node identity{kAsmV1,

@@ -123,6 +123,14 @@ struct Builder {
   }
 };
 
+// The parser's message without the words the sentence around it already says.
+std::string Detail(std::string_view message) {
+  constexpr std::string_view kPrefix = "not well-formed (";
+  if (message.starts_with(kPrefix) && message.ends_with(")"))
+    message = message.substr(kPrefix.size(), message.size() - kPrefix.size() - 1);
+  return std::string(message);
+}
+
 }  // namespace
 
 const Attribute* Element::Find(std::string_view attribute) const {
@@ -159,8 +167,8 @@ Document Parse(std::string_view text) {
         b.doctype ? b.doctypeAt : static_cast<std::size_t>(XML_GetCurrentByteIndex(b.parser));
     b.doc.error = b.doctype ? "the manifest has a document type declaration, which a manifest "
                               "does not take"
-                            : std::string("the text is not well-formed XML (") +
-                                  XML_ErrorString(XML_GetErrorCode(b.parser)) + ")";
+                            : "the text is not well-formed XML (" +
+                                  Detail(XML_ErrorString(XML_GetErrorCode(b.parser))) + ")";
     b.doc.elements.clear();
   }
   return std::move(b.doc);

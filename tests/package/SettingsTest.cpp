@@ -10,6 +10,7 @@
 #include "ManifestEncoding.h"
 #include "ManifestSettings.h"
 #include "manifestcheck/ManifestCheck.h"
+#include "support/CodePageGuard.h"
 #include "support/ManifestTemplate.h"
 
 namespace pkgtest {
@@ -427,6 +428,46 @@ TEST(Settings, NoEditOfTextThatIsNotAManifest) {
     EXPECT_EQ(e.text, c.text);
     EXPECT_EQ(e.error, r.error);
   }
+}
+
+TEST(Settings, AnotherVersionOfTheCommonControlsIsPutRightWhereItStands) {
+  std::string text = testsupport::ManifestTemplate();
+  text.replace(text.find("\"6.0.0.0\""), 9, "\"5.82.0.0\"");
+  EXPECT_FALSE(ReadSettings(text).settings.commonControls6);
+  const Edit edit = Apply(text, Choice::Toggle(Choice::CommonControls6, true));
+  EXPECT_EQ(edit.text, testsupport::ManifestTemplate());
+}
+
+TEST(Settings, AdviceColumnsCountTheCodePagesCharacters) {
+  const testsupport::CodePageGuard cp(932);
+  // Two double-byte characters (the second with an ASCII trail byte) before the setting.
+  const std::string text = Lines({
+      kAssembly,
+      "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>",
+      "    <!--\x93\xfa\x96\x5c--><longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+      "WindowsSettings\">false</longPathAware>",
+      "  </windowsSettings></application>",
+      "</assembly>",
+  });
+  const Edit edit = Apply(text, Choice::Toggle(Choice::LongPaths, true));
+  ASSERT_TRUE(edit.changed);
+  EXPECT_NE(edit.text.find("\x93\xfa\x96\x5c--><longPathAware"), std::string::npos);
+  EXPECT_NE(edit.text.find(">true</longPathAware>"), std::string::npos);
+  ASSERT_EQ(edit.advice.size(), 1u);
+  EXPECT_EQ(edit.advice[0].at.line, 3);
+  EXPECT_EQ(edit.advice[0].at.column, 14);
+}
+
+TEST(Settings, DeeplyNestedTextIsReadWithoutRecursion) {
+  const int depth = 200000;
+  std::string text =
+      std::string(kAssembly) + "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">";
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  text += "</trustInfo></assembly>";
+  const Edit edit = Apply(text, Choice::Of(ExecutionLevel::AsInvoker));
+  ASSERT_EQ(edit.error, "");
+  EXPECT_EQ(ReadSettings(edit.text).settings.level, ExecutionLevel::AsInvoker);
 }
 
 }  // namespace
