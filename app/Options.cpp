@@ -157,6 +157,8 @@ Key scripts (SendKeys notation; line breaks in the file are ignored):
   {+} {^} {%} {~} {(} {)} {{} {}}
                    those characters themselves
   {CLICK name}     clicks the named control of the front window
+  {RCLICK name}    right-clicks it, which opens its popup menu
+  {APPS} {F10}     the Menu key and F10: {APPS} or +{F10} opens the focused control's menu
   {CLOSE}          presses the front window's close box
   {PASTE text}     pastes the text
   {SNAPSHOT}       prints the screen on stdout, then a line naming the control that has

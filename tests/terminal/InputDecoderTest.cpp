@@ -61,6 +61,12 @@ std::string Describe(const TerminalEvent& e) {
       case VK_ESCAPE:
         out << "Esc";
         break;
+      case VK_F10:
+        out << "F10";
+        break;
+      case VK_APPS:
+        out << "Menu";
+        break;
       default:
         out << static_cast<char>(k->key);
     }
@@ -74,7 +80,9 @@ std::string Describe(const TerminalEvent& e) {
     const auto& m = std::get<TerminalMouse>(e);
     static const char* const names[] = {"press",   "release",   "move",
                                         "wheelup", "wheeldown", "other"};
-    out << shift(m.shift) << names[static_cast<int>(m.action)] << "@" << m.x << "," << m.y;
+    static const char* const buttons[] = {"", "middle-", "right-"};
+    out << shift(m.shift) << buttons[static_cast<int>(m.button)]
+        << names[static_cast<int>(m.action)] << "@" << m.x << "," << m.y;
   }
   return out.str();
 }
@@ -148,8 +156,13 @@ TEST(InputDecoder, TheSequencesTerminalsSend) {
       {"\x1b[M@++\x1b[M`\"\"\x1b[Ma\"\"", "move@10,10 wheelup@1,1 wheeldown@1,1"},
       {"\x1b[<0;200;100M\x1b[<32;201;100M\x1b[<0;201;100m",
        "press@199,99 move@200,99 release@200,99"},
-      {"\x1b[<4;1;1M\x1b[<16;1;1M\x1b[<2;1;1M\x1b[<2;1;1m",
-       "S-press@0,0 C-press@0,0 other@0,0 other@0,0"},
+      {"\x1b[<4;1;1M\x1b[<16;1;1M\x1b[<2;1;1M\x1b[<34;2;1M\x1b[<2;2;1m",
+       "S-press@0,0 C-press@0,0 right-press@0,0 right-move@1,0 right-release@1,0"},
+      {"\x1b[M\"!!\x1b[M#!!\x1b[<1;1;1M\x1b[<128;1;1M",
+       "right-press@0,0 release@0,0 middle-press@0,0 other@0,0"},
+      // F10 and the Menu key, with Shift as xterm, tmux and screen send it (CSI n;2~), as rxvt
+      // does (CSI n$) and as rxvt and the Linux console send Shift+F10 (F20)
+      {"\x1b[21~\x1b[21;2~\x1b[21$\x1b[34~\x1b[29~\x1b[29;2~", "F10 S-F10 S-F10 S-F10 Menu S-Menu"},
       // bracketed paste: everything between the markers is text, escapes included
       {"\x1b[200~one\r\ntwo\x1b[A\x1b[201~x", "paste[one\r\ntwo\x1b[A] 'x'"},
       {"\x1b[200~never ended", "paste[never ended]"},

@@ -59,6 +59,15 @@ class DemoTerminal : public testsupport::Tmux {
     Type(event(0) + event(3));
   }
 
+  // The same with the right button, which opens a popup menu.
+  void RightClick(int x, int y) const {
+    const auto event = [&](int button) {
+      return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(33 + x) +
+             static_cast<char>(33 + y);
+    };
+    Type(event(2) + event(3));
+  }
+
   // The screen with its attributes, as escape sequences.
   std::string Styled() const { return Screen(true); }
 
@@ -191,6 +200,61 @@ TEST(TerminalUnderTmux, MouseClicksPlaceTheCaretAndPressTheCloseBox) {
   const auto [cx, cy] = Locate(typed, "[X]");
   tmux.Click(cx + 1, cy);
   EXPECT_EQ(tmux.Result(), "result=2\n<root>\r\n\t<item a=\"1\"/>\r\n  x\tZY\r\n</root>\r\n");
+}
+
+TEST(TerminalUnderTmux, PopupMenuByRightClickShiftF10AndTheMenuKey) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  DemoTerminal tmux;
+  ASSERT_TRUE(tmux.Start(80, 24));
+  std::string screen = tmux.WaitFor("┘");
+  // A right-click opens the memo's menu with its corner on the cell clicked; Esc closes it.
+  const auto [xx, xy] = Locate(screen, "x     Y");
+  ASSERT_GE(xx, 0) << screen;
+  tmux.RightClick(xx, xy);
+  screen = tmux.WaitFor("Select All");
+  EXPECT_EQ(Locate(screen, "Undo"), std::pair(xx + 4, xy + 1)) << screen;
+  EXPECT_NE(screen.find("Insert     ► │"), std::string::npos) << screen;  // the submenu arrow
+  tmux.Keys({"Escape"});
+  tmux.WaitFor("Select All", false);
+
+  // Shift+F10 and an accelerator select everything; the Menu key's menu cuts it.
+  tmux.Keys({"S-F10"});
+  tmux.WaitFor("Select All");
+  tmux.Type("a");
+  tmux.WaitFor("Select All", false);
+  tmux.Type("\x1b[29~");
+  tmux.WaitFor("Select All");
+  tmux.Type("t");
+  tmux.WaitFor("<root>", false);
+
+  // A submenu by its accelerators.
+  tmux.Keys({"S-F10"});
+  tmux.WaitFor("Select All");
+  tmux.Type("i");
+  tmux.WaitFor("Stamp");
+  tmux.Type("m");
+  screen = tmux.WaitFor("[mark]");
+
+  // A click outside the menu closes it and does nothing more: the caret stays after "[mark]".
+  const auto [mx, my] = Locate(screen, "[mark]");
+  tmux.RightClick(mx + 10, my);
+  tmux.WaitFor("Select All");
+  tmux.Click(mx, my);
+  tmux.WaitFor("Select All", false);
+  tmux.Type("!");
+  screen = tmux.WaitFor("[mark]!");
+
+  // Items chosen with the mouse: the submenu opens on its item.
+  tmux.RightClick(mx + 10, my);
+  screen = tmux.WaitFor("Select All");
+  const auto [ix, iy] = Locate(screen, "Insert");
+  tmux.Click(ix, iy);
+  screen = tmux.WaitFor("Stamp");
+  const auto [sx, sy] = Locate(screen, "Stamp");
+  tmux.Click(sx, sy);
+  tmux.WaitFor("[stamp]");
+  tmux.Keys({"M-s"});
+  EXPECT_EQ(tmux.Result(), "result=1\n[mark]![stamp]");
 }
 
 // A viewer that does what browsers do: prints on its output and its error.

@@ -5,6 +5,7 @@
 #include "support/CodePageGuard.h"
 #include "support/Throws.h"
 #include "vcl/FormReader.h"
+#include "vcl/Menus.h"
 
 using namespace vcl;
 
@@ -102,12 +103,91 @@ TEST(FormReaderTest, DescriptionsThatDoNotFitTheFormClass) {
        "line 3: TLabel cannot contain other controls"},
       {"object frmX: TfrmX\n  object txtMemo: TButton\n  end\nend",
        "line 2: Field txtMemo has class TButton, which does not fit its declaration"},
+      // popup menus
+      {Form("  PopupMenu = pmNone\n"),
+       "line 2: unknown popup menu 'pmNone' for property 'PopupMenu' of TfrmX"},
+      {Form("  object btnX: TButton\n    PopupMenu = btnX\n  end\n"),
+       "line 3: unknown popup menu 'btnX' for property 'PopupMenu' of TButton"},
+      {Form("  object miX: TMenuItem\n  end\n"), "line 2: a menu item must be inside a menu"},
+      {Form("  object pmX: TPopupMenu\n    object btnX: TButton\n    end\n  end\n"),
+       "line 3: TPopupMenu can hold only menu items, not TButton"},
+      {Form("  object pmX: TPopupMenu\n    object miX: TMenuItem\n      Shortcut = 1\n    end\n"
+            "  end\n"),
+       "line 4: unknown property 'Shortcut' of TMenuItem"},
+      {Form("  object pmX: TPopupMenu\n    OnPopup = FormClose\n  end\n"),
+       "line 3: handler 'FormClose' does not fit property 'OnPopup' of TPopupMenu"},
+      {Form("  object pmX: TPopupMenu\n  end\n  object miX: TButton\n  end\n"
+            "  object pmY: TPopupMenu\n    object miX: TMenuItem\n    end\n  end\n"),
+       "line 7: duplicate name 'miX'"},
   };
   for (const Row& r : rows) ExpectRefused(r.text, r.message);
   Fixture f;
   EXPECT_EQ(testsupport::ThrownMessage<EFilerError>([&] { f.Load("object frmX: TfrmX\nend"); }),
             "Form description TFRMX: the form class has a field txtMemo, but the description has "
             "no control of that name");
+}
+
+TEST(FormReaderTest, PopupMenusAreComponentsOfTheFormThatControlsName) {
+  TForm form(nullptr);
+  TMemo* txtMemo = nullptr;
+  TPopupMenu* pmEdit = nullptr;
+  TMenuItem* miUndo = nullptr;
+  std::vector<std::string> calls;
+  const FormBindings bindings{
+      {FieldOf("txtMemo", txtMemo), FieldOf("pmEdit", pmEdit), FieldOf("miUndo", miUndo)},
+      {{"miClick", TNotifyEvent([&](TObject*) { calls.push_back("click"); })},
+       {"pmPopup", TNotifyEvent([&](TObject*) { calls.push_back("popup"); })}}};
+  // The menu written after the control that names it, as designers write them.
+  ApplyFormDescription(form,
+                       ParseFormDescription(R"(object frmX: TfrmX
+  object txtMemo: TMemo
+    PopupMenu = pmEdit
+  end
+  object pmEdit: TPopupMenu
+    AutoPopup = False
+    OnPopup = pmPopup
+    object miUndo: TMenuItem
+      Caption = '&Undo'
+      Enabled = False
+      OnClick = miClick
+    end
+    object N1: TMenuItem
+      Caption = '-'
+    end
+    object miMore: TMenuItem
+      Caption = '&More'
+      Checked = True
+      Visible = False
+      object miInner: TMenuItem
+        Caption = 'Inner'
+      end
+    end
+  end
+end
+)",
+                                            "TFRMX"),
+                       "TFRMX", "TfrmX", bindings);
+  ASSERT_TRUE(txtMemo && pmEdit && miUndo);
+  EXPECT_EQ(txtMemo->PopupMenu, pmEdit);
+  EXPECT_EQ(form.ControlCount(), 1);  // the menu is no control
+  EXPECT_EQ(pmEdit->Owner(), &form);
+  EXPECT_FALSE(pmEdit->AutoPopup);
+  const TMenuItem* root = pmEdit->Items();
+  ASSERT_EQ(root->Count(), 3);
+  EXPECT_EQ(root->Items(0), miUndo);
+  EXPECT_EQ(miUndo->Caption(), "&Undo");
+  EXPECT_FALSE(miUndo->Enabled);
+  EXPECT_TRUE(root->Items(1)->IsLine());
+  const TMenuItem* more = root->Items(2);
+  EXPECT_TRUE(more->Checked);
+  EXPECT_FALSE(more->Visible);
+  ASSERT_EQ(more->Count(), 1);
+  EXPECT_EQ(more->Items(0)->Name(), "miInner");
+  EXPECT_EQ(form.FindComponent("miInner"), more->Items(0));
+  miUndo->Enabled = true;
+  miUndo->Click();
+  pmEdit->OnPopup(pmEdit);
+  EXPECT_EQ(calls, (std::vector<std::string>{"click", "popup"}));
 }
 
 TEST(FormReaderTest, StringsCodesJoinsSetsAndLists) {

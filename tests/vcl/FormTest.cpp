@@ -198,6 +198,21 @@ TEST_F(FormTest, DisabledOrHiddenControlsTakeNoFocusAndNoClicks) {
   EXPECT_EQ(form.calls, std::vector<std::string>{"FormClose"});
 }
 
+TEST_F(FormTest, AControlFreedWhileTheFormLivesLeavesItsTabOrderAndTheFocus) {
+  TTestForm form;
+  form.SetActiveControl(form.txtText);
+  delete form.txtText;
+  EXPECT_EQ(form.ActiveControl(), nullptr);
+  EXPECT_EQ(form.FindControl("txtText"), nullptr);
+  // The tab order holds the buttons alone, renumbered.
+  const std::vector<TWinControl*> tabs = form.TabList();
+  EXPECT_EQ(tabs.size(), 2u);
+  for (const TWinControl* c : tabs) EXPECT_TRUE(c == form.btnSave || c == form.btnCancel);
+  EXPECT_EQ(form.btnCancel->TabOrder() + form.btnSave->TabOrder(), 1);
+  form.SelectNext(true);
+  EXPECT_NE(form.ActiveControl(), nullptr);
+}
+
 TEST_F(FormTest, ClickingTheLinkRunsItsHandlerAndLeavesTheFormOpen) {
   TTestForm form;
   const TLabel& link = *form.lbLink;

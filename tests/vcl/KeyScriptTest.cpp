@@ -24,7 +24,8 @@ std::string Describe(const ScriptStep& step) {
   }
   if (auto* c = std::get_if<CharInput>(&e)) return "char " + c->ch;
   if (auto* p = std::get_if<PasteInput>(&e)) return "paste " + p->text;
-  if (auto* c = std::get_if<ClickControlInput>(&e)) return "click " + c->name;
+  if (auto* c = std::get_if<ClickControlInput>(&e))
+    return (c->right ? "rclick " : "click ") + c->name;
   if (std::holds_alternative<CloseBoxInput>(e)) return "close";
   return "?";
 }
@@ -64,6 +65,8 @@ TEST(KeyScriptTest, ScriptsThatParse) {
       {"{x 3}", "char x, char x, char x"},
       {"{TAB 0}", ""},
       {"{CLICK btnSave}{CLICK  OK }", "click btnSave, click OK"},
+      {"{RCLICK txtText}{rclick a b}", "rclick txtText, rclick a b"},
+      {"+{F10}{APPS}{f10}", "key 121+shift, key 93, key 121"},
       {"{CLOSE}{SNAPSHOT}", "close, snapshot"},
       {"{PASTE a {{}b{}} c}", "paste a {b} c"},
       {"{PASTE}", "paste "},
@@ -117,6 +120,8 @@ TEST(KeyScriptTest, ScriptsThatDoNotParse) {
       {"+{SNAPSHOT}", 2, "a modifier cannot apply to {SNAPSHOT}"},
       {"{CLICK}", 1, "{CLICK} needs the name of a control"},
       {"{CLICK  }", 1, "{CLICK} needs the name of a control"},
+      {"{RCLICK}", 1, "{RCLICK} needs the name of a control"},
+      {"^{RCLICK a}", 2, "a modifier cannot apply to {RCLICK}"},
       {"{PASTE abc", 1, "'{' is not closed"},
       {"{CLOSE 2x}", 1, "invalid repeat count '2x'"},
   };

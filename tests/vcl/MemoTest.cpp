@@ -182,6 +182,25 @@ TEST(MemoTest, AClickPlacesTheCaret) {
   EXPECT_EQ(memo.CaretPos(), memo.Text().size());
 }
 
+TEST(MemoTest, ClearSelectionDeletesWhatIsSelectedAsOneEdit) {
+  TMemo memo(nullptr);
+  memo.SetText("one two");
+  memo.ClearSelection();  // nothing selected: nothing to delete, nothing to undo
+  EXPECT_EQ(memo.Text(), "one two");
+  EXPECT_FALSE(memo.CanUndo());
+  memo.SetSelStart(3);
+  memo.SetSelLength(4);
+  memo.ClearSelection();
+  EXPECT_EQ(memo.Text(), "one");
+  EXPECT_EQ(memo.CaretPos(), 3u);
+  memo.Undo();
+  EXPECT_EQ(memo.Text(), "one two");
+  memo.ReadOnly = true;
+  memo.SelectAll();
+  memo.ClearSelection();
+  EXPECT_EQ(memo.Text(), "one two");
+}
+
 TEST(MemoTest, LinesAreAViewOnTheExactText) {
   TMemo memo(nullptr);
   TStrings& lines = memo.Lines();

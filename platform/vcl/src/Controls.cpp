@@ -111,11 +111,6 @@ void TControl::ChangeScale(int m, int d) {
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
-TWinControl::~TWinControl() {
-  // Children go with their parent, as on the platform, whoever owns them.
-  while (!controls_.empty()) delete controls_.back();
-}
-
 void TWinControl::RenumberTabs() {
   for (std::size_t i = 0; i < tabList_.size(); ++i) tabList_[i]->tabOrder_ = static_cast<int>(i);
 }

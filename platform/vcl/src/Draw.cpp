@@ -5,6 +5,8 @@
 // and taller each as little as that direction needs, up to twice that size.
 #include "vcl/Draw.h"
 
+#include "DrawMenu.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -671,6 +673,7 @@ ScreenLayout DrawScreen(Grid& grid) {
     painter.Paint(form, Framed(form));
     if (front) drawn = ScreenLayout(std::move(layout), caret);
   }
+  if (!stack.empty()) DrawOpenMenu(grid, *stack.back(), drawn);
   return drawn;
 }
 

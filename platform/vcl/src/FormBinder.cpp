@@ -6,6 +6,7 @@
 #include "rtl/Resources.h"
 #include "rtl/Text.h"
 #include "vcl/FormReader.h"
+#include "vcl/Menus.h"
 
 namespace vcl {
 
@@ -85,6 +86,7 @@ class Binder {
     ApplyProperties(form_, root, root.className);
     for (const DfmObject& child : root.children) Create(child, form_);
     Resolve();
+    ResolveMenus();
     for (const auto& field : bindings_.fields)
       if (!bound_.count(UpperCase(field.name)))
         throw EFilerError("Form description " + std::string(resource_) +
@@ -110,9 +112,56 @@ class Binder {
     c.SetName(name);
   }
 
+  // A popup menu is a component of the form, wherever the description writes it; its items
+  // are the objects inside it.
+  void CreateMenu(const DfmObject& obj) {
+    auto* menu = new TPopupMenu(&form_);
+    if (!obj.name.empty()) Rename(*menu, obj.name, obj.line);
+    BindField(*menu, obj);
+    for (const DfmProperty& p : obj.properties) {
+      if (SameText(p.name, "OnPopup"))
+        menu->OnPopup = Handler<TNotifyEvent>(p, obj.className);
+      else if (SameText(p.name, "AutoPopup"))
+        menu->AutoPopup = Bool(p, obj.className);
+      else
+        Fail(p.line, "unknown property '" + p.name + "' of " + obj.className);
+    }
+    CreateItems(obj, *menu->Items());
+  }
+
+  void CreateItems(const DfmObject& obj, TMenuItem& parent) {
+    for (const DfmObject& child : obj.children) {
+      if (!SameText(child.className, "TMenuItem"))
+        Fail(child.line, obj.className + " can hold only menu items, not " + child.className);
+      auto* item = new TMenuItem(&form_);
+      parent.Add(item);
+      if (!child.name.empty()) Rename(*item, child.name, child.line);
+      BindField(*item, child);
+      const std::string& cls = child.className;
+      for (const DfmProperty& p : child.properties) {
+        const std::string& n = p.name;
+        if (SameText(n, "Caption"))
+          item->SetCaption(String(p, cls));
+        else if (SameText(n, "Enabled"))
+          item->Enabled = Bool(p, cls);
+        else if (SameText(n, "Checked"))
+          item->Checked = Bool(p, cls);
+        else if (SameText(n, "Visible"))
+          item->Visible = Bool(p, cls);
+        else if (SameText(n, "OnClick"))
+          item->OnClick = Handler<TNotifyEvent>(p, cls);
+        else
+          Fail(p.line, "unknown property '" + p.name + "' of " + cls);
+      }
+      CreateItems(child, *item);
+    }
+  }
+
   void Create(const DfmObject& obj, TWinControl& parent) {
     TControl* control = nullptr;
     const std::string& cls = obj.className;
+    if (SameText(cls, "TPopupMenu")) return CreateMenu(obj);
+    if (SameText(cls, "TMenuItem")) Fail(obj.line, "a menu item must be inside a menu");
     if (SameText(cls, "TLabel")) {
       auto* label = new TLabel(&form_);
       labels_.push_back(label);
@@ -274,7 +323,11 @@ class Binder {
       c.ParentFont = Bool(p, cls);
     else if (SameText(n, "OnClick"))
       c.OnClick = Handler<TNotifyEvent>(p, cls);
-    else
+    else if (SameText(n, "PopupMenu")) {
+      // Menus may come after the controls that name them: resolved once all is read.
+      if (p.value.kind != DfmValue::Kind::Identifier) BadValue(p, cls);
+      menuReferences_.push_back({p, cls, &c});
+    } else
       return FontProperty(c, p, cls);
     return true;
   }
@@ -470,6 +523,16 @@ class Binder {
     }
   }
 
+  void ResolveMenus() {
+    for (const MenuReference& r : menuReferences_) {
+      auto* menu = dynamic_cast<TPopupMenu*>(form_.FindComponent(r.property.value.text));
+      if (!menu)
+        Fail(r.property.line, "unknown popup menu '" + r.property.value.text + "' for property '" +
+                                  r.property.name + "' of " + r.cls);
+      r.control->PopupMenu = menu;
+    }
+  }
+
   static void InheritFonts(TWinControl& parent) {
     for (int i = 0; i < parent.ControlCount(); ++i) {
       TControl* c = parent.Controls(i);
@@ -483,6 +546,11 @@ class Binder {
     std::string cls;
     std::function<bool(TControl*)> apply;
   };
+  struct MenuReference {
+    DfmProperty property;
+    std::string cls;
+    TControl* control;
+  };
 
   TCustomForm& form_;
   std::string_view resource_;
@@ -491,6 +559,7 @@ class Binder {
   std::vector<TLabel*> labels_;
   std::vector<std::pair<TWinControl*, int>> tabOrders_;
   std::vector<Reference> references_;
+  std::vector<MenuReference> menuReferences_;
   std::vector<TListBox*> lists_;
   bool clientWidthSet_ = false, clientHeightSet_ = false;
 };

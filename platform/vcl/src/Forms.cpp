@@ -87,6 +87,17 @@ void TCustomForm::OpenPopupMenu(TPopupMenu* menu, std::optional<std::pair<int, i
   if (FrontEnd* f = Application->GetFrontEnd()) f->Invalidate();
 }
 
+bool TCustomForm::MenuOpen() {
+  // Items changed under the open menu: it closes, and the input goes where it would have gone
+  // without it.
+  if (menu_ && !menu_->Valid()) menu_.reset();
+  return menu_ != nullptr;
+}
+
+const MenuTracker* TCustomForm::OpenMenu() const {
+  return menu_ && menu_->Valid() ? menu_.get() : nullptr;
+}
+
 void TCustomForm::CloseMenu() {
   menu_.reset();
 }
@@ -181,10 +192,10 @@ bool TCustomForm::PressAccelerator(char letter) {
 }
 
 void TCustomForm::HandleKey(TVirtualKey key, TShiftState shift) {
-  if (menu_) return MenuInput(KeyInput{key, shift});
+  if (MenuOpen()) return MenuInput(KeyInput{key, shift});
   TWinControl* focused = active_;
   if (key == VK_APPS || (key == VK_F10 && shift == TShiftState{ssShift})) {
-    if (focused) PopupOn(focused, std::nullopt);
+    PopupOn(focused ? static_cast<TControl*>(focused) : this, std::nullopt);
     return;
   }
   const bool alt = shift.Contains(ssAlt), ctrl = shift.Contains(ssCtrl);
@@ -227,7 +238,7 @@ void TCustomForm::HandleKey(TVirtualKey key, TShiftState shift) {
 }
 
 void TCustomForm::HandleChar(std::string_view ch) {
-  if (menu_) return MenuInput(CharInput{AnsiString(ch)});
+  if (MenuOpen()) return MenuInput(CharInput{AnsiString(ch)});
   if (ch == "\t") return HandleKey(VK_TAB, {});
   if (ch == "\r" || ch == "\n") return HandleKey(VK_RETURN, {});
   if (ch == "\x1b") return HandleKey(VK_ESCAPE, {});
@@ -236,7 +247,7 @@ void TCustomForm::HandleChar(std::string_view ch) {
 }
 
 void TCustomForm::HandlePaste(std::string_view text) {
-  if (menu_) return;
+  if (MenuOpen()) return;
   if (active_) active_->PasteText(text);
 }
 
@@ -246,7 +257,7 @@ void TCustomForm::HandleClick(int x, int y, bool doubleClick) {
 }
 
 void TCustomForm::HandleMouse(const MouseInput& mouse) {
-  if (menu_) return MenuInput(mouse);
+  if (MenuOpen()) return MenuInput(mouse);
   const int x = mouse.x, y = mouse.y;
   if (mouse.button != mbLeft &&
       (mouse.action == TMouseAction::Down || mouse.action == TMouseAction::Move ||
@@ -314,7 +325,7 @@ bool TCustomForm::ClickControl(std::string_view name) {
 }
 
 void TCustomForm::HandleCloseBox() {
-  if (menu_) return MenuInput(CloseBoxInput{});
+  if (MenuOpen()) return MenuInput(CloseBoxInput{});
   if (BorderIcons.Contains(biSystemMenu)) Close();
 }
 
@@ -362,7 +373,7 @@ void TCustomForm::Dispatch(const InputEvent& event) {
         } else if constexpr (std::is_same_v<E, PasteInput>) {
           HandlePaste(e.text);
         } else if constexpr (std::is_same_v<E, ClickControlInput>) {
-          if (menu_) return MenuInput(e);
+          if (MenuOpen()) return MenuInput(e);
           TControl* c = FindControl(e.name);
           if (!c)
             throw rtl::Exception("The window \"" + Caption() + "\" has no control named " + e.name);
@@ -381,7 +392,7 @@ void TCustomForm::Dispatch(const InputEvent& event) {
           HandleMouse(e);
         } else if constexpr (std::is_same_v<E, MenuMouseInput>) {
           // The mouse on a menu that is no longer open does nothing.
-          if (menu_) MenuInput(e);
+          if (MenuOpen()) MenuInput(e);
         } else {
           HandleCloseBox();
         }

@@ -174,18 +174,18 @@ class ScriptParser {
       out.push_back(InputEvent{PasteInput{rtl::Utf8ToAnsi(ReadBraceText(open))}});
       return;
     }
-    if (upper == "CLICK") {
+    if (upper == "CLICK" || upper == "RCLICK") {
       Room(out, 1, open);
       i_ = nameEnd;
-      if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {CLICK}");
+      if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {" + upper + "}");
       if (i_ < s_.size() && s_[i_] == ' ') ++i_;
       std::string target = ReadBraceText(open);
       while (!target.empty() && target.back() == ' ') target.pop_back();
       target.erase(0, target.find_first_not_of(' ') == std::string::npos
                           ? target.size()
                           : target.find_first_not_of(' '));
-      if (target.empty()) Fail(open, "{CLICK} needs the name of a control");
-      out.push_back(InputEvent{ClickControlInput{std::move(target)}});
+      if (target.empty()) Fail(open, "{" + upper + "} needs the name of a control");
+      out.push_back(InputEvent{ClickControlInput{std::move(target), upper == "RCLICK"}});
       return;
     }
     // Everything else: a name and an optional count.

@@ -526,6 +526,11 @@ void TMemo::CutToClipboard() {
   ReplaceSelection("");
 }
 
+void TMemo::ClearSelection() {
+  if (SelLength() == 0 || !CanEdit()) return;
+  ReplaceSelection("");
+}
+
 void TMemo::PasteFromClipboard() {
   if (Clipboard()->HasText()) PasteText(Clipboard()->AsText());
 }

@@ -10,10 +10,15 @@ namespace vcl {
 
 namespace {
 // The menus alive, so a control naming a menu that went opens nothing.
-std::unordered_set<const TPopupMenu*>& LiveMenus() {
-  static std::unordered_set<const TPopupMenu*> menus;
-  return menus;
+std::unordered_set<TPopupMenu*>& LiveMenus() {
+  // Never freed, so a menu freed late in the program's exit still finds it.
+  static auto* menus = new std::unordered_set<TPopupMenu*>;
+  return *menus;
 }
+
+// Counts the changes to any menu's tree (items added, taken out, freed), so an open menu can
+// tell that the items it holds may have gone.
+std::uint64_t treeChanges = 0;
 
 bool HasSubmenu(const TMenuItem* item) {
   for (int i = 0; i < item->Count(); ++i)
@@ -27,6 +32,7 @@ bool HasSubmenu(const TMenuItem* item) {
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 
 TMenuItem::~TMenuItem() {
+  ++treeChanges;
   Clear();
   if (parent_) std::erase(parent_->items_, this);
 }
@@ -48,12 +54,14 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
   if (index < 0 || index > Count()) throw rtl::Exception("Menu index out of bounds");
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
+  ++treeChanges;
 }
 
 void TMenuItem::Delete(int index) {
   if (index < 0 || index >= Count()) throw rtl::Exception("Menu index out of bounds");
   items_[index]->parent_ = nullptr;
   items_.erase(items_.begin() + index);
+  ++treeChanges;
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -81,7 +89,13 @@ TPopupMenu::~TPopupMenu() {
 }
 
 bool TPopupMenu::Exists(const TPopupMenu* menu) {
-  return menu && LiveMenus().contains(menu);
+  // Only looked up, never changed through.
+  return menu && LiveMenus().contains(const_cast<TPopupMenu*>(menu));
+}
+
+void TPopupMenu::ComponentGone(const TComponent* component) {
+  for (TPopupMenu* menu : LiveMenus())
+    if (menu->PopupComponent == component) menu->PopupComponent = nullptr;
 }
 
 void TPopupMenu::Popup(int x, int y) {
@@ -102,9 +116,13 @@ bool MenuTracker::Selectable(const TMenuItem* item) {
 }
 
 MenuTracker::MenuTracker(TPopupMenu* menu, std::optional<std::pair<int, int>> at)
-    : menu_(menu), at_(at), levels_{{menu->Items(), -1}} {
+    : menu_(menu), at_(at), levels_{{menu->Items(), -1}}, changes_(treeChanges) {
   // Opened from the keyboard, the first item is selected, so Enter works at once.
   if (!at_) Step(1);
+}
+
+bool MenuTracker::Valid() const {
+  return changes_ == treeChanges && TPopupMenu::Exists(menu_);
 }
 
 void MenuTracker::Step(int direction) {

@@ -159,6 +159,8 @@ struct TerminalFrontEnd::Impl {
   bool repaint = false;  // the terminal's picture may not be ours: send all of it again
   TerminalInputDecoder decoder;
   bool buttonHeld = false;
+  bool rightHeld = false;  // the right button went down in the window
+  int lastRightX = -1, lastRightY = -1;
   const TCustomForm* closeBoxPressed = nullptr;  // the window whose close box is held
   std::chrono::steady_clock::time_point lastPress;
   int lastPressX = -1, lastPressY = -1;
@@ -242,13 +244,62 @@ struct TerminalFrontEnd::Impl {
     return true;
   }
 
-  // The left button's presses, moves while held and releases, and the wheel. A press on the
-  // close box closes the window on its release over the close box of that same window.
+  // The mouse over an open popup menu: every report goes to the menu, a press outside it
+  // included (which closes it); the button's release over an item chooses it.
+  std::optional<InputEvent> MenuMouse(const TerminalMouse& event) {
+    using A = TerminalMouse::Action;
+    int level = -1, item = -1;
+    layout.MenuHit(event.x, event.y, level, item);
+    buttonHeld = false;
+    closeBoxPressed = nullptr;
+    switch (event.action) {
+      case A::Press:
+        rightHeld = false;
+        return MenuMouseInput{TMouseAction::Down, level, item};
+      case A::Move:
+        return MenuMouseInput{TMouseAction::Move, level, item};
+      case A::Release:
+        return MenuMouseInput{TMouseAction::Up, level, item};
+      case A::WheelUp:
+        return MenuMouseInput{TMouseAction::WheelUp, level, item};
+      case A::WheelDown:
+        return MenuMouseInput{TMouseAction::WheelDown, level, item};
+      case A::Other:
+        return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // The left button's presses, moves while held and releases, and the wheel; the right
+  // button's press and release, which open a popup menu. A press on the close box closes the
+  // window on its release over the close box of that same window.
   std::optional<InputEvent> Mouse(const TerminalMouse& event, const TCustomForm& front) {
     using A = TerminalMouse::Action;
+    using B = TerminalMouse::Button;
+    if (!layout.Menu().empty() &&
+        (event.button != B::Middle || event.action == A::WheelUp || event.action == A::WheelDown))
+      return MenuMouse(event);
     int x = 0, y = 0;
     bool closeBox = false;
     const bool inWindow = layout.CellToClient(event.x, event.y, x, y, &closeBox);
+    if (event.button == B::Middle && event.action != A::WheelUp && event.action != A::WheelDown)
+      return std::nullopt;
+    // The X10 form's release names no button: it is the right one's when that is held.
+    const bool right = event.button == B::Right || (event.action == A::Release && rightHeld);
+    if (right) {
+      if (event.action == A::Press) {
+        buttonHeld = false;
+        closeBoxPressed = nullptr;
+        rightHeld = inWindow && !closeBox;
+        if (!rightHeld) return std::nullopt;
+        lastRightX = event.x, lastRightY = event.y;
+        return MouseInput{TMouseAction::Down, x, y, event.shift, false, mbRight};
+      }
+      if (event.action != A::Release || !std::exchange(rightHeld, false)) return std::nullopt;
+      // Released outside the window: the menu opens where it left it.
+      layout.DragToClient(lastRightX, lastRightY, event.x, event.y, x, y);
+      return MouseInput{TMouseAction::Up, x, y, event.shift, false, mbRight};
+    }
     switch (event.action) {
       case A::WheelUp:
       case A::WheelDown:
@@ -263,6 +314,7 @@ struct TerminalFrontEnd::Impl {
         lastPress = doubleClick ? std::chrono::steady_clock::time_point{} : now;
         lastPressX = event.x, lastPressY = event.y;
         buttonHeld = false;
+        rightHeld = false;
         closeBoxPressed = nullptr;
         if (!inWindow) return std::nullopt;
         if (closeBox) {

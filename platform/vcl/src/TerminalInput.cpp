@@ -36,17 +36,24 @@ TShiftState MouseModifiers(int button) {
 
 TerminalMouse MouseReport(int button, int x, int y, bool release) {
   using A = TerminalMouse::Action;
+  using B = TerminalMouse::Button;
   A action = A::Other;
   const int which = button & 3;
-  if (button & 64)
+  // 0 left, 1 middle, 2 right; 3 is the X10 form's release of whichever button.
+  const B pressed = which == 1 ? B::Middle : which == 2 ? B::Right : B::Left;
+  if (button & 128)
+    action = A::Other;  // the buttons beyond the wheel
+  else if (button & 64)
     action = which == 0 ? A::WheelUp : which == 1 ? A::WheelDown : A::Other;
   else if (button & 32)
-    action = which == 0 ? A::Move : A::Other;
+    action = which == 3 ? A::Other : A::Move;
   else if (release || which == 3)
-    action = which == 0 || which == 3 ? A::Release : A::Other;
-  else if (which == 0)
+    action = A::Release;
+  else
     action = A::Press;
-  return {action, std::max(x, 0), std::max(y, 0), MouseModifiers(button)};
+  const bool aButton = action == A::Press || action == A::Release || action == A::Move;
+  return {action, std::max(x, 0), std::max(y, 0), MouseModifiers(button),
+          aButton ? pressed : B::Left};
 }
 
 // A key named by its character and modifiers (the CSI u and modifyOtherKeys forms).
@@ -94,9 +101,15 @@ std::optional<TVirtualKey> CursorKey(char final) {
 }
 
 // The number keys of the "CSI n ~" form: xterm's and the Linux console's (1 Home, 4 End) and
-// rxvt's (7 Home, 8 End).
+// rxvt's (7 Home, 8 End); F10 (21) and F20 (34, Shift+F10 as rxvt and the Linux console send
+// it), and the Menu key, which xterm and rxvt send as F16 (29).
 std::optional<TVirtualKey> TildeKey(int n) {
   switch (n) {
+    case 21:
+    case 34:
+      return VK_F10;
+    case 29:
+      return VK_APPS;
     case 1:
     case 7:
       return VK_HOME;
@@ -199,8 +212,12 @@ Parsed ParseCsi(std::string_view b, std::size_t at) {
       if (p[0] == 200) return {false, length, std::nullopt, true, false};
       if (p[0] == 27 && p.size() >= 3)  // modifyOtherKeys: "CSI 27 ; m ; code ~"
         return Took(length, KeyFromCharacter(p[2], Modifiers(p[1])));
-      if (auto key = TildeKey(p[0]))
-        return Took(length, TerminalKey{*key, p.size() >= 2 ? Modifiers(p[1]) : TShiftState{}});
+      if (auto key = TildeKey(p[0])) {
+        TShiftState shift = p.size() >= 2 ? Modifiers(p[1]) : TShiftState{};
+        // F20 is Shift+F10 where Shift turns F1..F10 into F11..F20 (rxvt, the Linux console).
+        if (p[0] == 34) shift.Include(ssShift);
+        return Took(length, TerminalKey{*key, shift});
+      }
       return Took(length);
     case '^':
     case '$':

@@ -46,8 +46,24 @@ class ScreenLayout {
     std::vector<Region> regions;            // in drawing order
   };
 
+  // A box of the open popup menu as drawn (one per open level, the menu first): for each row
+  // inside its frame, the index of the item shown there (-1 for a separator's row).
+  struct MenuBox {
+    CellRect box;
+    std::vector<int> items;
+  };
+
   ScreenLayout() = default;
   ScreenLayout(Window front, CaretPosition caret);
+
+  // The front window as drawn; nullptr for an empty layout.
+  const Window* Front() const { return drawn_ ? &front_ : nullptr; }
+  // The open popup menu's boxes, empty when none is open.
+  const std::vector<MenuBox>& Menu() const { return menu_; }
+  void SetMenu(std::vector<MenuBox> boxes) { menu_ = std::move(boxes); }
+  // The menu level and item at a cell, the topmost box first: level -1 outside every box, item
+  // -1 on a frame or a separator.
+  void MenuHit(int cellX, int cellY, int& level, int& item) const;
 
   CaretPosition Caret() const { return caret_; }
   // Maps a cell back to the front window's client pixels, for mouse clicks; false when the
@@ -63,6 +79,7 @@ class ScreenLayout {
   bool drawn_ = false;
   Window front_;
   CaretPosition caret_;
+  std::vector<MenuBox> menu_;
 };
 
 // The grid cannot hold the front window even with its cells at their largest.
@@ -75,12 +92,13 @@ class ETerminalTooSmall : public rtl::Exception {
 };
 
 // Draws the desktop, then the open modal windows bottom to top (ActiveForm on top), centred,
-// with title bars, close boxes, the focus and the caret, and returns the layout of the front
-// window. Columns and rows are scaled apart, so a window uses as much of a small screen as it
-// can; a wrapped label whose text needs more rows than its cells takes them from the control
-// below it, and a button keeps its brackets. The memos drawn get their view set to what is
-// shown (and list boxes their TopIndex), so the caret stays in view and paging uses the real
-// page size. Throws ETerminalTooSmall when the grid is too small for the front window.
+// with title bars, close boxes, the focus and the caret, then the front window's open popup
+// menu over them, and returns the layout of the front window and its menu. Columns and rows are
+// scaled apart, so a window uses as much of a small screen as it can; a wrapped label whose text
+// needs more rows than its cells takes them from the control below it, and a button keeps its
+// brackets. The memos drawn get their view set to what is shown (and list boxes their TopIndex), so
+// the caret stays in view and paging uses the real page size. Throws ETerminalTooSmall when the
+// grid is too small for the front window.
 ScreenLayout DrawScreen(Grid& grid);
 // The screen shown instead while the terminal is too small: what it needs and has, and how to
 // go on, each line in the longest wording that fits the grid. Its layout is empty: nothing on

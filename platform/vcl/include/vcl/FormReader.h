@@ -42,9 +42,10 @@ struct DfmObject {
 DfmObject ParseFormDescription(std::string_view text, std::string_view resourceName);
 
 // Builds the form from a parsed description: the root's properties go to the form, each
-// nested object becomes a control owned by the form and parented to its enclosing object,
-// fields and handlers are bound by name, then fonts are inherited and the form is scaled to
-// the screen's density. Faults throw EFilerError naming the resource and the line.
+// nested object becomes a control owned by the form and parented to its enclosing object
+// (a TPopupMenu, a component of the form, holds TMenuItem objects, and a control's PopupMenu
+// names one), fields and handlers are bound by name, then fonts are inherited and the form is
+// scaled to the screen's density. Faults throw EFilerError naming the resource and the line.
 void ApplyFormDescription(TCustomForm& form, const DfmObject& root, std::string_view resourceName,
                           std::string_view className, const FormBindings& bindings);
 

@@ -148,8 +148,9 @@ class TCustomForm : public TWinControl {
   // menu, a right-click the menu of the control clicked.
   void OpenPopupMenu(TPopupMenu* menu, std::optional<std::pair<int, int>> at);
   void CloseMenu();
-  // The open menu, for the painter; nullptr when none is open.
-  const MenuTracker* OpenMenu() const { return menu_.get(); }
+  // The open menu, for the painter; nullptr when none is open (or its items changed under it,
+  // which closes it at the next input).
+  const MenuTracker* OpenMenu() const;
   // The menu a control opens: its own, or else the nearest parent's; nullptr when none.
   static TPopupMenu* PopupMenuOf(const TControl* control);
 
@@ -168,6 +169,7 @@ class TCustomForm : public TWinControl {
   TControl* capture_ = nullptr;       // the control pressed, while the button is held
   TControl* rightPressed_ = nullptr;  // the control right-pressed, until the release
   std::unique_ptr<MenuTracker> menu_;
+  bool MenuOpen();
   void MenuInput(const InputEvent& event);
   void PopupOn(TControl* control, std::optional<std::pair<int, int>> at);
   // Runs OnClose for a ModalResult that became non-zero; false when it keeps the form open.

@@ -1,4 +1,5 @@
-// Key scripts (the SendKeys convention, plus {CLICK name}, {CLOSE}, {SNAPSHOT}): the parser and
+// Key scripts (the SendKeys convention, plus {CLICK name}, {RCLICK name} for a right-click that
+// opens the control's popup menu, {APPS} for the Menu key, {CLOSE}, {SNAPSHOT}): the parser and
 // the front end that drives modal windows from a parsed script. Uses rtl/.
 #pragma once
 

@@ -4,6 +4,7 @@
 // and vcl's components, controls and forms.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,8 @@ class TPopupMenu : public TComponent {
 
   // Whether a menu is still alive: a control does not own the menu it names.
   static bool Exists(const TPopupMenu* menu);
+  // A component is going: the menus last opened on it forget it.
+  static void ComponentGone(const TComponent* component);
 
  private:
   TMenuItem* items_;
@@ -113,6 +116,10 @@ class MenuTracker {
   // selection; a press outside closes the menu.
   Outcome Mouse(TMouseAction action, int level, int item);
 
+  // False once the menu was freed or any menu's items were added, taken out or freed: the
+  // levels may hold items that went, so the menu must close without touching them.
+  bool Valid() const;
+
   // Whether an item is one the user can select: visible, not a separator, enabled.
   static bool Selectable(const TMenuItem* item);
 
@@ -123,6 +130,7 @@ class MenuTracker {
   TPopupMenu* menu_;
   std::optional<std::pair<int, int>> at_;
   std::vector<Level> levels_;
+  std::uint64_t changes_;
 };
 
 }  // namespace vcl

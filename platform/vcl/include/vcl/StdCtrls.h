@@ -142,6 +142,8 @@ class TMemo : public TWinControl {
   void CopyToClipboard() const;
   void CutToClipboard();
   void PasteFromClipboard();
+  // Deletes the selection (one edit, as the Delete key makes), when there is one to delete.
+  void ClearSelection();
   bool CanUndo() const { return undo_.has_value(); }
   // Undoes the last edit; a second Undo redoes it.
   void Undo();

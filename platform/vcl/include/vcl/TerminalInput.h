@@ -1,7 +1,8 @@
 // Decodes the bytes a terminal sends for keys, the mouse and bracketed paste, as terminals
 // really send them rather than as the terminal's description says: the xterm forms with
 // modifiers, their SS3 forms, the rxvt and Linux console forms, Alt as an Esc prefix, the
-// mouse's X10 and SGR reports. Fed bytes, it needs no terminal. Uses vcl/Controls.h and rtl/.
+// mouse's X10 and SGR reports (three buttons and the wheel), Shift+F10 and the Menu key. Fed bytes,
+// it needs no terminal. Uses vcl/Controls.h and rtl/.
 #pragma once
 
 #include <optional>
@@ -29,15 +30,18 @@ struct TerminalPaste {
   std::string text;
   bool operator==(const TerminalPaste&) const = default;
 };
-// A mouse report on a cell (0-based): the left button's press, its release, a move while a
-// button is held, or the wheel. Other buttons come as Other and are for nobody.
+// A mouse report on a cell (0-based): a button's press, its release, a move while it is held,
+// or the wheel. The X10 form's release does not say which button went up: it comes as the left
+// one's. Further buttons come as Other and are for nobody.
 struct TerminalMouse {
   enum class Action { Press, Release, Move, WheelUp, WheelDown, Other };
+  enum class Button { Left, Middle, Right };
   Action action;
   int x, y;
   TShiftState shift;
+  Button button = Button::Left;
   bool operator==(const TerminalMouse& o) const {
-    return action == o.action && x == o.x && y == o.y && shift == o.shift;
+    return action == o.action && x == o.x && y == o.y && shift == o.shift && button == o.button;
   }
 };
 using TerminalEvent = std::variant<TerminalKey, TerminalChar, TerminalPaste, TerminalMouse>;
