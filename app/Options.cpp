@@ -149,8 +149,7 @@ Windows paths such as C:\Work\Demo\Demo.dproj.
 Key scripts (SendKeys notation; line breaks in the file are ignored):
   abc              types the characters as they stand
   {ENTER} or ~     Enter; also {TAB} {ESC} {BS} {DEL} {UP} {DOWN} {LEFT} {RIGHT} {HOME}
-                   {END} {PGUP} {PGDN} {F1} {F10} {APPS} (the Menu key; +{F10} opens
-                   the focused control's menu too)
+                   {END} {PGUP} {PGDN}
   {TAB 2}          a key repeated
   + ^ %            Shift, Ctrl, Alt for the next key: %s is Alt+S, ^{END} is Ctrl+End,
                    +{TAB} is Shift+Tab, ^(ab) holds Ctrl for both

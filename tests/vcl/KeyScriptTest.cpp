@@ -50,7 +50,6 @@ TEST(KeyScriptTest, ScriptsThatParse) {
       {"{ESC}{BS}{DEL}", "key 27, key 8, key 46"},
       {"{UP}{DOWN}{LEFT}{RIGHT}{HOME}{END}{PGUP}{PGDN}",
        "key 38, key 40, key 37, key 39, key 36, key 35, key 33, key 34"},
-      {"+{F10}{APPS}", "key 121+shift, key 93"},
       {"%s", "key S+alt"},
       {"%S", "key S+alt"},
       {"^{END}", "key 35+ctrl"},
