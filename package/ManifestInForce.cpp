@@ -112,14 +112,8 @@ TManifestInForce FindManifestInForce(bool withData) {
 }
 
 bool LoadManifestInForce(vcl::TMemo& editor) {
-  TManifestInForce found;
-  try {
-    found = FindManifestInForce(true);
-  } catch (const std::exception& e) {
-    ShowMessageBox(rtl::Format(LoadMessage(IDS_MSGINFORCEUNREADABLE), {"", e.what()}),
-                   vcl::mtError);
-    return false;
-  }
+  // A failing call into the IDE goes to the modal loop, which reports it as the IDE does.
+  const TManifestInForce found = FindManifestInForce(true);
   if (found.source == TManifestInForce::None) return false;
   if (!found.error.empty()) {
     ShowMessageBox(

@@ -26,7 +26,7 @@ void AddEditItems(vcl::TPopupMenu& menu, vcl::TMemo& editor) {
   AddItem(menu, "miCut", "Cu&t", [&editor] { editor.CutToClipboard(); });
   AddItem(menu, "miCopy", "&Copy", [&editor] { editor.CopyToClipboard(); });
   AddItem(menu, "miPaste", "&Paste", [&editor] { editor.PasteFromClipboard(); });
-  AddItem(menu, "miDelete", "&Delete", [&editor] { editor.SetSelText(""); });
+  AddItem(menu, "miDelete", "&Delete", [&editor] { editor.ClearSelection(); });
   AddItem(menu, "miLine2", "-", nullptr);
   AddItem(menu, "miSelectAll", "Select &All", [&editor] { editor.SelectAll(); });
 }

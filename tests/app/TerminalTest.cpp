@@ -291,5 +291,55 @@ TEST(Terminal, AClickOnTheDialogsCloseBoxNeverReachesTheWindowBeneath) {
   EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
 }
 
+// The editor's menu at 80x24: Shift+F10 and a right-click open it, a letter chooses, Esc and a
+// click outside close it; opening the manifest in force shows the demo's embedded manifest.
+TEST(Terminal, TheEditorsMenuOpensTheManifestInForce) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  IdeTerminal tmux(DemoCommand(tmp.path(), log, status), 80, 24);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  std::string screen;
+
+  tmux.Keys({"S-F10"});
+  ASSERT_TRUE(tmux.WaitFor("Open the manifest in force")) << tmux.Screen();
+  tmux.Type("o");
+  ASSERT_TRUE(tmux.WaitFor("<description>Demo application</description>")) << tmux.Screen();
+  EXPECT_TRUE(tmux.Tmux::WaitFor("Open the manifest in force", screen, false)) << screen;
+
+  // A right-click on the editor, then Esc.
+  const auto [ex, ey] = tmux.Locate("<description>");
+  ASSERT_GE(ex, 0);
+  const std::string at = std::to_string(ex + 3) + ";" + std::to_string(ey + 1);
+  tmux.Type("\x1b[<2;" + at + "M");
+  tmux.Type("\x1b[<2;" + at + "m");
+  ASSERT_TRUE(tmux.WaitFor("New from the template")) << tmux.Screen();
+  tmux.Keys({"Escape"});
+  EXPECT_TRUE(tmux.Tmux::WaitFor("New from the template", screen, false)) << screen;
+
+  // Open again and click outside it: closed, and the editor keeps its text.
+  tmux.Keys({"S-F10"});
+  ASSERT_TRUE(tmux.WaitFor("New from the template")) << tmux.Screen();
+  const auto [sx, sy] = tmux.Locate("[ Save ]");
+  ASSERT_GE(sx, 0);
+  tmux.Click(sx - 20, sy);
+  EXPECT_TRUE(tmux.Tmux::WaitFor("New from the template", screen, false)) << screen;
+  EXPECT_NE(tmux.Screen().find("Demo application"), std::string::npos) << tmux.Screen();
+
+  // The template again, by its letter.
+  tmux.Keys({"S-F10"});
+  ASSERT_TRUE(tmux.WaitFor("New from the template")) << tmux.Screen();
+  tmux.Type("n");
+  ASSERT_TRUE(tmux.Tmux::WaitFor("Demo application", screen, false)) << screen;
+  tmux.Keys({"M-c"});
+  ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
+  tmux.Keys({"q"});
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+}
+
 }  // namespace
 }  // namespace apptest

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ide/TestControls.h"
 #include "res/ResFile.h"
 #include "rtl/CodePage.h"
 #include "support/CodePageGuard.h"
@@ -154,6 +155,15 @@ TEST_F(InForce, TheItemIsDisabledWithNoManifestAnywhere) {
   EXPECT_EQ(text, ManifestTemplate());
   for (const std::string& line : s_.RunLog())
     EXPECT_EQ(line.find("The manifest in force"), std::string::npos) << line;
+}
+
+TEST_F(InForce, AFailingCallWhenTheDialogOpensIsToldAndTheDialogOpensAllTheSame) {
+  s_.OpenDemo("WithManifest");
+  ide::FailCall(s_.Ide(), {"FindEntry", 1, "Access violation"});
+  s_.Run("%c");
+  EXPECT_EQ(s_.Fronts(), std::vector<std::string>{"dialog"});
+  EXPECT_TRUE(s_.RunLogHas(
+      "The project could not be read to see whether it holds a manifest: Access violation."));
 }
 
 struct RefusedCase {
