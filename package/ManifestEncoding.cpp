@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "manifestcheck/XmlDeclaration.h"
 #include "rtl/CodePage.h"
 
 namespace {
@@ -11,10 +12,6 @@ constexpr int kUtf8 = 65001;
 constexpr int kUtf16 = 1200;
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 
-bool IsXmlSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -22,40 +19,10 @@ bool IsAscii(std::string_view text) {
 
 }  // namespace
 
-rtl::AnsiString DeclaredEncoding(std::string_view text) {
-  constexpr std::string_view kOpen = "<?xml";
-  if (!text.starts_with(kOpen) || text.size() == kOpen.size() || !IsXmlSpace(text[kOpen.size()]))
-    return {};
-  const std::size_t close = text.find("?>");
-  std::string_view decl =
-      text.substr(kOpen.size(),
-                  close == std::string_view::npos ? std::string_view::npos : close - kOpen.size());
-  // Pseudo-attributes: name, optional blanks, "=", optional blanks, a quoted value.
-  std::size_t i = 0;
-  const auto skipSpace = [&] {
-    while (i < decl.size() && IsXmlSpace(decl[i])) ++i;
-  };
-  while (true) {
-    skipSpace();
-    const std::size_t nameStart = i;
-    while (i < decl.size() && !IsXmlSpace(decl[i]) && decl[i] != '=') ++i;
-    const std::string_view name = decl.substr(nameStart, i - nameStart);
-    skipSpace();
-    if (name.empty() || i >= decl.size() || decl[i] != '=') return {};
-    ++i;
-    skipSpace();
-    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
-    const char quote = decl[i++];
-    const std::size_t end = decl.find(quote, i);
-    if (end == std::string_view::npos) return {};
-    if (name == "encoding") return rtl::AnsiString(decl.substr(i, end - i));
-    i = end + 1;
-  }
-}
-
 TManifestBytes EncodeManifest(std::string_view text) {
   TManifestBytes result;
-  result.name = DeclaredEncoding(text);
+  // The reader the check uses too, so the two never disagree on what the declaration names.
+  result.name = manifestcheck::ReadXmlDeclaration(text).encoding;
   const std::optional<int> codePage =
       result.name.empty() ? std::optional<int>(kUtf8) : rtl::CodePageOfCharset(result.name);
   if (!codePage) {
@@ -100,7 +67,7 @@ TManifestText DecodeManifest(std::string_view bytes) {
     result.name = "UTF-16";
   } else {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    result.name = DeclaredEncoding(bytes);
+    result.name = manifestcheck::ReadXmlDeclaration(bytes).encoding;
     if (!result.name.empty()) {
       const std::optional<int> declared = rtl::CodePageOfCharset(result.name);
       if (!declared) {

@@ -1,7 +1,7 @@
 // The bytes a manifest is saved as: the editor's text (code-page text, in the system's code
 // page) in the encoding its XML declaration names, UTF-8 when it names none, as XML reads a
 // document without one; and back, the editor's text of a manifest read from a file or a
-// resource. Uses rtl/.
+// resource. Uses rtl/ and the manifest checker's reader of the declaration.
 #pragma once
 
 #include <string>
@@ -29,10 +29,6 @@ struct TManifestBytes {
 // Plain ASCII text keeps its bytes in every encoding but UTF-16 (written little-endian, after a
 // byte-order mark), so the default template is saved as it stands.
 TManifestBytes EncodeManifest(std::string_view text);
-
-// The encoding an XML declaration at the very start of the text names, "" when there is no
-// declaration or it names none.
-rtl::AnsiString DeclaredEncoding(std::string_view text);
 
 // A manifest's bytes as the editor's text: from the encoding a byte-order mark or else its XML
 // declaration names (UTF-8 when neither does) into the system code page. Nothing is replaced.

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ManifestQuestion.h"
 #include "ManifestSettings.h"
 #include "ToolsAPI.h"
 #include "rtl/CodePage.h"
-#include "uManifestCheck.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "ManifestEncoding.h"
 #include "ManifestInForce.h"
 #include "ManifestMenu.h"
+#include "ManifestQuestion.h"
 #include "PackageModule.h"
 #include "rtl/CodePage.h"
 #include "rtl/Resources.h"
 #include "rtl/SysUtils.h"
-#include "uManifestCheck.h"
 #include "uProjectResource.h"
 #include "win/Windows.h"
 
@@ -117,9 +117,10 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
     ShowMessageBox(LoadMessage(MSGMANIFESTEMPTY), vcl::mtInformation);
     return;
   }
-  // A manifest Windows would refuse stops the program from starting: asked before anything
-  // is saved or written.
-  if (!ConfirmManifest(*this, *txtManifest)) return;
+  // The bytes Save writes, made once: the check reads these very bytes. A manifest Windows
+  // would refuse stops the program from starting: asked before anything is saved or written.
+  const TManifestBytes encoded = EncodeManifest(txtManifest->Text());
+  if (!ConfirmManifest(*this, *txtManifest, encoded)) return;
   const IPtr<IOTAProject> project = GetCurrentProject();
   if (!project) {
     ShowMessageBox(LoadMessage(MSGNOACTIVEPROJECT), vcl::mtInformation);
@@ -128,7 +129,7 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
   if (!project->Save(false, true)) return;
   // Read after the save: a first save may have moved the project.
   const AnsiString projectFolder = rtl::ExtractFilePath(project->GetFileName());
-  if (!SaveAndCompileManifest(projectFolder)) return;
+  if (!SaveAndCompileManifest(projectFolder, encoded)) return;
   TManifestRename rename = DeleteProjectManifest();
   // This save writes a rename that the one after it could not, when it can now.
   if (project->Save(false, true)) rename.unsaved = false;
@@ -140,7 +141,8 @@ void TfrmManifestForm::btnSaveClick(vcl::TObject*) {
   Close();
 }
 
-bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
+bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder,
+                                              const TManifestBytes& encoded) {
   const IPtr<IOTAProject> project = GetCurrentProject();
   if (!project) return false;
   const AnsiString manifestFile =
@@ -148,7 +150,6 @@ bool TfrmManifestForm::SaveAndCompileManifest(const AnsiString& projectFolder) {
   const AnsiString scriptFile = projectFolder + kManifestScript;
 
   // A text that cannot be saved as it declares itself touches nothing.
-  const TManifestBytes encoded = EncodeManifest(txtManifest->Text());
   if (encoded.outcome != TManifestBytes::Encoded) {
     ShowMessageBox(EncodingMessage(encoded), vcl::mtError);
     return false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ManifestEncoding.h"
 #include "MessageIds.h"
 #include "rtl/System.h"
 #include "vcl/Dialogs.h"
@@ -53,13 +54,14 @@ class TfrmManifestForm : public vcl::TForm {
   void FormClose(vcl::TObject* sender, vcl::TCloseAction& action);
   void lbLinkClick(vcl::TObject* sender);
 
-  // Writes the editor's text, in the encoding its XML declaration names, beside the current
+  // Writes the editor's text as `encoded` holds it (in the encoding its XML declaration names;
+  // when it could not be encoded, says why and writes nothing) beside the current
   // project's target, replacing an older manifest of that name (or a link of that name) in one
   // step, then deletes an ApplicationManifest.rc in projectFolder (which ends with its
   // separator). False when the manifest was not written or the script is still there, which
   // has been reported by then: an old manifest or a script that may not be deleted is refused
   // before anything is touched.
-  bool SaveAndCompileManifest(const AnsiString& projectFolder);
+  bool SaveAndCompileManifest(const AnsiString& projectFolder, const TManifestBytes& encoded);
 };
 
 // The one live dialog, or nullptr. Set when the wizard opens the dialog, cleared when it closes.

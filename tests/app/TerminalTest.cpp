@@ -90,9 +90,9 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
   ASSERT_TRUE(tmux.WaitFor("<!-- typed in tmux -->")) << tmux.Screen();
   tmux.Keys({"Tab", "Tab", "Enter"});
   // A comment before the XML declaration: Windows would refuse the manifest, so Save asks first
-  // (Yes has the focus).
+  // (No has the focus, so Enter would keep it unsaved; Alt+Y answers Yes).
   ASSERT_TRUE(tmux.WaitFor("Save it anyway?")) << tmux.Screen();
-  tmux.Keys({"Enter"});
+  tmux.Keys({"M-y"});
   ASSERT_TRUE(tmux.WaitFor("written C:\\Work\\Demo\\Demo.exe.manifest")) << tmux.Screen();
   tmux.Keys({"q"});
   ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();

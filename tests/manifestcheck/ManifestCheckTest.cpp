@@ -31,6 +31,26 @@ std::string Level(const std::string& attributes, const std::string& ns = "asm.v3
          "\"><security><requestedPrivileges><requestedExecutionLevel " + attributes +
          "/></requestedPrivileges></security></trustInfo>";
 }
+std::string Settings(int year, const std::string& element) {
+  return "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings "
+         "xmlns:ws=\"http://schemas.microsoft.com/SMI/" +
+         std::to_string(year) + "/WindowsSettings\">" + element +
+         "</windowsSettings></application>";
+}
+// A manifest in UTF-16 little-endian after its byte-order mark, from ASCII text.
+std::string Utf16(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+// The declaration given, then a manifest Windows takes.
+std::string Declared(const std::string& declaration) {
+  return declaration +
+         "\r\n<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>";
+}
 const std::string kControls =
     "type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" language=\"*\" "
     "processorArchitecture=\"*\" ";
@@ -64,31 +84,87 @@ const std::string kOk = Identity("type=\"win32\" name=\"App\" version=\"1.0.0.0\
 INSTANTIATE_TEST_SUITE_P(
     Rows, Table,
     ::testing::Values(
-        // Well-formedness.
+        // Well-formedness, as a conforming parser with namespaces judges it. Elements of no
+        // namespace Windows knows stand in for any markup.
         Row{"UnclosedElement", Manifest("<dependency>"), "</assembly> does not match <dependency>"},
         Row{"UnclosedRoot", Manifest(kOk).substr(0, Manifest(kOk).rfind("</assembly>")),
-            "<assembly> is never closed"},
+            "the text ends while <assembly> is still open"},
         Row{"ClosedElement", Manifest("<dependency></dependency>"), ""},
-        Row{"CrossedElements", Manifest("<a><b></a></b>"), "</a> does not match <b>"},
-        Row{"NestedElements", Manifest("<a><b></b></a>"), ""},
-        Row{"DuplicateAttribute", Manifest("<a x=\"1\" x=\"2\"/>"), "x appears twice"},
-        Row{"TwoAttributes", Manifest("<a x=\"1\" y=\"2\"/>"), ""},
+        Row{"CrossedElements", Manifest("<a xmlns=\"urn:x\"><b></a></b>"),
+            "</a> does not match <b>"},
+        Row{"NestedElements", Manifest("<a xmlns=\"urn:x\"><b></b></a>"), ""},
+        Row{"DuplicateAttribute", Manifest("<a xmlns=\"urn:x\" x=\"1\" x=\"2\"/>"),
+            "x appears twice"},
+        Row{"DuplicateAttributeThroughTwoPrefixes",
+            Manifest(
+                "<a xmlns=\"urn:x\" xmlns:p=\"urn:y\" xmlns:q=\"urn:y\" p:x=\"1\" q:x=\"2\"/>"),
+            "have the same name in the same namespace"},
+        Row{"TwoAttributes",
+            Manifest(
+                "<a xmlns=\"urn:x\" xmlns:p=\"urn:y\" xmlns:q=\"urn:z\" p:x=\"1\" q:x=\"2\"/>"),
+            ""},
         Row{"TextAfterTheRoot", Manifest(kOk) + "trailing", "text after the root element"},
         Row{"CommentAfterTheRoot", Manifest(kOk) + "<!-- trailing -->\r\n", ""},
         Row{"SecondElement", Manifest(kOk) + "<assembly/>", "a second element after the root"},
         Row{"UndeclaredPrefix", Manifest("<v3:trustInfo/>"), "prefix v3 of <v3:trustInfo>"},
         Row{"DeclaredPrefix",
             Manifest("<v3:trustInfo xmlns:v3=\"urn:schemas-microsoft-com:asm.v3\"/>"), ""},
-        Row{"UndeclaredAttributePrefix", Manifest("<a p:x=\"1\"/>"), "prefix p of the attribute"},
-        Row{"BareAmpersand", Manifest("<a x=\"this & that\"/>"), "\"&\" that starts no"},
-        Row{"EscapedAmpersand", Manifest("<a x=\"this &amp; that &#233; &#xE9;\"/>"), ""},
-        Row{"LessThanInAValue", Manifest("<a x=\"1<2\"/>"), "\"<\" in the value of x"},
-        Row{"ControlCharacter", Manifest("<a>\x01</a>"), "U+0001 is not allowed"},
+        Row{"UndeclaredAttributePrefix", Manifest("<a xmlns=\"urn:x\" p:x=\"1\"/>"),
+            "prefix p of the attribute p:x"},
+        Row{"XmlPrefixBoundElsewhere", Manifest("<a xmlns=\"urn:x\" xmlns:xml=\"urn:x\"/>"),
+            "the prefix xml stands for"},
+        Row{"XmlPrefixBoundToItsOwn",
+            Manifest("<a xmlns=\"urn:x\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" "
+                     "xml:lang=\"en\"/>"),
+            ""},
+        Row{"TwoColons", Manifest("<a:b:c xmlns:a=\"urn:x\"/>"), "more than one colon"},
+        Row{"OneColon", Manifest("<a:bc xmlns:a=\"urn:x\"/>"), ""},
+        Row{"BareAmpersand", Manifest("<a xmlns=\"urn:x\" x=\"this & that\"/>"),
+            "\"&\" that starts no"},
+        Row{"UnknownReference", Manifest("<a xmlns=\"urn:x\">&nbsp;</a>"),
+            "\"&nbsp;\" is no reference"},
+        Row{"EscapedAmpersand",
+            Manifest("<a xmlns=\"urn:x\" x=\"this &amp; that &#233; &#xE9;\"/>"), ""},
+        Row{"LessThanInAValue", Manifest("<a xmlns=\"urn:x\" x=\"1<2\"/>"),
+            "\"<\" where XML does not allow it"},
+        Row{"ControlCharacter", Manifest("<a xmlns=\"urn:x\">\x01</a>"), "U+0001 is not allowed"},
+        Row{"NotXmlAtAll", "x", "text before the root element"},
+        // Comments.
+        Row{"UnclosedComment", Manifest("<!-- never closed"), "comment that is never closed"},
+        Row{"DoubleHyphenInAComment", Manifest("<!-- one -- two -->"), "\"--\" inside a comment"},
+        Row{"HyphensApartInAComment", Manifest("<!-- one - - two -> - -->"), ""},
+        Row{"CommentEndingInThreeHyphens", Manifest("<!-- one --->"), "\"--\" inside a comment"},
+        // The XML declaration: lower-case <?xml at the very start, version 1.0, then encoding,
+        // then standalone yes or no, nothing else, closed by ?>.
         Row{"DeclarationNotFirst", "\r\n" + Manifest(kOk), "must stand at the very start"},
         Row{"NoDeclaration",
             "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>", ""},
-        Row{"UnclosedComment", Manifest("<!-- never closed"), "comment that is never closed"},
-        Row{"NotXmlAtAll", "x", "text before the root element"},
+        Row{"DeclarationInUpperCase", Declared("<?XML version=\"1.0\"?>"), "in lower case"},
+        Row{"DeclarationOfVersion11", Declared("<?xml version=\"1.1\"?>"),
+            "version is \"1.1\", not 1.0"},
+        Row{"DeclarationWithoutVersion", Declared("<?xml encoding=\"UTF-8\"?>"),
+            "names encoding before its version"},
+        Row{"DeclarationWithAGluedName", Declared("<?xml encwindows-1252=\"UTF-8\"?>"),
+            "\"encwindows-1252\", which is none of version, encoding and standalone"},
+        Row{"DeclarationWithAnUnknownName", Declared("<?xml version=\"1.0\" lang=\"en\"?>"),
+            "\"lang\", which is none of"},
+        Row{"DeclarationNamingItsEncodingTwice",
+            Declared("<?xml version=\"1.0\" encoding=\"UTF-8\" encoding=\"UTF-8\"?>"),
+            "names encoding again or out of order"},
+        Row{"DeclarationOutOfOrder",
+            Declared("<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>"),
+            "names encoding again or out of order"},
+        Row{"StandaloneMaybe", Declared("<?xml version=\"1.0\" standalone=\"maybe\"?>"),
+            "standalone=\"maybe\" in the XML declaration is not yes or no"},
+        Row{"StandaloneNo",
+            Declared("<?xml version='1.0' encoding='windows-1252' standalone='no' ?>"), ""},
+        Row{"DeclarationNoBlankBetween", Declared("<?xml version=\"1.0\"encoding=\"UTF-8\"?>"),
+            "no blank before encoding"},
+        // Never closed: said so, not taken for the text after it not being UTF-8.
+        Row{"DeclarationNeverClosed",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"\r\n<assembly xmlns=\"urn:schemas-"
+            "microsoft-com:asm.v1\" manifestVersion=\"1.0\"><!-- caf\xe9 --></assembly>",
+            "the XML declaration is never closed by \"?>\""},
         // Encoding.
         Row{"Latin1BytesDeclaredUtf8", Manifest("<!-- caf\xe9 -->"),
             "byte 0xE9: the text is not UTF-8"},
@@ -117,6 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
             "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>",
             "but the text is 8-bit"},
         Row{"Utf8BomDeclaredUtf8", "\xEF\xBB\xBF" + Manifest(kOk), ""},
+        Row{"Utf16WithItsMark",
+            Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
+                  Manifest(kOk).substr(Manifest(kOk).find('<', 1))),
+            ""},
+        Row{"Utf16WithItsMarkDeclaredLatin1",
+            Utf16("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><assembly "
+                  "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>"),
+            "UTF-16 little-endian byte-order mark, but its declaration names"},
+        Row{"Utf16Typo",
+            Utf16("<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.1\"/>"),
+            "manifestVersion \"1.1\""},
         Row{"Utf8BomDeclaredLatin1",
             "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><assembly "
             "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>",
@@ -124,6 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The root.
         Row{"RootInNoNamespace", "<assembly manifestVersion=\"1.0\"/>",
             "Windows takes only <assembly>"},
+        Row{"RootInAsmV2",
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v2\" manifestVersion=\"1.0\"/>",
+            "in the namespace \"urn:schemas-microsoft-com:asm.v2\""},
+        Row{"RootInAsmV3",
+            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v3\" manifestVersion=\"1.0\"/>",
+            "in the namespace \"urn:schemas-microsoft-com:asm.v3\""},
         Row{"RootOfAnotherName",
             "<assemblies xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>",
             "the root element is <assemblies>"},
@@ -139,6 +232,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The application's identity and a dependency's.
         Row{"IdentityWithoutName", Manifest(Identity("type=\"win32\" version=\"1.0.0.0\"")),
             "has no name"},
+        Row{"IdentityWithAnEmptyName", Manifest(Identity("name=\"\" version=\"1.0.0.0\"")),
+            "has no name"},
+        Row{"IdentityWithABlankName", Manifest(Identity("name=\" \t \" version=\"1.0.0.0\"")),
+            "has no name"},
+        Row{"IdentityWithAOneLetterName", Manifest(Identity("name=\"A\" version=\"1.0.0.0\"")), ""},
+        Row{"IdentityOfTypeWin32InCapitals",
+            Manifest(Identity("type=\"Win32\" name=\"App\" version=\"1.0.0.0\"")), ""},
         Row{"ThreePartVersion", Manifest(Identity("type=\"win32\" name=\"App\" version=\"1.0.0\"")),
             "\"1.0.0\" is not four numbers"},
         Row{"VersionPartTooLarge",
@@ -161,9 +261,26 @@ INSTANTIATE_TEST_SUITE_P(
             Manifest(
                 Identity("name=\"App\" version=\"1.0.0.0\" publicKeyToken=\"6595b64144ccf1d\"")),
             "is not 16 hexadecimal digits"},
+        Row{"PublicKeyTokenOf17Digits",
+            Manifest(
+                Identity("name=\"App\" version=\"1.0.0.0\" publicKeyToken=\"6595b64144ccf1df0\"")),
+            "is not 16 hexadecimal digits"},
+        Row{"PublicKeyTokenOf16NonHexCharacters",
+            Manifest(
+                Identity("name=\"App\" version=\"1.0.0.0\" publicKeyToken=\"6595b64144ccf1dg\"")),
+            "is not 16 hexadecimal digits"},
+        Row{"PublicKeyTokenOf16HexDigits",
+            Manifest(
+                Identity("name=\"App\" version=\"1.0.0.0\" publicKeyToken=\"0123456789ABCDEF\"")),
+            ""},
         Row{"UnknownAttribute",
             Manifest(Identity("name=\"App\" version=\"1.0.0.0\" description=\"x\"")),
             "does not know the attribute description"},
+        Row{"IdentityAfterTheDependency",
+            Manifest(Dependency(kControls +
+                                "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\"") +
+                     kOk),
+            ""},
         Row{"DependencyWithoutName", Manifest(Dependency("type=\"win32\" version=\"1.0.0.0\"")),
             "has no name"},
         // Elevation.
@@ -181,6 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "<requestedExecutionLevel level=\"requireAdministrator\"/>"
                      "</requestedPrivileges></security></trustInfo>"),
             "a second <requestedExecutionLevel>"},
+        Row{"TwoRequestedPrivileges",
+            Manifest("<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security>"
+                     "<requestedPrivileges><requestedExecutionLevel level=\"asInvoker\"/>"
+                     "</requestedPrivileges><requestedPrivileges/></security></trustInfo>"),
+            "a second <requestedPrivileges>"},
+        Row{"OneRequestedPrivilegesAndOneInAComment",
+            Manifest(Level("level=\"asInvoker\"") +
+                     "<!-- <trustInfo><security><requestedPrivileges/></security></trustInfo> -->"),
+            ""},
         Row{"OneLevelAndOneInAComment",
             Manifest(Level("level=\"requireAdministrator\"") +
                      "<!-- <requestedExecutionLevel level=\"asInvoker\"/> -->"),
@@ -190,6 +316,14 @@ INSTANTIATE_TEST_SUITE_P(
             Manifest(Dependency(kControls +
                                 "version=\"5.82.0.0\" publicKeyToken=\"6595b64144ccf1df\"")),
             "only in version 6.0.0.0"},
+        Row{"CommonControls601",
+            Manifest(Dependency(kControls +
+                                "version=\"6.0.1.0\" publicKeyToken=\"6595b64144ccf1df\"")),
+            "only in version 6.0.0.0, not 6.0.1.0"},
+        Row{"CommonControls6",
+            Manifest(Dependency(kControls +
+                                "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\"")),
+            ""},
         Row{"CommonControlsOtherToken",
             Manifest(Dependency(kControls +
                                 "version=\"6.0.0.0\" publicKeyToken=\"1fc8b3b9a1e18e3b\"")),
@@ -199,8 +333,85 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"OtherLibraryVersion5",
             Manifest(Dependency("type=\"win32\" name=\"Contoso.Widgets\" version=\"5.82.0.0\" "
                                 "publicKeyToken=\"1fc8b3b9a1e18e3b\"")),
-            ""}),
+            ""},
+        // Elements of asm.v1 Windows does not know where they stand; names are case-sensitive.
+        Row{"IdentityInCapitals",
+            Manifest("<AssemblyIdentity type=\"win32\" name=\"App\" version=\"1.0.0.0\"/>"),
+            "does not know <AssemblyIdentity> as a child of <assembly>"},
+        Row{"UnknownChildOfTheAssembly", Manifest("<settings/>"),
+            "does not know <settings> as a child of <assembly>"},
+        Row{"ForeignChildOfTheAssembly", Manifest("<settings xmlns=\"urn:example:app\"/>"), ""},
+        Row{"KnownChildrenOfTheAssembly",
+            Manifest("<noInherit/>" + kOk + "<description>App</description><file name=\"a.dll\"/>"),
+            ""},
+        Row{"ApplicationOfAsmV3ThroughAPrefix",
+            Manifest("<asmv3:application xmlns:asmv3=\"urn:schemas-microsoft-com:asm.v3\">"
+                     "<asmv3:anything/></asmv3:application>"),
+            ""},
+        Row{"UnknownChildOfADependency", Manifest("<dependency><dependentassembly/></dependency>"),
+            "does not know <dependentassembly> as a child of <dependency>"},
+        Row{"UnknownChildOfADependentAssembly",
+            Manifest("<dependency><dependentAssembly><assemblyidentity name=\"A\" "
+                     "version=\"1.0.0.0\"/></dependentAssembly></dependency>"),
+            "does not know <assemblyidentity> as a child of <dependentAssembly>"},
+        Row{"BindingRedirectInADependentAssembly",
+            Manifest("<dependency><dependentAssembly>" +
+                     Identity("name=\"Contoso.Widgets\" version=\"2.0.0.0\"") +
+                     "<bindingRedirect oldVersion=\"1.0.0.0\" newVersion=\"2.0.0.0\"/>"
+                     "</dependentAssembly></dependency>"),
+            ""},
+        Row{"UnknownChildBelowAnUnknownElementIsNotLookedAt",
+            Manifest("<x:settings xmlns:x=\"urn:example\"><Whatever "
+                     "xmlns=\"urn:schemas-microsoft-com:asm.v1\"/></x:settings>"),
+            ""},
+        // A setting Windows knows, in another of its settings namespaces: not registered there,
+        // and the manifest is refused.
+        Row{"ActiveCodePageInThe2016Namespace",
+            Manifest(Settings(2016, "<ws:activeCodePage>UTF-8</ws:activeCodePage>")),
+            "no setting <activeCodePage> in the namespace http://schemas.microsoft.com/SMI/2016/"},
+        Row{"ActiveCodePageInThe2019Namespace",
+            Manifest(Settings(2019, "<ws:activeCodePage>UTF-8</ws:activeCodePage>")), ""},
+        Row{"DpiAwarenessInThe2005Namespace",
+            Manifest(Settings(2005, "<ws:dpiAwareness>PerMonitorV2</ws:dpiAwareness>")),
+            "no setting <dpiAwareness>"},
+        Row{"DpiAwareInThe2011Namespace",
+            Manifest(Settings(2011, "<ws:dpiAware>true</ws:dpiAware>")), "no setting <dpiAware>"},
+        Row{"LongPathAwareInThe2020Namespace",
+            Manifest(Settings(2020, "<ws:longPathAware>true</ws:longPathAware>")),
+            "no setting <longPathAware>"},
+        Row{"HeapTypeInThe2017Namespace",
+            Manifest(Settings(2017, "<ws:heapType>SegmentHeap</ws:heapType>")),
+            "no setting <heapType>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Check, EveryProcessorArchitectureWindowsKnowsIsTaken) {
+  for (const char* arch :
+       {"x86", "amd64", "arm", "arm64", "ia64", "msil", "wow64", "*", "X86", "Amd64"}) {
+    const std::string attrs =
+        std::string("name=\"App\" version=\"1.0.0.0\" processorArchitecture=\"") + arch + "\"";
+    EXPECT_FALSE(CheckManifest(Manifest(Identity(attrs))).Refused()) << arch;
+    EXPECT_FALSE(CheckManifest(Manifest(Dependency(attrs))).Refused()) << arch;
+  }
+  for (const char* arch : {"x64", "i386", "", "amd 64"}) {
+    const std::string attrs =
+        std::string("name=\"App\" version=\"1.0.0.0\" processorArchitecture=\"") + arch + "\"";
+    EXPECT_TRUE(CheckManifest(Manifest(Identity(attrs))).Refused()) << arch;
+  }
+}
+
+// Windows reads nothing below a root it refuses: one finding, however many faults lie below.
+TEST(Check, BelowARefusedRootNoRuleRuns) {
+  for (const char* ns :
+       {"urn:schemas-microsoft-com:asm.v2", "urn:schemas-microsoft-com:asm.v3", ""}) {
+    const std::string text = std::string("<assembly xmlns=\"") + ns +
+                             "\" manifestVersion=\"2.0\"><assemblyIdentity version=\"1\"/>"
+                             "<AssemblyIdentity/></assembly>";
+    const manifestcheck::Report report = CheckManifest(text);
+    ASSERT_EQ(report.findings.size(), 1u) << ns;
+    EXPECT_EQ(report.findings[0].offset, 0u);
+    EXPECT_NE(report.findings[0].what.find("Windows takes only <assembly>"), std::string::npos);
+  }
+}
 
 TEST(Check, TheDefaultTemplateHasNothingToSay) {
   const manifestcheck::Report report = CheckManifest(testsupport::ManifestTemplate());
@@ -273,12 +484,6 @@ void PrintTo(const Ignored& r, std::ostream* os) {
 }
 class IgnoredSettings : public ::testing::TestWithParam<Ignored> {};
 
-std::string Settings(int year, const std::string& element) {
-  return "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings "
-         "xmlns:ws=\"http://schemas.microsoft.com/SMI/" +
-         std::to_string(year) + "/WindowsSettings\">" + element +
-         "</windowsSettings></application>";
-}
 std::string SupportedOs(const std::string& id) {
   return "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>"
          "<supportedOS Id=\"" +
@@ -309,8 +514,12 @@ INSTANTIATE_TEST_SUITE_P(
                 Settings(2016, "<ws:dpiAwareness>PerMonitorV3, PerMonitor</ws:dpiAwareness>"), 1},
         Ignored{"DpiAwarenessList",
                 Settings(2016, "<ws:dpiAwareness>PerMonitorV2, PerMonitor</ws:dpiAwareness>"), 0},
-        Ignored{"DpiAwarenessInThe2005Namespace",
-                Settings(2005, "<ws:dpiAwareness>PerMonitorV2</ws:dpiAwareness>"), 1},
+        // A namespace that is not one of Windows' settings namespaces: the setting is skipped.
+        Ignored{"DpiAwareInAForeignNamespace",
+                "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>"
+                "<dpiAware xmlns=\"https://schemas.microsoft.com/SMI/2005/WindowsSettings\">true"
+                "</dpiAware></windowsSettings></application>",
+                1},
         Ignored{"LongPathAwareOn", Settings(2016, "<ws:longPathAware>on</ws:longPathAware>"), 1},
         Ignored{"LongPathAwareTrue", Settings(2016, "<ws:longPathAware>true</ws:longPathAware>"),
                 0},
@@ -335,11 +544,15 @@ TEST(Check, LeavesATextTooLargeOrTooDeepOrInAnEncodingItCannotReadUnchecked) {
   };
   const std::string deep = levels(manifestcheck::kMaxDepth + 1);
   const std::string unknown = "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><assembly/>";
-  for (const std::string& text : {big, Manifest(deep), unknown, std::string("\xFF\xFE<\0a\0", 6)}) {
+  const std::string utf32("\xFF\xFE\0\0<\0\0\0a\0\0\0", 12);
+  for (const std::string& text : {big, Manifest(deep), unknown, utf32}) {
     const manifestcheck::Report report = CheckManifest(text);
     EXPECT_NE(report.notChecked, "");
     EXPECT_TRUE(report.findings.empty());
   }
+  EXPECT_EQ(
+      CheckManifest(utf32).notChecked,
+      "it starts with a UTF-32 little-endian byte-order mark, which this check does not read");
   // One level short of the bound is checked: the elements left open are its fault.
   const manifestcheck::Report deepest =
       CheckManifest(Manifest(levels(manifestcheck::kMaxDepth - 1)));

@@ -22,7 +22,7 @@ std::vector<fs::path> RealManifests() {
 
 TEST(RealManifests, AreTakenWithoutAWord) {
   const std::vector<fs::path> files = RealManifests();
-  ASSERT_GE(files.size(), 7u);
+  ASSERT_GE(files.size(), 20u);
   for (const fs::path& file : files) {
     const manifestcheck::Report report = manifestcheck::CheckManifest(testsupport::ReadBytes(file));
     EXPECT_EQ(report.notChecked, "") << file;
@@ -34,13 +34,14 @@ TEST(RealManifests, AreTakenWithoutAWord) {
 TEST(RealManifests, OneTypoInEachIsRefused) {
   for (const fs::path& file : RealManifests()) {
     std::string text = testsupport::ReadBytes(file);
-    const std::size_t close = text.rfind("</assembly>");
+    const std::size_t close = text.rfind("</");
     ASSERT_NE(close, std::string::npos) << file;
-    text.erase(close + 2, 1);  // </asembly>
+    text.erase(close + 2, 1);  // </ssembly> (or </smv1:assembly>)
     const manifestcheck::Report report = manifestcheck::CheckManifest(text);
     const manifestcheck::Finding* first = report.FirstRefusal();
     ASSERT_NE(first, nullptr) << file;
-    EXPECT_EQ(first->offset, close) << file << ": " << first->what;
+    // The parser places it at the end tag's name.
+    EXPECT_EQ(first->offset, close + 2) << file << ": " << first->what;
   }
 }
 

@@ -3,6 +3,7 @@
 // manifest Windows takes; settings Windows ignores in the IDE's messages.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,109 @@ TEST_F(CheckedSave, NoThenYesSavesTheTextByteForByte) {
   EXPECT_TRUE(s_.RunLogHas("  written C:\\Work\\Demo\\Demo.exe.manifest"));
   EXPECT_EQ(s_.LastRun().Remaining(), 0u);
 }
+
+// The safe answer is the default: Enter on the box keeps the text unsaved, as No does.
+TEST_F(CheckedSave, EnterOnTheBoxAnswersNo) {
+  const testsupport::Tree before = testsupport::TreeOf(s_.Disk().Root());
+  std::string focused;
+  s_.Run(Keys(std::string(kTypo) + "%s") + Do([&](vcl::TCustomForm& front) {
+           focused = front.ActiveControl() ? front.ActiveControl()->Name() : "";
+         }) +
+         Keys("{ENTER}%c"));
+  EXPECT_EQ(focused, "No");
+  EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Warning", "dialog"}));
+  EXPECT_EQ(ide::SaveCount(s_.Ide(), project_), 0);
+  EXPECT_EQ(testsupport::TreeOf(s_.Disk().Root()), before);
+}
+
+// However Save was pressed, after No the editor has the focus, so typing goes on at the fault.
+struct Press {
+  const char* how;
+  std::vector<testsupport::Step> steps;
+};
+void PrintTo(const Press& p, std::ostream* os) {
+  *os << p.how;
+}
+constexpr int kSaveX = 600, kSaveY = 430;
+class CheckedSavePressed : public CheckedSave, public ::testing::WithParamInterface<Press> {};
+
+TEST_P(CheckedSavePressed, AfterNoTheEditorHasTheFocus) {
+  std::string focused;
+  std::size_t caret = 0;
+  s_.Run(Keys(kTypo) + GetParam().steps + Keys("{ESC}") + Do([&](vcl::TCustomForm& front) {
+           focused = front.ActiveControl() ? front.ActiveControl()->Name() : "";
+           caret = Editor(front).SelStart();
+         }) +
+         Keys("%c"));
+  EXPECT_EQ(Fronts(), (std::vector<std::string>{"dialog", "Warning", "dialog"}));
+  EXPECT_EQ(focused, "txtManifest");
+  EXPECT_EQ(caret, Typo().find("requireAdministator"));
+  EXPECT_FALSE(s_.Disk().Exists(kManifest));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, CheckedSavePressed,
+    ::testing::Values(Press{"Accelerator", Keys("%s")},
+                      Press{"ControlClick", Keys("{CLICK btnSave}")},
+                      // A press and release over the button, where the dialog's description
+                      // puts it (checked first).
+                      Press{"Mouse", Do([](vcl::TCustomForm& front) {
+                                       const vcl::TControl& save = *front.FindControl("btnSave");
+                                       ASSERT_LE(save.Left, kSaveX);
+                                       ASSERT_LT(kSaveX, save.Left + save.Width);
+                                       ASSERT_LE(save.Top, kSaveY);
+                                       ASSERT_LT(kSaveY, save.Top + save.Height);
+                                     }) + std::vector<testsupport::Step>{vcl::InputEvent{
+                                              vcl::ClickInput{kSaveX, kSaveY}}}},
+                      Press{"TabAndEnter", Keys("{TAB 2}{ENTER}")}),
+    [](const auto& info) { return std::string(info.param.how); });
+
+// The caret goes to the first fault Windows refuses, past a setting it only ignores.
+TEST_F(CheckedSave, TheCaretSkipsAnIgnoredSettingBeforeTheFault) {
+  std::size_t caret = 0;
+  std::string held;
+  const std::string ignored =
+      "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>"
+      "<supportedOS Id=\"{00000000-0000-0000-0000-000000000000}\"/></application>"
+      "</compatibility>";
+  s_.Run(Keys(std::string(kTypo) + "^{HOME}{DOWN 2}{END}" + Literal(ignored) + "%s{ESC}") +
+         Do([&](vcl::TCustomForm& front) {
+           held = Editor(front).Text();
+           caret = Editor(front).SelStart();
+         }) +
+         Keys("%c"));
+  ASSERT_LT(held.find("{00000000-"), held.find("requireAdministator")) << held;
+  EXPECT_EQ(caret, held.find("requireAdministator"));
+  bool warned = false;
+  for (const std::string& line : s_.RunLog())
+    warned =
+        warned || (line.starts_with("[Manifest Warning] C:\\Work\\Demo\\Demo.exe.manifest(3,") &&
+                   line.ends_with("and ignores it"));
+  EXPECT_TRUE(warned) << testing::PrintToString(s_.RunLog());
+}
+
+// Five faults are all listed; a sixth is counted, not listed.
+class CheckedSaveFaults : public CheckedSave, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CheckedSaveFaults, FiveAreListedAndTheRestCounted) {
+  const int faults = GetParam();
+  std::string keys =
+      "^a{DEL}<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">";
+  for (int i = 0; i < faults; ++i) keys += "<Fault" + std::to_string(i) + "/>";
+  s_.Run(keys + "</assembly>%s{ESC}%c");
+  std::string box;
+  for (const std::string& line : s_.WindowsShown())
+    if (line.starts_with("Box shown: Warning: ")) box = line;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NE(box.find("<Fault" + std::to_string(i) + ">"), std::string::npos) << box;
+  EXPECT_EQ(box.find("<Fault5>"), std::string::npos) << box;
+  if (faults == 5)
+    EXPECT_EQ(box.find(" more"), std::string::npos) << box;
+  else
+    EXPECT_NE(box.find("/ and 1 more /"), std::string::npos) << box;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CheckedSaveFaults, ::testing::Values(5, 6));
 
 TEST_F(CheckedSave, ManyFaultsListAFewAndCountTheRest) {
   std::string keys =

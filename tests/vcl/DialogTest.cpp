@@ -69,6 +69,31 @@ TEST(MessageDlgTest, ABoxWithSeveralButtons) {
   }
 }
 
+// A box whose default is No: it has the focus and Enter and Esc answer No (the close box
+// cancels); Yes takes its accelerator or a click.
+TEST(MessageDlgTest, ABoxWithNoAsItsDefault) {
+  struct Row {
+    InputEvent event;
+    int result;
+  };
+  const Row rows[] = {{Key(VK_RETURN), mrNo},
+                      {Key(VK_ESCAPE), mrNo},
+                      {CloseBoxInput{}, mrCancel},
+                      {Key('Y', {ssAlt}), mrYes},
+                      {ClickControlInput{"Yes"}, mrYes}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE("event " + std::to_string(r.event.index()));
+    StepScope s({[](TCustomForm& front) {
+                   ASSERT_NE(front.ActiveControl(), nullptr);
+                   EXPECT_EQ(front.ActiveControl()->Name(), "No");
+                   EXPECT_TRUE(dynamic_cast<TButton&>(*front.FindComponent("No")).Default);
+                   EXPECT_FALSE(dynamic_cast<TButton&>(*front.FindComponent("Yes")).Default);
+                 },
+                 r.event});
+    EXPECT_EQ(MessageDlg("Save it anyway?", mtWarning, {mbYes, mbNo}, 0, mbNo), r.result);
+  }
+}
+
 TEST(MessageDlgTest, TheBoxIsFreedWhenTheInputRunsOut) {
   const std::int64_t before = LiveComponents();
   StepScope s({});

@@ -3,17 +3,17 @@
 // naming a 16-bit encoding can never match it.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "Internal.h"
+#include "manifestcheck/XmlDeclaration.h"
 
 namespace manifestcheck::detail {
 
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string Hex(unsigned char b) {
   char buf[8];
@@ -73,37 +73,57 @@ struct IconvCloser {
 
 }  // namespace
 
-Declaration ReadDeclaration(std::string_view raw) {
-  Declaration d;
-  std::size_t start = raw.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
-  std::string_view s = raw.substr(start);
-  if (!s.starts_with("<?xml") || s.size() < 6 || !IsSpace(s[5])) return d;
-  const std::size_t end = s.find("?>");
-  if (end == std::string_view::npos) return d;
-  d.present = true;
-  const std::string_view body = s.substr(0, end);
-  std::size_t i = 5;
-  while (i < body.size()) {
-    while (i < body.size() && IsSpace(body[i])) ++i;
-    const std::size_t nameStart = i;
-    while (i < body.size() && !IsSpace(body[i]) && body[i] != '=') ++i;
-    const std::string_view name = body.substr(nameStart, i - nameStart);
-    while (i < body.size() && IsSpace(body[i])) ++i;
-    if (i >= body.size() || body[i] != '=') break;
-    ++i;
-    while (i < body.size() && IsSpace(body[i])) ++i;
-    if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) break;
-    const char quote = body[i++];
-    const std::size_t close = body.find(quote, i);
-    if (close == std::string_view::npos) break;
-    if (name == "encoding") {
-      d.encoding = std::string(body.substr(i, close - i));
-      d.encodingOffset = start + i;
-    }
-    i = close + 1;
+namespace {
+
+// Decodes raw[from..] out of `encoding` one character at a time, so that every byte of the UTF-8
+// knows where it came from. False (with the fault) at a byte that is no character of it.
+bool Transcode(std::string_view raw, std::size_t from, const std::string& encoding,
+               const std::string& named, Decoded& out, std::vector<Finding>& faults,
+               std::string& notChecked) {
+  iconv_t opened = iconv_open("UTF-8", encoding.c_str());
+  if (opened == reinterpret_cast<iconv_t>(-1)) {
+    notChecked = "its declaration names the encoding \"" + Shown(named) +
+                 "\", which this check does not read";
+    return false;
   }
-  return d;
+  const std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser> cd(opened);
+  out.utf8.reserve(raw.size());
+  out.origin.reserve(raw.size() + 1);
+  for (std::size_t pos = from; pos < raw.size();) {
+    std::size_t len = 1;
+    for (;; ++len) {
+      char buf[32];
+      char* in = const_cast<char*>(raw.data() + pos);
+      std::size_t inLeft = std::min(len, raw.size() - pos);
+      char* o = buf;
+      std::size_t outLeft = sizeof buf;
+      const std::size_t r = iconv(cd.get(), &in, &inLeft, &o, &outLeft);
+      if (r != static_cast<std::size_t>(-1) && inLeft == 0) {
+        for (char* c = buf; c < o; ++c) {
+          out.utf8.push_back(*c);
+          out.origin.push_back(static_cast<std::uint32_t>(pos));
+        }
+        pos += len;
+        break;
+      }
+      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+      if (errno != EINVAL || len >= 4 || pos + len >= raw.size()) {
+        Finding f;
+        f.offset = pos;
+        f.what = "byte " + Hex(static_cast<unsigned char>(raw[pos])) + " is not a character of " +
+                 Shown(named) + ", " +
+                 (named == encoding ? "the encoding the declaration names"
+                                    : "the encoding its byte-order mark names");
+        faults.push_back(std::move(f));
+        return false;
+      }
+    }
+  }
+  out.origin.push_back(static_cast<std::uint32_t>(raw.size()));
+  return true;
 }
+
+}  // namespace
 
 bool Decode(std::string_view raw, Decoded& out, std::vector<Finding>& faults,
             std::string& notChecked) {
@@ -114,13 +134,38 @@ bool Decode(std::string_view raw, Decoded& out, std::vector<Finding>& faults,
     faults.push_back(std::move(f));
     return false;
   };
-  if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
-    notChecked = "it starts with a UTF-16 byte-order mark, which this check does not read";
-    return false;
+  const XmlDeclaration mark = ReadXmlDeclaration(raw);
+  switch (mark.bom) {
+    case ByteOrderMark::Utf32LE:
+    case ByteOrderMark::Utf32BE:
+      notChecked = "it starts with " + Describe(mark.bom) + ", which this check does not read";
+      return false;
+    case ByteOrderMark::Utf16LE:
+    case ByteOrderMark::Utf16BE: {
+      const std::string encoding = mark.bom == ByteOrderMark::Utf16LE ? "UTF-16LE" : "UTF-16BE";
+      if (!Transcode(raw, mark.bomSize, encoding, "UTF-16", out, faults, notChecked)) return false;
+      const XmlDeclaration decl = ReadXmlDeclaration(out.utf8);
+      if (!decl.fault.empty())
+        return fault(out.OriginOf(decl.faultOffset), "not well-formed XML: " + decl.fault);
+      const std::string lower = Lower(decl.encoding);
+      if (!decl.encoding.empty() && !lower.starts_with("utf-16") && !lower.starts_with("utf16") &&
+          lower != "unicode")
+        return fault(out.OriginOf(decl.encodingOffset),
+                     "the text starts with " + Describe(mark.bom) +
+                         ", but its declaration names the encoding \"" + Shown(decl.encoding) +
+                         "\"");
+      return true;
+    }
+    case ByteOrderMark::None:
+    case ByteOrderMark::Utf8:
+      break;
   }
-  const Declaration decl = ReadDeclaration(raw);
+  // The declaration comes before the encoding: a declaration that is not XML's is told as such,
+  // not as the bytes after it that could not be read.
+  const XmlDeclaration& decl = mark;
+  if (!decl.fault.empty()) return fault(decl.faultOffset, "not well-formed XML: " + decl.fault);
   const std::string lower = Lower(decl.encoding);
-  const bool bom = raw.starts_with(kUtf8Bom);
+  const bool bom = decl.bom == ByteOrderMark::Utf8;
 
   if (decl.encoding.empty() || NamesUtf8(lower)) {
     const std::size_t bad = FirstInvalidUtf8(raw);
@@ -143,43 +188,7 @@ bool Decode(std::string_view raw, Decoded& out, std::vector<Finding>& faults,
   if (NamesWideEncoding(lower))
     return fault(decl.encodingOffset, "the declaration names the encoding \"" +
                                           Shown(decl.encoding) + "\", but the text is 8-bit");
-
-  iconv_t opened = iconv_open("UTF-8", decl.encoding.c_str());
-  if (opened == reinterpret_cast<iconv_t>(-1)) {
-    notChecked = "its declaration names the encoding \"" + Shown(decl.encoding) +
-                 "\", which this check does not read";
-    return false;
-  }
-  const std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser> cd(opened);
-  out.utf8.reserve(raw.size());
-  out.origin.reserve(raw.size() + 1);
-  // One character at a time, so that every byte of the UTF-8 knows where it came from.
-  for (std::size_t pos = 0; pos < raw.size();) {
-    std::size_t len = 1;
-    for (;; ++len) {
-      char buf[32];
-      char* in = const_cast<char*>(raw.data() + pos);
-      std::size_t inLeft = std::min(len, raw.size() - pos);
-      char* o = buf;
-      std::size_t outLeft = sizeof buf;
-      const std::size_t r = iconv(cd.get(), &in, &inLeft, &o, &outLeft);
-      if (r != static_cast<std::size_t>(-1) && inLeft == 0) {
-        for (char* c = buf; c < o; ++c) {
-          out.utf8.push_back(*c);
-          out.origin.push_back(static_cast<std::uint32_t>(pos));
-        }
-        pos += len;
-        break;
-      }
-      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-      if (errno != EINVAL || len >= 4 || pos + len >= raw.size())
-        return fault(pos, "byte " + Hex(static_cast<unsigned char>(raw[pos])) +
-                              " is not a character of " + Shown(decl.encoding) +
-                              ", the encoding the declaration names");
-    }
-  }
-  out.origin.push_back(static_cast<std::uint32_t>(raw.size()));
-  return true;
+  return Transcode(raw, 0, decl.encoding, decl.encoding, out, faults, notChecked);
 }
 
 }  // namespace manifestcheck::detail

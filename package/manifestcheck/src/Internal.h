@@ -1,8 +1,10 @@
 // The checker's parts, shared by its units: the text decoded to UTF-8 with a way back to the
-// bytes checked, the places of offsets, and where findings go. Private to the checker.
+// bytes checked, the places of offsets, where findings go, and the parsed document. Private to
+// the checker.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,32 +61,36 @@ class Sink {
   std::vector<Finding>& findings_;
 };
 
-// What the XML declaration at the start of the text says (raw, as written).
-struct Declaration {
-  bool present = false;
-  std::string encoding;
-  std::size_t encodingOffset = 0;  // of the encoding's value, in the raw text
-};
-Declaration ReadDeclaration(std::string_view raw);
-
-// Decodes the text as its declaration says. A text whose bytes do not match gets its fault in
-// `faults` (offsets into the raw text) and false; so does one it cannot read, with
-// notChecked set.
+// Decodes the text as its byte-order mark and declaration say. A text whose bytes do not match
+// (or whose declaration XML does not take) gets its fault in `faults` (offsets into the raw
+// text) and false; so does one it cannot read, with notChecked set.
 bool Decode(std::string_view raw, Decoded& out, std::vector<Finding>& faults,
             std::string& notChecked);
 
-// The well-formedness the parser does not see to (tag nesting and what lies outside the root,
-// duplicate attributes, references, characters XML does not allow). Stops at the first fault
-// and returns false; sets tooDeep (and returns false, reporting nothing) past kMaxDepth.
-bool LexWellFormed(std::string_view utf8, Sink& sink, bool& tooDeep);
+// The parsed document, namespaces resolved: what the rules read.
+struct Attribute {
+  std::string ns;  // empty for an attribute without a prefix
+  std::string local, qname, value;
+  std::size_t at = 0, valueAt = 0;  // of its name and of its value, in the decoded text
+};
+struct Element {
+  std::string ns, local, qname;
+  std::size_t at = 0;  // of its "<"
+  std::vector<Attribute> attributes;
+  std::string text;  // its character data, references resolved
+  std::vector<std::unique_ptr<Element>> children;
+  // The attribute of that name without a prefix, or nullptr.
+  const Attribute* Find(std::string_view local) const;
+};
 
-// Decodes the references of an attribute value or text (as written); false on a bad one, with
-// the offset (into value) of its "&".
-bool DecodeReferences(std::string_view value, std::string& out, std::size_t& badAt);
+// Parses the decoded text with a conforming namespace-aware XML parser. On the first fault of
+// well-formedness refuses it (with the parser's line and column in `line` and `column`) and
+// returns nullptr; sets tooDeep (and reports nothing) past kMaxDepth.
+std::unique_ptr<Element> Parse(std::string_view utf8, Sink& sink, bool& tooDeep, int& line,
+                               int& column);
 
-// The rules of the side-by-side loader over the parsed text (utf8 is the text the document was
-// parsed from).
-void CheckRules(std::string_view utf8, Sink& sink);
+// The rules of the side-by-side loader over the parsed document.
+void CheckRules(const Element& root, Sink& sink);
 
 // Text of the manifest as a finding shows it: in ASCII (a character beyond it becomes "?", as
 // the finding is shown in the system's code page) and cut after 60 characters ("..."), so that

@@ -1,5 +1,6 @@
-// The check in order: size, encoding, well-formedness, then the loader's rules. Each stage
-// runs only on a text the one before it passed, as Windows stops at the first of them too.
+// The check in order: size, declaration and encoding, well-formedness, then the loader's rules.
+// Each stage runs only on a text the one before it passed, as Windows stops at the first of them
+// too.
 #include "Internal.h"
 
 namespace manifestcheck {
@@ -29,12 +30,20 @@ Report CheckManifest(std::string_view text) {
   const detail::Places places(decoded.utf8);
   detail::Sink sink(decoded, places, report.findings);
   bool tooDeep = false;
-  if (detail::LexWellFormed(decoded.utf8, sink, tooDeep)) detail::CheckRules(decoded.utf8, sink);
+  int line = 0, column = 0;
+  const std::unique_ptr<detail::Element> root =
+      detail::Parse(decoded.utf8, sink, tooDeep, line, column);
   if (tooDeep) {
-    report.findings.clear();
     report.notChecked = "its elements are nested more than " + std::to_string(kMaxDepth) + " deep";
+    return report;
   }
+  if (root) detail::CheckRules(*root, sink);
   sink.Finish();
+  // A fault of well-formedness is the only finding, placed where the parser says it is.
+  if (!root && report.findings.size() == 1) {
+    report.findings[0].line = line;
+    report.findings[0].column = column;
+  }
   return report;
 }
 

@@ -1,11 +1,7 @@
-// The side-by-side loader's rules over the parsed manifest. The parser knows nothing of
-// namespaces, so prefixes are resolved here, scope by scope. Where Windows' reach is unsure the
-// rule stays quiet: a false alarm over a manifest that works is worse than none.
-#include <pugixml.hpp>
-
+// The side-by-side loader's rules over the parsed manifest, its names resolved to namespaces.
+// Where Windows' reach is unsure the rule stays quiet: a false alarm over a manifest that works
+// is worse than none.
 #include <array>
-#include <optional>
-#include <unordered_map>
 
 #include "Internal.h"
 
@@ -31,6 +27,13 @@ std::string SettingsNs(int year) {
   return "http://schemas.microsoft.com/SMI/" + std::to_string(year) + "/WindowsSettings";
 }
 
+// The namespaces of Windows' own settings, one for each release that added some.
+bool IsSettingsNs(std::string_view ns) {
+  for (int year : {2005, 2011, 2016, 2017, 2019, 2020})
+    if (ns == SettingsNs(year)) return true;
+  return false;
+}
+
 bool IsAsm(std::string_view ns) {
   return ns == kAsmV1 || ns == kAsmV2 || ns == kAsmV3;
 }
@@ -38,24 +41,6 @@ bool IsAsm(std::string_view ns) {
 std::string Quoted(std::string_view s) {
   return "\"" + Shown(s) + "\"";
 }
-
-// The namespaces an element declares; a lookup walks out through the enclosing elements.
-struct Scope {
-  const Scope* parent = nullptr;
-  std::unordered_map<std::string_view, std::string> bindings;
-  std::optional<std::string> defaultNs;
-
-  const std::string* Find(std::string_view prefix) const {
-    for (const Scope* s = this; s; s = s->parent) {
-      if (prefix.empty()) {
-        if (s->defaultNs) return &*s->defaultNs;
-        continue;
-      }
-      if (const auto it = s->bindings.find(prefix); it != s->bindings.end()) return &it->second;
-    }
-    return nullptr;
-  }
-};
 
 // Where in the manifest an element stands, as far as the rules care.
 enum class Place {
@@ -70,112 +55,44 @@ enum class Place {
   Elsewhere,
 };
 
-struct Element {
-  pugi::xml_node node;
-  std::string ns;
-  std::string_view local;
-};
-
 class Walker {
  public:
-  Walker(std::string_view text, Sink& sink) : text_(text), sink_(sink) {}
+  explicit Walker(Sink& sink) : sink_(sink) {}
 
-  void Run(pugi::xml_node root) {
-    base_ = root.name() - root.offset_debug();
-    Scope scope;
-    std::optional<Element> e = Resolve(root, scope, nullptr);
-    if (!e) return;
-    if (e->local != "assembly" || e->ns != kAsmV1) {
-      sink_.Refuse(At(root), "the root element is <" + Shown(root.name()) + "> in the namespace " +
-                                 Quoted(e->ns) +
-                                 "; Windows takes only <assembly> in the namespace " +
-                                 std::string(kAsmV1));
+  void Run(const Element& root) {
+    if (root.local != "assembly" || root.ns != kAsmV1) {
+      // Nothing below a root Windows refuses is read.
+      sink_.Refuse(root.at, "the root element is <" + Shown(root.qname) + "> in the namespace " +
+                                Quoted(root.ns) +
+                                "; Windows takes only <assembly> in the namespace " +
+                                std::string(kAsmV1));
       return;
     }
-    const pugi::xml_attribute version = root.attribute("manifestVersion");
+    const Attribute* version = root.Find("manifestVersion");
     if (!version)
-      sink_.Refuse(At(root), "<assembly> has no manifestVersion (it must be 1.0)");
-    else if (Value(version) != "1.0")
-      sink_.Refuse(At(version), "manifestVersion " + Quoted(Value(version)) +
+      sink_.Refuse(root.at, "<assembly> has no manifestVersion (it must be 1.0)");
+    else if (version->value != "1.0")
+      sink_.Refuse(version->at, "manifestVersion " + Quoted(version->value) +
                                     " is not 1.0, the only version Windows takes");
-    Children(root, scope, Place::Assembly);
+    Children(root, Place::Assembly);
   }
 
  private:
-  std::size_t At(const char* p) const {
-    if (p < base_ || p > base_ + text_.size()) return 0;
-    return static_cast<std::size_t>(p - base_);
-  }
-  std::size_t At(pugi::xml_node n) const {
-    const std::ptrdiff_t off = n.offset_debug();
-    // offset_debug names the element's name; the fault points at its "<".
-    return off > 0 ? static_cast<std::size_t>(off - 1) : 0;
-  }
-  std::size_t At(pugi::xml_attribute a) const { return At(a.name()); }
-  std::size_t ValueAt(pugi::xml_attribute a) const { return At(a.value()); }
-
-  static std::string Decoded(std::string_view raw) {
-    std::string out;
-    std::size_t bad = 0;
-    if (!DecodeReferences(raw, out, bad)) return std::string(raw);
-    return out;
-  }
-  static std::string Value(pugi::xml_attribute a) { return Decoded(a.value()); }
-  static std::string TextOf(pugi::xml_node n) {
-    std::string raw;
-    for (pugi::xml_node c : n.children())
-      if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) raw += c.value();
-    return Decoded(raw);
+  void Children(const Element& e, Place place) {
+    for (const auto& child : e.children) Children(*child, Check(*child, place));
   }
 
-  // Declares the element's namespaces into scope and resolves its name and its attributes'
-  // prefixes; nullopt (reported) when a prefix is not declared.
-  std::optional<Element> Resolve(pugi::xml_node node, Scope& scope, const Scope* parent) {
-    scope.parent = parent;
-    for (pugi::xml_attribute a : node.attributes()) {
-      const std::string_view name = a.name();
-      if (name == "xmlns")
-        scope.defaultNs = Decoded(a.value());
-      else if (name.starts_with("xmlns:"))
-        scope.bindings.emplace(name.substr(6), Decoded(a.value()));
-    }
-    auto uriOf = [&](std::string_view prefix) -> std::optional<std::string> {
-      if (prefix == "xml") return std::string(kXmlNs);
-      if (const std::string* uri = scope.Find(prefix)) return *uri;
-      if (prefix.empty()) return std::string();
-      return std::nullopt;
-    };
-    const std::string_view qname = node.name();
-    const std::size_t colon = qname.find(':');
-    const std::string_view prefix = colon == std::string_view::npos ? "" : qname.substr(0, colon);
-    const std::optional<std::string> ns = uriOf(prefix);
-    if (!ns) {
-      sink_.Refuse(At(node), "not well-formed XML: the prefix " + Shown(prefix) + " of <" +
-                                 Shown(qname) + "> is not declared");
-      return std::nullopt;
-    }
-    for (pugi::xml_attribute a : node.attributes()) {
-      const std::string_view name = a.name();
-      const std::size_t c = name.find(':');
-      if (c == std::string_view::npos || name.starts_with("xmlns:")) continue;
-      if (!uriOf(name.substr(0, c))) {
-        sink_.Refuse(At(a), "not well-formed XML: the prefix " + Shown(name.substr(0, c)) +
-                                " of the attribute " + Shown(name) + " is not declared");
-        return std::nullopt;
-      }
-    }
-    return Element{node, *ns, colon == std::string_view::npos ? qname : qname.substr(colon + 1)};
-  }
-
-  void Children(pugi::xml_node node, const Scope& scope, Place place) {
-    for (pugi::xml_node child : node.children()) {
-      if (child.type() != pugi::node_element) continue;
-      Scope inner;
-      std::optional<Element> e = Resolve(child, inner, &scope);
-      if (!e) continue;
-      const Place next = Check(*e, place);
-      Children(child, inner, next);
-    }
+  // An element of asm.v1 that Windows does not know under this parent: it refuses the manifest
+  // ("not supported by this version of Windows"). Names are compared case by case, as Windows
+  // does.
+  bool Unknown(const Element& e, std::string_view parent,
+               std::initializer_list<std::string_view> known) {
+    if (e.ns != kAsmV1) return false;
+    for (std::string_view k : known)
+      if (e.local == k) return false;
+    sink_.Refuse(e.at, "Windows does not know <" + Shown(e.qname) + "> as a child of <" +
+                           std::string(parent) + "> (names are case-sensitive)");
+    return true;
   }
 
   // Checks one element where it stands; returns the place of its children.
@@ -183,27 +100,36 @@ class Walker {
     const std::string_view l = e.local;
     switch (place) {
       case Place::Assembly:
-        if (l == "assemblyIdentity" && IsAsm(e.ns)) Identity(e.node, false);
+        if (Unknown(e, "assembly",
+                    {"assemblyIdentity", "noInherit", "noInheritable", "dependency", "file",
+                     "description", "clrClass", "clrSurrogate", "comInterfaceExternalProxyStub",
+                     "trustInfo", "application", "compatibility", "msix"}))
+          return Place::Elsewhere;
+        if (l == "assemblyIdentity" && IsAsm(e.ns)) Identity(e, false);
         if (l == "dependency" && IsAsm(e.ns)) return Place::Dependency;
         if (l == "trustInfo" && (e.ns == kAsmV2 || e.ns == kAsmV3)) return Place::TrustInfo;
         if (l == "compatibility" && e.ns == kCompatibility) return Place::Compatibility;
         if (l == "application" && IsAsm(e.ns)) return Place::Application;
         return Place::Elsewhere;
       case Place::Dependency:
+        if (Unknown(e, "dependency", {"dependentAssembly"})) return Place::Elsewhere;
         return l == "dependentAssembly" && IsAsm(e.ns) ? Place::DependentAssembly
                                                        : Place::Elsewhere;
       case Place::DependentAssembly:
-        if (l == "assemblyIdentity" && IsAsm(e.ns)) Identity(e.node, true);
+        if (Unknown(e, "dependentAssembly", {"assemblyIdentity", "bindingRedirect"}))
+          return Place::Elsewhere;
+        if (l == "assemblyIdentity" && IsAsm(e.ns)) Identity(e, true);
         return Place::Elsewhere;
       case Place::TrustInfo:
-        if (l == "requestedExecutionLevel" && (e.ns == kAsmV2 || e.ns == kAsmV3))
-          ExecutionLevel(e.node);
+        if (l == "requestedPrivileges" && IsAsm(e.ns) && ++privileges_ > 1)
+          sink_.Refuse(e.at, "a second <requestedPrivileges>; Windows takes only one");
+        if (l == "requestedExecutionLevel" && (e.ns == kAsmV2 || e.ns == kAsmV3)) ExecutionLevel(e);
         return Place::TrustInfo;
       case Place::Compatibility:
         return l == "application" && e.ns == kCompatibility ? Place::CompatibilityApplication
                                                             : Place::Elsewhere;
       case Place::CompatibilityApplication:
-        if (l == "supportedOS" && e.ns == kCompatibility) SupportedOs(e.node);
+        if (l == "supportedOS" && e.ns == kCompatibility) SupportedOs(e);
         return Place::Elsewhere;
       case Place::Application:
         return l == "windowsSettings" && IsAsm(e.ns) ? Place::WindowsSettings : Place::Elsewhere;
@@ -242,97 +168,94 @@ class Walker {
     return true;
   }
 
-  void Identity(pugi::xml_node node, bool dependency) {
+  void Identity(const Element& node, bool dependency) {
     static constexpr std::array<std::string_view, 6> kKnown = {
         "type", "name", "version", "processorArchitecture", "publicKeyToken", "language"};
-    for (pugi::xml_attribute a : node.attributes()) {
-      const std::string_view name = a.name();
-      // Prefixed attributes are the identity's own extensions, and namespace declarations are
-      // no attributes at all.
-      if (name.find(':') != std::string_view::npos || name == "xmlns") continue;
+    for (const Attribute& a : node.attributes) {
+      const std::string_view name = a.local;
+      // Attributes in a namespace are the identity's own extensions.
+      if (!a.ns.empty()) continue;
       bool known = false;
       for (std::string_view k : kKnown) known = known || k == name;
       if (!known)
         sink_.Refuse(
-            At(a), "Windows does not know the attribute " + Shown(name) + " on <assemblyIdentity>");
+            a.at, "Windows does not know the attribute " + Shown(name) + " on <assemblyIdentity>");
     }
-    const pugi::xml_attribute name = node.attribute("name");
-    if (!name || Trim(Value(name)).empty())
-      sink_.Refuse(At(node), "<assemblyIdentity> has no name");
-    const pugi::xml_attribute version = node.attribute("version");
+    const Attribute* name = node.Find("name");
+    if (!name || Trim(name->value).empty()) sink_.Refuse(node.at, "<assemblyIdentity> has no name");
+    const Attribute* version = node.Find("version");
     if (!version)
-      sink_.Refuse(At(node), "<assemblyIdentity> has no version (four numbers such as 1.0.0.0)");
-    else if (!IsVersion(Trim(Value(version))))
-      sink_.Refuse(ValueAt(version), "version " + Quoted(Value(version)) +
+      sink_.Refuse(node.at, "<assemblyIdentity> has no version (four numbers such as 1.0.0.0)");
+    else if (!IsVersion(Trim(version->value)))
+      sink_.Refuse(version->valueAt, "version " + Quoted(version->value) +
                                          " is not four numbers of at most 65535 separated by "
                                          "dots");
-    if (const pugi::xml_attribute type = node.attribute("type");
-        type && Lower(Trim(Value(type))) != "win32")
-      sink_.Refuse(ValueAt(type), "type " + Quoted(Value(type)) + " is not win32");
-    if (const pugi::xml_attribute arch = node.attribute("processorArchitecture")) {
-      const std::string v = Lower(Trim(Value(arch)));
+    if (const Attribute* type = node.Find("type"); type && Lower(Trim(type->value)) != "win32")
+      sink_.Refuse(type->valueAt, "type " + Quoted(type->value) + " is not win32");
+    if (const Attribute* arch = node.Find("processorArchitecture")) {
+      const std::string v = Lower(Trim(arch->value));
       bool known = false;
-      for (std::string_view k : {"x86", "amd64", "arm", "arm64", "ia64", "msil", "*"})
+      for (std::string_view k : {"x86", "amd64", "arm", "arm64", "ia64", "msil", "wow64", "*"})
         known = known || v == k;
       if (!known)
-        sink_.Refuse(ValueAt(arch), "processorArchitecture " + Quoted(Value(arch)) +
+        sink_.Refuse(arch->valueAt, "processorArchitecture " + Quoted(arch->value) +
                                         " is none Windows knows (x86, amd64, arm, arm64, ia64, "
-                                        "msil, *)");
+                                        "msil, wow64, *)");
     }
-    const pugi::xml_attribute token = node.attribute("publicKeyToken");
-    if (token && !IsHex16(Trim(Value(token))))
-      sink_.Refuse(ValueAt(token),
-                   "publicKeyToken " + Quoted(Value(token)) + " is not 16 hexadecimal digits");
-    if (!dependency || !name || Lower(Trim(Value(name))) != kCommonControls) return;
+    const Attribute* token = node.Find("publicKeyToken");
+    if (token && !IsHex16(Trim(token->value)))
+      sink_.Refuse(token->valueAt,
+                   "publicKeyToken " + Quoted(token->value) + " is not 16 hexadecimal digits");
+    if (!dependency || !name || Lower(Trim(name->value)) != kCommonControls) return;
     // The common controls exist in one version only, signed with one key.
-    if (version && IsVersion(Trim(Value(version))) && Trim(Value(version)) != "6.0.0.0")
-      sink_.Refuse(ValueAt(version),
-                   "the common controls exist only in version 6.0.0.0, not " + Value(version));
+    if (version && IsVersion(Trim(version->value)) && Trim(version->value) != "6.0.0.0")
+      sink_.Refuse(version->valueAt,
+                   "the common controls exist only in version 6.0.0.0, not " + version->value);
     if (!token)
-      sink_.Refuse(At(node),
+      sink_.Refuse(node.at,
                    "the dependency on the common controls has no publicKeyToken (it "
                    "must be " +
                        std::string(kCommonControlsToken) + ")");
-    else if (IsHex16(Trim(Value(token))) && Lower(Trim(Value(token))) != kCommonControlsToken)
-      sink_.Refuse(ValueAt(token), "publicKeyToken " + Quoted(Value(token)) +
+    else if (IsHex16(Trim(token->value)) && Lower(Trim(token->value)) != kCommonControlsToken)
+      sink_.Refuse(token->valueAt, "publicKeyToken " + Quoted(token->value) +
                                        " is not the common controls' (" +
                                        std::string(kCommonControlsToken) + ")");
   }
 
-  void ExecutionLevel(pugi::xml_node node) {
+  void ExecutionLevel(const Element& node) {
     if (++executionLevels_ > 1) {
-      sink_.Refuse(At(node), "a second <requestedExecutionLevel>; Windows takes only one");
+      sink_.Refuse(node.at, "a second <requestedExecutionLevel>; Windows takes only one");
       return;
     }
-    const pugi::xml_attribute level = node.attribute("level");
+    const Attribute* level = node.Find("level");
     if (!level) {
-      sink_.Refuse(At(node),
+      sink_.Refuse(node.at,
                    "<requestedExecutionLevel> has no level (asInvoker, "
                    "highestAvailable or requireAdministrator)");
     } else {
-      const std::string v = Lower(Trim(Value(level)));
+      const std::string v = Lower(Trim(level->value));
       if (v != "asinvoker" && v != "highestavailable" && v != "requireadministrator")
-        sink_.Refuse(ValueAt(level), "level " + Quoted(Value(level)) +
+        sink_.Refuse(level->valueAt, "level " + Quoted(level->value) +
                                          " is not asInvoker, highestAvailable or "
                                          "requireAdministrator");
     }
-    if (const pugi::xml_attribute ui = node.attribute("uiAccess")) {
-      const std::string v = Lower(Trim(Value(ui)));
+    if (const Attribute* ui = node.Find("uiAccess")) {
+      const std::string v = Lower(Trim(ui->value));
       if (v != "true" && v != "false")
-        sink_.Refuse(ValueAt(ui), "uiAccess " + Quoted(Value(ui)) + " is not true or false");
+        sink_.Refuse(ui->valueAt, "uiAccess " + Quoted(ui->value) + " is not true or false");
     }
   }
 
-  void SupportedOs(pugi::xml_node node) {
-    const pugi::xml_attribute id = node.attribute("Id");
+  void SupportedOs(const Element& node) {
+    const Attribute* id = node.Find("Id");
     if (!id) {
-      sink_.Ignore(At(node), "<supportedOS> has no Id; Windows ignores it");
+      sink_.Ignore(node.at, "<supportedOS> has no Id; Windows ignores it");
       return;
     }
-    const std::string v = Lower(Trim(Value(id)));
+    const std::string v = Lower(Trim(id->value));
     for (std::string_view known : kSupportedOs)
       if (v == known) return;
-    sink_.Ignore(ValueAt(id), "Windows does not know the supportedOS Id " + Quoted(Value(id)) +
+    sink_.Ignore(id->valueAt, "Windows does not know the supportedOS Id " + Quoted(id->value) +
                                   " and ignores it");
   }
 
@@ -354,14 +277,21 @@ class Walker {
     for (const Known& k : kSettings)
       if (k.name == e.local) known = &k;
     if (!known) return;
-    const std::size_t at = At(e.node);
+    const std::size_t at = e.at;
     const std::string name(e.local);
+    if (e.ns != SettingsNs(known->year) && IsSettingsNs(e.ns)) {
+      // The loader looks the setting up by namespace and name and refuses the manifest: "the
+      // setting ...^activeCodePage is not registered".
+      sink_.Refuse(at, "Windows has no setting <" + name + "> in the namespace " + Shown(e.ns) +
+                           "; it is read only in " + SettingsNs(known->year));
+      return;
+    }
     if (e.ns != SettingsNs(known->year)) {
       sink_.Ignore(at, "Windows reads <" + name + "> only in the namespace " +
                            SettingsNs(known->year) + " and ignores it here");
       return;
     }
-    const std::string text(Trim(TextOf(e.node)));
+    const std::string text(Trim(e.text));
     const std::string v = Lower(text);
     auto ignore = [&](const std::string& what) {
       sink_.Ignore(at, name + " " + Quoted(text) + " " + what + "; Windows ignores it");
@@ -402,34 +332,15 @@ class Walker {
     }
   }
 
-  std::string_view text_;
   Sink& sink_;
-  const char* base_ = nullptr;
   int executionLevels_ = 0;
+  int privileges_ = 0;
 };
-
-std::string Sentence(const char* description) {
-  std::string s = description;
-  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
-  return s;
-}
 
 }  // namespace
 
-void CheckRules(std::string_view utf8, Sink& sink) {
-  pugi::xml_document doc;
-  const unsigned flags = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_declaration |
-                         pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype;
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer(utf8.data(), utf8.size(), flags, pugi::encoding_utf8);
-  if (!parsed) {
-    sink.Refuse(static_cast<std::size_t>(parsed.offset),
-                "not well-formed XML: " + Sentence(parsed.description()));
-    return;
-  }
-  const pugi::xml_node root = doc.document_element();
-  if (!root) return;
-  Walker(utf8, sink).Run(root);
+void CheckRules(const Element& root, Sink& sink) {
+  Walker(sink).Run(root);
 }
 
 }  // namespace manifestcheck::detail

@@ -24,6 +24,13 @@ constexpr ButtonKind kButtons[] = {
     {mbHelp, "Help", "&Help", mrNone},
 };
 
+// The first button of the set in the order the box lays them out.
+TMsgDlgBtn FirstOf(TMsgDlgButtons buttons) {
+  for (const ButtonKind& k : kButtons)
+    if (buttons.Contains(k.kind)) return k.kind;
+  return mbOK;
+}
+
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75, kButtonHeight = 25, kButtonGap = 6;
@@ -49,6 +56,10 @@ AnsiString MessageDlgCaption(TMsgDlgType type) {
 }
 
 TMessageForm::TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons)
+    : TMessageForm(msg, type, buttons, buttons.Empty() ? mbOK : FirstOf(buttons)) {}
+
+TMessageForm::TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                           TMsgDlgBtn defaultButton)
     : TForm(nullptr), DlgType(type) {
   SetName("MessageBox");
   SetCaption(MessageDlgCaption(type));
@@ -85,9 +96,11 @@ TMessageForm::TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
 
   std::vector<TButton*> made;
   if (buttons.Empty()) buttons.Include(mbOK);
+  TButton* byDefault = nullptr;
   for (const ButtonKind& k : kButtons) {
     if (!buttons.Contains(k.kind)) continue;
     auto* b = new TButton(this);
+    if (k.kind == defaultButton) byDefault = b;
     b->SetName(k.name);
     b->SetParent(this);
     b->SetCaption(k.caption);
@@ -103,7 +116,8 @@ TMessageForm::TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
       if (b->ModalResult == mrNo) cancel = b;
   if (!cancel && made.size() == 1 && made[0]->ModalResult == mrOk) cancel = made[0];
   if (cancel) cancel->Cancel = true;
-  made.front()->Default = true;
+  if (!byDefault) byDefault = made.front();
+  byDefault->Default = true;
 
   const int rowWidth = static_cast<int>(made.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
   const int contentBottom =
@@ -117,7 +131,7 @@ TMessageForm::TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
   }
   SetClientWidth(width);
   SetClientHeight(buttonTop + kButtonHeight + kMargin);
-  SetActiveControl(made.front());
+  SetActiveControl(byDefault);
 }
 
 std::string TMessageForm::ShownLogLine() const {
@@ -136,6 +150,12 @@ std::string TMessageForm::ShownLogLine() const {
 
 int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
   auto box = std::make_unique<TMessageForm>(msg, type, buttons);
+  return box->ShowModal();
+}
+
+int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int,
+               TMsgDlgBtn defaultButton) {
+  auto box = std::make_unique<TMessageForm>(msg, type, buttons, defaultButton);
   return box->ShowModal();
 }
 

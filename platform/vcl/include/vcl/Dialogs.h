@@ -12,10 +12,13 @@ using TMsgDlgButtons = rtl::Set<TMsgDlgBtn>;
 
 // The box itself, built in code: a TLabel "Icon" whose caption is the kind's symbol ("i", "X",
 // "!", "?"), a TLabel "Message" with the text, and the buttons named after their kind ("OK",
-// "Cancel", "Yes", ...). Drawing code may look at DlgType.
+// "Cancel", "Yes", ...). The default button (the first, or the one named) has the focus, so
+// Enter presses it. Drawing code may look at DlgType.
 class TMessageForm : public TForm {
  public:
   TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+  TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+               TMsgDlgBtn defaultButton);
   AnsiString ClassName() const override { return "TMessageForm"; }
   TMsgDlgType DlgType;
   TLabel* Icon = nullptr;
@@ -31,6 +34,9 @@ AnsiString MessageDlgCaption(TMsgDlgType type);
 // Enter, Space or Esc close a box with only OK). Caption "Information", "Error", "Warning",
 // "Confirmation" by kind.
 int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx);
+// The same with the button Enter presses named (one of `buttons`; else the first is).
+int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
+               TMsgDlgBtn defaultButton);
 void ShowMessage(const AnsiString& msg);
 
 }  // namespace vcl

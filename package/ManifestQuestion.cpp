@@ -1,4 +1,4 @@
-#include "uManifestCheck.h"
+#include "ManifestQuestion.h"
 
 #include <exception>
 #include <string>
@@ -84,11 +84,10 @@ AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings) {
   return list;
 }
 
-bool ConfirmManifest(vcl::TCustomForm& dialog, vcl::TMemo& editor) {
+bool ConfirmManifest(vcl::TCustomForm& dialog, vcl::TMemo& editor, const TManifestBytes& encoded) {
   // What is checked is what Save writes: the editor's text in the encoding it declares. A text
   // that cannot be put in that encoding is not written at all, and Save's own box says why.
   const AnsiString& edited = editor.Text();
-  const TManifestBytes encoded = EncodeManifest(edited);
   if (encoded.outcome != TManifestBytes::Encoded) return true;
   const manifestcheck::Report report = manifestcheck::CheckManifest(encoded.bytes);
   SendMessages(report);
@@ -96,7 +95,9 @@ bool ConfirmManifest(vcl::TCustomForm& dialog, vcl::TMemo& editor) {
   if (!first) return true;
   const AnsiString text = rtl::Format(rtl::LoadResString(HInstance, IDS_MSGMANIFESTREFUSED),
                                       {FaultList(report.findings)});
-  if (vcl::MessageDlg(text, vcl::mtWarning, {vcl::mbYes, vcl::mbNo}, 0) == vcl::mrYes) return true;
+  // No is the safe answer, so it is the one Enter gives.
+  if (vcl::MessageDlg(text, vcl::mtWarning, {vcl::mbYes, vcl::mbNo}, 0, vcl::mbNo) == vcl::mrYes)
+    return true;
   editor.SetSelStart(encoded.bytes == edited ? first->offset : EditorOffset(edited, *first));
   dialog.SetActiveControl(&editor);
   return false;
