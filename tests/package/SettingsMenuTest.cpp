@@ -12,6 +12,7 @@
 #include "ManifestMenu.h"
 #include "ManifestSettings.h"
 #include "ManifestSettingsMenu.h"
+#include "SettingsShapes.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
@@ -24,8 +25,8 @@ std::vector<testsupport::Step> ShiftF10() {
   return {testsupport::Step{vcl::KeyInput{vcl::VK_F10, {vcl::ssShift}}}};
 }
 
-const vcl::TMemo& Editor(vcl::TCustomForm& form) {
-  return dynamic_cast<const vcl::TMemo&>(*form.FindComponent("txtManifest"));
+vcl::TMemo& Editor(vcl::TCustomForm& form) {
+  return dynamic_cast<vcl::TMemo&>(*form.FindComponent("txtManifest"));
 }
 
 // The menu as it stands once it has been told the menu is opening.
@@ -35,51 +36,100 @@ vcl::TPopupMenu& OpenedMenu(vcl::TCustomForm& form) {
   return menu;
 }
 
+// An item of the menu: the keys that choose it once the menu is open, and what choosing it asks
+// of the text (a toggle asks for the opposite of what the text says).
+struct MenuItem {
+  const char* keys;
+  const char* name;
+  Choice::Kind kind;
+  int value = 0;
+};
+
+const MenuItem kItems[] = {
+    {"ei", "miAsInvoker", Choice::Level, static_cast<int>(ExecutionLevel::AsInvoker)},
+    {"eh", "miHighestAvailable", Choice::Level, static_cast<int>(ExecutionLevel::HighestAvailable)},
+    {"ea", "miRequireAdministrator", Choice::Level,
+     static_cast<int>(ExecutionLevel::RequireAdministrator)},
+    {"in", "miDpiNotAware", Choice::Dpi, static_cast<int>(DpiAwareness::NotAware)},
+    {"is", "miDpiSystemAware", Choice::Dpi, static_cast<int>(DpiAwareness::SystemAware)},
+    {"ip", "miDpiPerMonitor", Choice::Dpi, static_cast<int>(DpiAwareness::PerMonitor)},
+    {"iv", "miDpiPerMonitorV2", Choice::Dpi, static_cast<int>(DpiAwareness::PerMonitorV2)},
+    {"ig", "miDpiGdiScaling", Choice::Dpi, static_cast<int>(DpiAwareness::GdiScaling)},
+    {"wv", "miWindowsVista", Choice::SupportedOs, static_cast<int>(Windows::Vista)},
+    {"w7", "miWindows7", Choice::SupportedOs, static_cast<int>(Windows::Seven)},
+    {"w8", "miWindows8", Choice::SupportedOs, static_cast<int>(Windows::Eight)},
+    {"w1", "miWindows81", Choice::SupportedOs, static_cast<int>(Windows::EightOne)},
+    {"w0", "miWindows10", Choice::SupportedOs, static_cast<int>(Windows::TenAndEleven)},
+    {"l", "miLongPaths", Choice::LongPaths},
+    {"8", "miUtf8CodePage", Choice::Utf8CodePage},
+    {"m", "miCommonControls6", Choice::CommonControls6},
+};
+
+// The choice the item makes on a text that reads `s`, and whether the item is checked after.
+Choice ChoiceOn(const MenuItem& item, const Settings& s) {
+  switch (item.kind) {
+    case Choice::Level:
+    case Choice::Dpi:
+      return {item.kind, item.value, true};
+    case Choice::SupportedOs:
+      return Choice::Of(static_cast<Windows>(item.value),
+                        !s.Supports(static_cast<Windows>(item.value)));
+    case Choice::LongPaths:
+      return Choice::Toggle(item.kind, !s.longPaths);
+    case Choice::Utf8CodePage:
+      return Choice::Toggle(item.kind, !s.utf8CodePage);
+    case Choice::CommonControls6:
+      return Choice::Toggle(item.kind, !s.commonControls6);
+  }
+  return {};
+}
+
 struct MenuCase {
-  const char* keys;  // after the menu opens
-  Choice choice;
-  const char* item;  // checked afterwards
+  const char* shape;
+  const std::string* text;
+  MenuItem item;
 };
 void PrintTo(const MenuCase& c, std::ostream* os) {
-  *os << c.keys;
+  *os << c.shape << " " << c.item.name;
+}
+
+std::vector<MenuCase> MenuCases() {
+  const std::pair<const char*, const std::string*> shapes[] = {{"template", &ManifestTemplate()},
+                                                               {"prefixed", &kPrefixed},
+                                                               {"bare", &kBare},
+                                                               {"compatibility", &kCompatibility}};
+  std::vector<MenuCase> cases;
+  for (const auto& [name, text] : shapes)
+    for (const MenuItem& item : kItems) cases.push_back({name, text, item});
+  return cases;
 }
 
 class SettingsItem : public ::testing::TestWithParam<MenuCase> {};
 
-TEST_P(SettingsItem, IsOneEditThatCtrlZUndoes) {
+TEST_P(SettingsItem, IsOneEditThatCtrlZUndoesAndIsCheckedAfter) {
   const MenuCase& c = GetParam();
+  const Choice choice = ChoiceOn(c.item, ReadSettings(*c.text).settings);
+  const Edit expected = Apply(*c.text, choice);
+  ASSERT_EQ(expected.error, "");
   Road s;
   s.OpenDemo();
   std::string chosen, undone;
-  bool checked = false;
-  s.Run(ShiftF10() + Keys(c.keys) + Do([&](vcl::TCustomForm& f) {
+  bool checked = !choice.on;
+  s.Run(Do([&](vcl::TCustomForm& f) { Editor(f).SetText(*c.text); }) + ShiftF10() +
+        Keys(c.item.keys) + Do([&](vcl::TCustomForm& f) {
           chosen = Editor(f).Text();
-          checked = FindMenuItem(OpenedMenu(f), c.item)->Checked;
+          checked = FindMenuItem(OpenedMenu(f), c.item.name)->Checked;
         }) +
         Keys("^z") + Do([&](vcl::TCustomForm& f) { undone = Editor(f).Text(); }) + Keys("%c"));
-  const Edit expected = Apply(ManifestTemplate(), c.choice);
-  ASSERT_TRUE(expected.changed);
   EXPECT_EQ(chosen, expected.text);
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(undone, ManifestTemplate());
+  EXPECT_EQ(checked, choice.on);
+  EXPECT_EQ(undone, *c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accelerators, SettingsItem,
-    ::testing::Values(MenuCase{"ei", Choice::Of(ExecutionLevel::AsInvoker), "miAsInvoker"},
-                      MenuCase{"eh", Choice::Of(ExecutionLevel::HighestAvailable),
-                               "miHighestAvailable"},
-                      MenuCase{"is", Choice::Of(DpiAwareness::SystemAware), "miDpiSystemAware"},
-                      MenuCase{"ip", Choice::Of(DpiAwareness::PerMonitor), "miDpiPerMonitor"},
-                      MenuCase{"iv", Choice::Of(DpiAwareness::PerMonitorV2), "miDpiPerMonitorV2"},
-                      MenuCase{"ig", Choice::Of(DpiAwareness::GdiScaling), "miDpiGdiScaling"},
-                      MenuCase{"wv", Choice::Of(Windows::Vista, true), "miWindowsVista"},
-                      MenuCase{"w7", Choice::Of(Windows::Seven, true), "miWindows7"},
-                      MenuCase{"w8", Choice::Of(Windows::Eight, true), "miWindows8"},
-                      MenuCase{"w1", Choice::Of(Windows::EightOne, true), "miWindows81"},
-                      MenuCase{"w0", Choice::Of(Windows::TenAndEleven, true), "miWindows10"},
-                      MenuCase{"l", Choice::Toggle(Choice::LongPaths, true), "miLongPaths"},
-                      MenuCase{"8", Choice::Toggle(Choice::Utf8CodePage, true), "miUtf8CodePage"}));
+INSTANTIATE_TEST_SUITE_P(EveryShape, SettingsItem, ::testing::ValuesIn(MenuCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.shape) + "_" + info.param.item.name;
+                         });
 
 TEST(SettingsItems, TheCurrentChoiceIsCheckedAndChangesNothing) {
   Road s;
