@@ -487,20 +487,24 @@ void SetLevel(Editor& ed, ExecutionLevel level) {
                                     {Node{kAsmV3, "requestedPrivileges", {}, {}, {node}}}}}});
     return;
   }
-  // Each missing level in the namespace of the <trustInfo> that holds it.
-  const std::string_view ns = doc.elements[trust].ns == kAsmV2 ? kAsmV2 : kAsmV3;
-  node.ns = ns;
+  // Each missing level in the namespace of the element that holds it (a common form declares
+  // asm.v2 on <trustInfo> and asm.v3 on <requestedPrivileges>).
+  auto nsOf = [&](std::size_t e) { return doc.elements[e].ns == kAsmV2 ? kAsmV2 : kAsmV3; };
   const std::size_t security = First(Kids(doc, trust, "security", IsTrustNs));
   if (security == kNone) {
+    const std::string_view ns = nsOf(trust);
+    node.ns = ns;
     ed.Insert(trust,
               Node{ns, "security", {}, {}, {Node{ns, "requestedPrivileges", {}, {}, {node}}}});
     return;
   }
   const std::size_t privileges = First(Kids(doc, security, "requestedPrivileges", IsTrustNs));
   if (privileges == kNone) {
-    ed.Insert(security, Node{ns, "requestedPrivileges", {}, {}, {node}});
+    node.ns = nsOf(security);
+    ed.Insert(security, Node{node.ns, "requestedPrivileges", {}, {}, {node}});
     return;
   }
+  node.ns = nsOf(privileges);
   ed.Insert(privileges, node);
 }
 

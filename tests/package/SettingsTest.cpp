@@ -224,6 +224,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "\t\t<security>\n\t\t\t<requestedPrivileges>\n"
                   "\t\t\t\t<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>\n"
                   "\t\t\t</requestedPrivileges>\n\t\t</security>\n\t</trustInfo>"},
+        Insertion{"in the namespace of the element that holds it",
+                  Lines({kAssembly, "  <trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v2\">",
+                         "    <security>",
+                         "      <requestedPrivileges "
+                         "xmlns=\"urn:schemas-microsoft-com:asm.v3\">",
+                         "      </requestedPrivileges>", "    </security>", "  </trustInfo>",
+                         "</assembly>"}),
+                  Choice::Of(ExecutionLevel::HighestAvailable),
+                  "xmlns=\"urn:schemas-microsoft-com:asm.v3\">\r\n",
+                  "        <requestedExecutionLevel level=\"highestAvailable\" "
+                  "uiAccess=\"false\"/>\r\n"},
         Insertion{"a version in its order among the others", kCompatibility,
                   Choice::Of(Windows::EightOne, true),
                   "-8e2d-a2440225f93a}\"/>\r\n            <!-- Windows 10 and 11 -->\r\n",
