@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the settings' in-place edits, with a choice taken from the first
 // byte. Whatever the text, an edit must hold together: nothing on an error, a text that parses
-// again and reads back the choice when something changed, and no change the second time.
+// again, reads back the choice and is taken by the check wherever the text was, when something
+// changed; and no change the second time.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "ManifestSettings.h"
+#include "manifestcheck/ManifestCheck.h"
 
 using namespace manifestsettings;
 
@@ -61,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
   if (!holds) std::abort();
+  // What Windows took before it takes after: plain ASCII is saved as it stands, so the check
+  // reads the editor's text itself.
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii && !manifestcheck::CheckManifest(text).Refused() &&
+      manifestcheck::CheckManifest(edit.text).Refused())
+    std::abort();
   const Edit again = Apply(edit.text, choice);
   if (again.changed || again.text != edit.text) std::abort();
   return 0;
