@@ -13,7 +13,6 @@ constexpr std::string_view kAsmV1 = "urn:schemas-microsoft-com:asm.v1";
 constexpr std::string_view kAsmV2 = "urn:schemas-microsoft-com:asm.v2";
 constexpr std::string_view kAsmV3 = "urn:schemas-microsoft-com:asm.v3";
 constexpr std::string_view kCompatibility = "urn:schemas-microsoft-com:compatibility.v1";
-constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kCommonControls = "microsoft.windows.common-controls";
 constexpr std::string_view kCommonControlsToken = "6595b64144ccf1df";
 
