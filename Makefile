@@ -23,8 +23,11 @@ run: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target ranvik-ide
 	$(BUILD)/bin/ranvik-ide --demo
 
+# Ends with the tests that skipped, each with its reason; the status is ctest's.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
+	  --output-junit ctest-results.xml || status=$$?; \
+	scripts/skipped-tests $(BUILD)/ctest-results.xml; exit $$status
 
 BENCHES = ranvik-bench-res ranvik-bench-ide ranvik-bench-vcl ranvik-bench-keys ranvik-bench-app \
           ranvik-bench-group

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "Demo.h"
+#include "KeyScriptFile.h"
 #include "LogSink.h"
 #include "NewItems.h"
 #include "Options.h"
@@ -19,6 +19,8 @@
 #include "ProjectView.h"
 #include "ide/Ide.h"
 #include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
+#include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 #include "vcl/KeyScript.h"
 #include "vcl/Terminal.h"
@@ -49,34 +51,8 @@ UsageError FromIde(const std::exception& e) {
   return UsageError(rtl::AnsiToUtf8(e.what()));
 }
 
-// A key script larger than this is refused: one that long is no script a person or a test
-// wrote, and an endless standard input must not take all memory.
-constexpr std::size_t kMaxKeyScript = 16u << 20;
-
-// At most `limit` + 1 bytes of `in`, so a caller can tell a stream longer than the limit.
-std::string ReadAtMost(std::istream& in, std::size_t limit) {
-  std::string text;
-  char buffer[65536];
-  while (text.size() <= limit && in.read(buffer, sizeof buffer).gcount() > 0)
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
 vcl::KeyScript LoadKeyScript(const std::string& source) {
-  std::string text;
-  const std::string shown = source == "-" ? "key script on stdin" : "key script " + source;
-  if (source == "-") {
-    text = ReadAtMost(std::cin, kMaxKeyScript);
-  } else {
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) throw UsageError(shown + ": no such file");
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw UsageError(shown + ": cannot be read");
-    text = ReadAtMost(in, kMaxKeyScript);
-  }
-  if (text.size() > kMaxKeyScript)
-    throw UsageError(shown + ": more than " + std::to_string(kMaxKeyScript >> 20) +
-                     " MB, the most a key script may hold; refused");
+  const std::string text = ReadKeyScriptFile(source);
   try {
     return vcl::ParseKeyScript(text);
   } catch (const vcl::EKeyScriptError& e) {
@@ -144,12 +120,56 @@ std::vector<rtl::AnsiString> PickSummary(const std::vector<ide::DiskChange>& cha
   return summary;
 }
 
+int OpenProjectCount(const ide::Ide& ide) {
+  int projects = 0;
+  for (int i = 0; i < ide.ModuleCount(); ++i) projects += ide.ProjectAt(i) != nullptr;
+  return projects;
+}
+
+// Saves all; returns what the New Items window shows after it: how it went and what reached
+// the disk.
+std::vector<rtl::AnsiString> SaveAllSummary(ide::Ide& ide) {
+  const int projects = OpenProjectCount(ide);
+  if (!projects) return {"Save All: no project is open."};
+  const int failed = ide.SaveAll();
+  const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " project" : " projects"); };
+  std::vector<rtl::AnsiString> summary{failed ? "Save All: " + std::to_string(failed) + " of " +
+                                                    count(projects) +
+                                                    " could not be saved (see the messages)"
+                                              : "Save All: " + count(projects) + " saved"};
+  const std::vector<ide::DiskChange>& changes = ide.LastChanges();
+  if (changes.empty()) {
+    summary.push_back("No changes on disk.");
+    return summary;
+  }
+  summary.push_back("Changes on disk:");
+  for (const ide::DiskChange& change : changes) summary.push_back("  " + ide::Describe(change));
+  return summary;
+}
+
+// As the IDE asks on exit: each project whose last save failed is offered again. Yes saves (and
+// asks again when that fails), No leaves it, Cancel stays. False keeps the window open.
+bool MayLeave(ide::Ide& ide) {
+  for (ide::Project* project : ide.UnsavedProjects()) {
+    const rtl::AnsiString name = rtl::ChangeFileExt(rtl::ExtractFileName(project->FileName()), "");
+    for (;;) {
+      const int answer =
+          vcl::MessageDlg("Save changes to project " + name + "?", vcl::mtConfirmation,
+                          {vcl::mbYes, vcl::mbNo, vcl::mbCancel}, 0);
+      if (answer == vcl::mrCancel) return false;
+      if (answer != vcl::mrYes || ide.Save(*project)) break;
+    }
+  }
+  return true;
+}
+
 // The last word when no input is left for a waiting window, in the words of the front end
 // whose input it was.
 std::string InputExhausted(const vcl::EInputExhausted& e, bool scripted) {
   const std::string window = "the window \"" + rtl::AnsiToUtf8(e.WindowCaption()) + "\"";
   if (e.GetReason() == vcl::EInputExhausted::Reason::NoFrontEnd)
     return "there is no input for " + window;
+  if (e.GetReason() == vcl::EInputExhausted::Reason::Refused) return rtl::AnsiToUtf8(e.what());
   // Without a script the input that ran out is the terminal's (it hung up or closed).
   return (scripted ? "the key script ran out while " : "the terminal's input ended while ") +
          window + " was waiting";
@@ -216,16 +236,21 @@ class DemoScratch {
     std::error_code ec;
     fs::remove_all(demo_->scratch, ec);
     // After the log has gone: straight to stderr, before the program's last word.
-    std::fprintf(stderr, "%s\n",
-                 EscapeControls("Removed the demo copy " + demo_->scratch.string() +
-                                ": the session did not start")
-                     .c_str());
+    std::fprintf(
+        stderr, "%s\n",
+        EscapeControls("Removed the demo copy " + demo_->scratch.string() + ": " + why_).c_str());
   }
   void Keep() { kept_ = true; }
+  // Removed all the same, for this reason: --list only reads the copy.
+  void Drop(std::string why) {
+    kept_ = false;
+    why_ = std::move(why);
+  }
 
  private:
   const std::optional<DemoCopy>& demo_;
   bool kept_ = false;
+  std::string why_ = "the session did not start";
 };
 
 // Says so when what went to standard output did not all arrive.
@@ -280,12 +305,15 @@ int Run(const std::vector<std::string>& args) {
   std::vector<rtl::AnsiString> earlyMessages;
   NewItemsWindow* messagesShown = nullptr;
   ide.OnMessage = [&](const std::string& line) {
-    if (messagesShown)
-      messagesShown->AddMessage(line);
-    else
+    if (!messagesShown) {
       earlyMessages.push_back(line);
+      return;
+    }
+    messagesShown->AddMessage(line);
+    // A window in front (the add-in's dialog) hides the pane: the line shows over it at once.
+    if (vcl::Screen->ActiveForm() != &messagesShown->Form()) vcl::Application->SetMessageLine(line);
   };
-  // What the shell says (no viewer for a link) belongs in the log, not on the screen.
+  // What the shell says (the viewer asked to open a link, or none there) goes to the messages.
   win::SetShellLog([&ide](const rtl::AnsiString& line) { ide.Message(line); });
   struct ShellLogScope {
     ~ShellLogScope() { win::SetShellLog(nullptr); }
@@ -293,7 +321,8 @@ int Run(const std::vector<std::string>& args) {
   if (demo)
     ide.Log(rtl::Utf8ToAnsi("Demo project copied to " + (demo->scratch / "Work" / "Demo").string() +
                             " (drive C: is " + demo->scratch.string() +
-                            "; the folder is kept when the IDE ends)"));
+                            (o.list ? "; --list removes the folder again)"
+                                    : "; the folder is kept when the IDE ends)")));
   try {
     ide.LoadPackage(package);
   } catch (const std::exception& e) {
@@ -303,7 +332,7 @@ int Run(const std::vector<std::string>& args) {
   const int skipped = OpenProjects(ide, o, demo);
 
   if (o.list) {
-    scratch.Keep();
+    scratch.Drop("--list keeps nothing");
     PrintRepository(ide);
     const bool lost = LostOutput(output);
     if (!skipped) return lost ? 1 : 0;
@@ -347,6 +376,9 @@ int Run(const std::vector<std::string>& args) {
                               return PickSummary(ide.LastChanges(), item);
                             });
       window.SetActivate([&ide](int row) { ActivateProjectAt(ide, row); });
+      window.SetSaveAll([&ide] { return SaveAllSummary(ide); });
+      window.SetCloseQuery([&ide] { return MayLeave(ide); });
+      window.SetHasProjects(OpenProjectCount(ide) > 0);
       for (const rtl::AnsiString& line : earlyMessages) window.AddMessage(line);
       messagesShown = &window;
       struct Forget {
@@ -365,6 +397,12 @@ int Run(const std::vector<std::string>& args) {
   } catch (const std::exception& e) {
     status = 1;
     failure = rtl::AnsiToUtf8(e.what());
+  }
+  // A signal after the script's last step still ends the run as one that came before it.
+  if (!status && scripted && scripted->Interrupted()) {
+    const vcl::EInterrupted ended(scripted->Interrupted());
+    status = 128 + ended.Signal();
+    failure = rtl::AnsiToUtf8(ended.what());
   }
   vcl::Application->SetFrontEnd(nullptr);
   const std::size_t unused = scripted ? scripted->Remaining() : 0;

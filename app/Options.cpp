@@ -138,13 +138,40 @@ Options:
   --snapshot-size COLSxROWS
                    the screen size that {SNAPSHOT} draws (default 100x32); the terminal
                    shows the whole dialog from 64x23 up
-  --demo           copy the demo project into a fresh scratch folder, map C: onto it and open
-                   C:\Work\Demo\Demo.dproj
+  --demo           copy the demo project into a fresh scratch folder under $TMPDIR (kept;
+                   see below), map C: onto it and open C:\Work\Demo\Demo.dproj
   -h, --help       show this text and exit
   --version        show the version and exit
 
 Paths may be Linux paths (mapped onto the drive whose folder holds them most closely) or
 Windows paths such as C:\Work\Demo\Demo.dproj.
+
+New Items:
+  Enter            pick the selected item (a double click too); Application Manifest
+                   opens its dialog
+  Tab, Shift+Tab   move between the items, the projects (Enter makes one active), the
+                   messages and Close
+  Ctrl+S           Save All (Shift+Ctrl+S too): save the open projects, as a box's "Save
+                   the project again once the file can be written" asks
+  Esc, q           leave (Close, the close box too); with a project whose last save
+                   failed the IDE first asks "Save changes to project X?": Yes saves
+                   again (and asks again if that fails), No leaves, Cancel stays
+
+The manifest dialog:
+  the editor       arrows, Home/End, PgUp/PgDn, Ctrl+Home/End, Ctrl+Left/Right, Shift to
+                   select; Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+Z; Enter breaks the line
+  Alt+S            Save (from the editor Tab Tab Enter too: Tab reaches Cancel, then Save)
+  Alt+C            Cancel (Esc on a button, the close box too)
+
+What Save writes: the editor's text as <target>.manifest beside the executable the active
+project builds (for the demo C:\Work\Demo\Demo.exe.manifest), and the project's .res with the
+entry of its embedded manifest renamed (type 24, name 1 becomes "2"), so only the new file
+applies; then the project is saved through the IDE. Each file is written beside its name and
+renamed into place.
+
+Where --demo puts its copy: $TMPDIR/ranvik-demo-XXXXXX/Work/Demo ($TMPDIR is /tmp when unset),
+drive C: mapped onto $TMPDIR/ranvik-demo-XXXXXX. The copy is kept when the program ends (the
+log names it), except after --demo --list, which removes it.
 
 Key scripts (SendKeys notation; line breaks in the file are ignored):
   abc              types the characters as they stand
@@ -160,6 +187,7 @@ Key scripts (SendKeys notation; line breaks in the file are ignored):
   {APPS} {F10}     the Menu key and F10: {APPS} or +{F10} opens the focused control's menu
   {CLOSE}          presses the front window's close box
   {PASTE text}     pastes the text
+  ^s, +^s          Ctrl+S, Shift+Ctrl+S (Save All in New Items)
   {SNAPSHOT}       prints the screen on stdout, then a line naming the control that has
                    the focus (focus: btnSave)
 When the script runs out while a window still waits, the program names the window and exits

@@ -65,7 +65,7 @@ std::vector<ProjectManagerEntry> ProjectManagerEntries() {
     if (project && !inGroups.count(rtl::AnsiUpperCaseFileName(project->GetFileName())))
       projectLine(project, "");
   }
-  if (lines.empty()) lines.push_back({"(no projects open)", ""});
+  if (lines.empty()) lines.push_back({kNoProjectsLine, ""});
   return lines;
 }
 

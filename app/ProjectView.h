@@ -10,8 +10,10 @@
 
 namespace app {
 
+// The one line shown when no module is open.
+inline constexpr char kNoProjectsLine[] = "(no projects open)";
 // One line per module, in code-page text, e.g. "  Demo.dproj (active)"; a single line
-// "(no projects open)" when there are none.
+// kNoProjectsLine when there are none.
 std::vector<rtl::AnsiString> ProjectManagerLines();
 // The same lines with the project file each names (empty for a group's line).
 struct ProjectManagerEntry {

@@ -1,7 +1,8 @@
 # `cmake --install BUILD --prefix DIR`: ranvik-ide in DIR/bin; the package and the shared
 # libraries the program loads in DIR/lib/ranvik, where the installed program finds them from any
 # folder (by a path relative to itself); the demo project in DIR/share/ranvik/Demo; and the
-# manual page DIR/share/man/man1/ranvik-ide.1, made by help2man from the program's --help.
+# manual page DIR/share/man/man1/ranvik-ide.1, made by help2man from the program's --help and
+# app/ranvik-ide.h2m (its FILES and SEE ALSO).
 include(GNUInstallDirs)
 set(RANVIK_INSTALL_LIBRARIES ${CMAKE_INSTALL_LIBDIR}/ranvik)
 set(RANVIK_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/ranvik)
@@ -31,8 +32,9 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
   COMMAND ${HELP2MAN} --no-info --no-discard-stderr
           --name "the IDE program that runs the application manifest add-in"
+          --include ${PROJECT_SOURCE_DIR}/app/ranvik-ide.h2m
           --output ${ranvik_man} $<TARGET_FILE:ranvik-ide>
-  DEPENDS ranvik-ide
+  DEPENDS ranvik-ide ${PROJECT_SOURCE_DIR}/app/ranvik-ide.h2m
   COMMENT "Writing the manual page from ranvik-ide --help")
 add_custom_target(ranvik-man ALL DEPENDS ${ranvik_man})
 install(FILES ${ranvik_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -135,9 +135,9 @@ void WithShownMemo(int lines, const std::function<void(TForm&, TMemo&)>& body) {
 // A character typed and erased, each followed by the redraw of a 102x34 screen.
 void TypeAndRedraw(TForm& form, Grid& grid) {
   form.HandleChar("x");
-  DrawScreen(grid);
+  DrawScreen(grid, Screen->ModalStack());
   form.HandleKey(VK_BACK, {});
-  DrawScreen(grid);
+  DrawScreen(grid, Screen->ModalStack());
 }
 
 void BM_KeystrokeWithRedraw(benchmark::State& state) {

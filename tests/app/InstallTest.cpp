@@ -139,5 +139,32 @@ TEST(Install, IntoAPrefixRunsFromAnyFolderAsAnyUserAndHasItsManualPage) {
   if (!root) std::cout << "[ NOTE     ] run as the suite's own user (not root)\n";
 }
 
+// Both say what Save writes and where, the keys of the windows, where --demo puts its copy and
+// that it is kept; the page has FILES and SEE ALSO.
+TEST(ManualPage, SaysWhereFilesGoAndWhichKeysDoWhat) {
+  const std::string manProgram = Which("man");
+  ASSERT_FALSE(manProgram.empty()) << "man is not installed (scripts/install-deps installs man-db)";
+  RunOptions wide;  // a paragraph a line, so no phrase is broken or hyphenated
+  wide.env = {{"MANWIDTH", "1000"}, {"MANPAGER", "cat"}};
+  const fs::path page = testsupport::BinaryDir() / "man" / "ranvik-ide.1";
+  const RunResult man = testsupport::RunProgram(manProgram, {"-l", page.string()}, wide);
+  ASSERT_EQ(man.status, 0) << man.err;
+  const RunResult help = RunIde({"--help"});
+  ASSERT_EQ(help.status, 0);
+  for (const char* text :
+       {"<target>.manifest beside the executable", "C:\\Work\\Demo\\Demo.exe.manifest",
+        "embedded manifest renamed (type 24, name 1 becomes \"2\")", "Ctrl+S", "Save All",
+        "Save changes to project X?", "Alt+S", "Tab Tab Enter", "Esc, q",
+        "$TMPDIR/ranvik-demo-XXXXXX/Work/Demo", "The copy is kept when the program ends",
+        "--demo --list, which removes it"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text << " in:\n" << help.out;
+    EXPECT_NE(man.out.find(text), std::string::npos) << text << " in:\n" << man.out;
+  }
+  for (const char* section : {"\nFILES\n", "\nSEE ALSO\n"})
+    EXPECT_NE(man.out.find(section), std::string::npos) << section << " in:\n" << man.out;
+  const std::size_t files = man.out.find("\nFILES\n");
+  EXPECT_NE(man.out.find("--demo --list removes it again", files), std::string::npos) << man.out;
+}
+
 }  // namespace
 }  // namespace apptest

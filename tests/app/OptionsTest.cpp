@@ -16,7 +16,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheKeySyntax) {
                            "--help",         "--version",      "{TAB 2}",
                            "{CLICK name}",   "{CLOSE}",        "{SNAPSHOT}",
                            "%s is Alt+S",    "Example:",       "--snapshot-size COLSxROWS",
-                           "focus: btnSave", "64x23"})
+                           "focus: btnSave", "64x23",          "{RCLICK name}",
+                           "{APPS}"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   // -h is --help, as users expect.
   const RunResult h = RunIde({"-h"});
@@ -140,6 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--keys", "%T/none.txt"},
                   "",
                   "key script %T/none.txt: no such file"},
+        ErrorCase{"KeyScriptIsAFolder",
+                  {"--keys", "%T/Library"},
+                  "",
+                  "key script %T/Library: is a folder, not a file"},
+        // Its first read fails (EIO): that is no empty script.
+        ErrorCase{"KeyScriptReadFails",
+                  {"--keys", "/proc/self/mem"},
+                  "",
+                  "key script /proc/self/mem: cannot be read (Input/output error)"},
         ErrorCase{"KeyScriptBad",
                   {"--keys", "@"},
                   "ab{TABB}",
@@ -180,16 +190,30 @@ TEST(CommandLine, DemoFolderComesFromTheEnvironmentWhenSet) {
 
   CopyTree(DemoSource(), dir.path() / "Other");
   WriteBytes(dir.path() / "Other" / "Main.pas", "unit Main;\r\n");  // marks this copy
-  const RunResult found =
-      RunIde({"--demo", "--list"}, {.input = "",
-                                    .env = {{"RANVIK_DEMO_DIR", (dir.path() / "Other").string()},
-                                            {"TMPDIR", dir.path().string()}}});
+  // A session, not --list, which removes its copy again.
+  const RunResult found = RunIde({"--demo", "--keys", "-"},
+                                 {.input = "{ESC}",
+                                  .env = {{"RANVIK_DEMO_DIR", (dir.path() / "Other").string()},
+                                          {"TMPDIR", dir.path().string()}}});
   ASSERT_EQ(found.status, 0) << found.err;
   bool copied = false;
   for (const auto& e : fs::directory_iterator(dir.path()))
     if (e.path().filename().string().rfind("ranvik-demo-", 0) == 0)
       copied = ReadBytes(e.path() / "Work" / "Demo" / "Main.pas") == "unit Main;\r\n";
   EXPECT_TRUE(copied);
+}
+
+// --list only reads the demo's copy, so it leaves nothing behind, and says so.
+TEST(CommandLine, DemoListRemovesItsCopy) {
+  TempDir dir;
+  const RunResult r =
+      RunIde({"--demo", "--list"}, {.input = "", .env = {{"TMPDIR", dir.path().string()}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Application Manifest"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_empty(dir.path()))
+      << "left behind: " << fs::directory_iterator(dir.path())->path();
+  EXPECT_NE(r.LastErrLine().find(": --list keeps nothing"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.ErrContains("; --list removes the folder again)")) << r.err;
 }
 
 TEST(CommandLine, PackageThatIsNotALibraryIsRefusedNamingIt) {

@@ -132,5 +132,25 @@ TEST(SaveGuard, GroupWithActiveProjectSavesBesideTheActiveTarget) {
   EXPECT_EQ(ReadBytes(group / "App1" / "App1.res"), ReadBytes(DemoSource() / "Demo.res"));
 }
 
+// A script that clicks a control the dialog lacks is refused at that step, with the names the
+// dialog has; nothing is saved and the steps after it are left over.
+TEST(ScriptRefusal, AClickOnAMissingControlEndsTheRunWithTheNamesThereAre) {
+  Workspace w;
+  const fs::path demo = w.dir.path() / "Work" / "Demo";
+  CopyTree(DemoSource(), demo);
+  const auto args =
+      w.Args("{CLICK btnSaveAll}%s", {"--run", "Application Manifest", (demo / "Demo.dproj")});
+  const auto before = TreeOf(w.dir.path());
+  const RunResult r = RunIde(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(
+      r.ErrHas("ranvik-ide: key script: {CLICK btnSaveAll}: The window \"Application "
+               "Manifest\" has no control named btnSaveAll; it has txtManifest, "
+               "btnCancel, btnSave, lbLink"))
+      << r.err;
+  EXPECT_TRUE(r.ErrHas("2 key script steps were not used")) << r.err;
+  EXPECT_EQ(TreeOf(w.dir.path()), before);
+}
+
 }  // namespace
 }  // namespace apptest

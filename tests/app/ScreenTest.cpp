@@ -3,7 +3,9 @@
 // projects of one file name. Snapshots come from key scripts, so no terminal is needed.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Harness.h"
 
@@ -21,11 +23,11 @@ std::string DialogSnapshot(const std::string& size, const std::string& keys = "~
 
 TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
   // Columns and rows are scaled apart; the warning wraps to four lines and takes its fourth
-  // row from the top of the editor. Behind it, New Items lists the default group and the demo.
+  // row from the top of the editor. Behind it, the frame of New Items shows at the left.
   EXPECT_EQ(DialogSnapshot("80x24"),
-            R"( ┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
- │ this Add-In will replace the current manifest with this new manifest.      │
-┌│ this new manifest will be saved as (Demo.exe.manifest).                    │
+            R"(┌┌─ Application Manifest ──────────────────────────────────────────────────[X]┐
+││ this Add-In will replace the current manifest with this new manifest.      │
+││ this new manifest will be saved as (Demo.exe.manifest).                    │
 ││ this manifest file must be in the same directory as the application        │
 ││ executable file.                                                           │
 ││ <?xml version="1.0" encoding="UTF-8" standalone="yes"?>                 ▲  │
@@ -44,8 +46,8 @@ TEST(Screens, TheDialogAt80x24ShowsTheWholeWarningAndBothButtons) {
 ││                 version="6.0.0.0"                                       ░  │
 ││                 publicKeyToken="6595b64144ccf1df"                       ▼  │
 ││ ◄████████████████████████████████████████████████████████░░░░░░░░░░░░░░►   │
-└│                                                                            │
- │ By: Velmor Drask                                         [ Save ] [Cancel] │
+││                                                                            │
+└│ By: Velmor Drask                                         [ Save ] [Cancel] │
  └────────────────────────────────────────────────────────────────────────────┘
 )"
             "focus: txtManifest\n" +
@@ -187,13 +189,106 @@ TEST(Screens, NewItemsShowsTheIdesMessages) {
   ASSERT_NE(pane, std::string::npos) << r.out;
   EXPECT_NE(r.out.find(line, pane), std::string::npos) << r.out;
   EXPECT_TRUE(r.ErrHas(line)) << r.err;
-  // Without messages there is no pane.
+  // Without messages the pane keeps its place, empty, so nothing moves when the first comes.
   CopyTree(DataDir() / "Group" / "App3", tmp.path() / "App3");
   const RunResult clean = RunIde({"--drive", "C:=" + tmp.path().string(), "--keys", "-",
                                   (tmp.path() / "Group.groupproj").string()},
                                  {.input = "{SNAPSHOT}{ESC}", .env = {}});
   EXPECT_EQ(clean.status, 0) << clean.err;
-  EXPECT_EQ(clean.out.find("Messages:"), std::string::npos) << clean.out;
+  const std::size_t emptyPane = clean.out.find("│ Messages:");
+  ASSERT_NE(emptyPane, std::string::npos) << clean.out;
+  const std::size_t next = clean.out.find('\n', emptyPane) + 1;
+  const std::string row = clean.out.substr(next, clean.out.find('\n', next) - next);
+  EXPECT_EQ(row.find_first_not_of(" │"), std::string::npos) << clean.out;
+}
+
+// The link's address, when no viewer can open it, is told over the dialog that hides the
+// messages pane, and stays until the next key; the pane has it too.
+TEST(Screens, ALinkWithNoViewerIsToldWhileTheDialogIsOpen) {
+  TempDir tmp;  // PATH: an empty folder, so there is no viewer
+  const RunResult r =
+      RunIde({"--demo", "--keys", "-", "--snapshot-size", "80x24"},
+             {.input = "~{CLICK lbLink}{SNAPSHOT}{LEFT}{SNAPSHOT}%c{SNAPSHOT}q",
+              .env = {{"TMPDIR", tmp.path().string()}, {"PATH", tmp.path().string()}}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string line = "ShellExecute: would open https://www.example.com/velmor-drask/";
+  const std::string rule = std::string(80, '=');
+  const std::size_t first = r.out.find(rule), second = r.out.find(rule, first + 1);
+  ASSERT_NE(second, std::string::npos) << r.out;
+  const std::string open = r.out.substr(0, first), next = r.out.substr(first, second - first),
+                    back = r.out.substr(second);
+  EXPECT_NE(open.find("(Demo.exe.manifest)"), std::string::npos) << open;
+  EXPECT_NE(open.find("\n " + line + "\nfocus:"), std::string::npos) << open;  // the last row
+  EXPECT_EQ(next.find(line), std::string::npos) << next;
+  EXPECT_NE(back.find("│ " + line), std::string::npos) << back;  // in the pane
+}
+
+// New Items after a save the .res refused, at 80x24 and at 64x23: the same rows, "Other Files"
+// right above its list, Close on the hint line a column clear of the frame, and every message
+// whole, its further rows indented.
+TEST(Screens, NewItemsKeepsItsLayoutAtEitherSize) {
+  std::vector<std::vector<std::string>> layouts;
+  for (const char* size : {"80x24", "64x23"}) {
+    SCOPED_TRACE(size);
+    Workspace w;
+    const fs::path demo = w.Work() / "Demo";
+    CopyTree(DemoSource(), demo);
+    fs::permissions(demo / "Demo.res", fs::perms::owner_write, fs::perm_options::remove);
+    // A first snapshot, as a terminal draws before any key; the second after the save; leaving
+    // then asks about the project (Tab: No).
+    std::vector<std::string> args =
+        w.Args("{SNAPSHOT}~{TAB 2}~~~{SNAPSHOT}q{TAB}~", {(demo / "Demo.dproj").string()});
+    args.insert(args.end(), {"--snapshot-size", size});
+    const RunResult r = RunIde(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string rule = "\n=";
+    const std::size_t start = r.out.find('\n', r.out.find(rule) + 1) + 1;
+    std::istringstream screen(r.out.substr(start, r.out.find(rule, start) - start));
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(screen, line);) rows.push_back(line);
+    const auto rowOf = [&](const std::string& text) {
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].find(text) != std::string::npos) return static_cast<int>(i);
+      return -1;
+    };
+    std::vector<std::string> layout;
+    const int top = rowOf("New Items");
+    for (const char* mark : {"Projects:", "Other Files", "Application Manifest - ",
+                             "Last pick:", "Messages:", "Esc or q: leave"})
+      layout.push_back(mark + std::string(" ") + std::to_string(rowOf(mark) - top));
+    layouts.push_back(layout);
+    const std::string& hint = rows[static_cast<std::size_t>(rowOf("Esc or q: leave"))];
+    EXPECT_NE(hint.find("]  │"), std::string::npos) << hint;
+    // The pane's rows: a message's first row, or one of its further rows indented.
+    const int pane = rowOf("Messages:");
+    for (int i = pane + 1; i < pane + 4; ++i) {
+      const std::string& row = rows[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(row.find("│ Write failed: ") != std::string::npos ||
+                  row.find("│ Error: ") != std::string::npos ||
+                  row.find("│     ") != std::string::npos)
+          << row;
+    }
+    EXPECT_NE(r.out.find("then try again."), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(layouts[0], layouts[1]);
+}
+
+// The hint line names the keys there are; started with no project it says how to open one.
+TEST(Screens, NewItemsHintFitsWhatIsOpen) {
+  TempDir tmp;
+  const RunResult none = RunIde({"--keys", "-", "--snapshot-size", "80x24"},
+                                {.input = "{SNAPSHOT}q", .env = {{"TMPDIR", tmp.path().string()}}});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.out.find("│ Esc or q: leave, then open a project: ranvik-ide X.dproj"),
+            std::string::npos)
+      << none.out;
+  EXPECT_EQ(none.out.find("Ctrl+S"), std::string::npos) << none.out;
+  const RunResult demo = RunIde({"--demo", "--keys", "-", "--snapshot-size", "80x24"},
+                                {.input = "{SNAPSHOT}q", .env = {{"TMPDIR", tmp.path().string()}}});
+  EXPECT_EQ(demo.status, 0) << demo.err;
+  EXPECT_NE(demo.out.find("│ Enter: pick    Ctrl+S: save all    Esc or q: leave"),
+            std::string::npos)
+      << demo.out;
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "Harness.h"
+#include "res/ResFile.h"
 #include "support/Tmux.h"
 
 namespace apptest {
@@ -110,6 +113,127 @@ TEST(Terminal, PickTypeAndSaveInTheDemo) {
       logText.find("  renamed resource in C:\\Work\\Demo\\Demo.res: type 24, name 1 -> \"2\""),
       std::string::npos)
       << logText;
+}
+
+// A character the code page lacks, typed and then pasted with another: New Items' messages
+// and the log name each once.
+TEST(Terminal, ACharacterTheCodePageLacksIsToldOnce) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  IdeTerminal tmux(DemoCommand(tmp.path(), log, status));
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  // The bytes of U+0436 as the terminal sends them, whatever tmux's own locale.
+  tmux.Command({"send-keys", "-t", "ide", "-H", "d0", "b6"});
+  tmux.Command({"set-buffer", "-b", "clip", "\xD0\xB6\xE6\x97\xA5"});
+  tmux.Command({"paste-buffer", "-p", "-b", "clip", "-t", "ide"});
+  ASSERT_TRUE(tmux.WaitFor(std::string(3, '?') + "<?xml")) << tmux.Screen();
+  tmux.Keys({"M-c"});
+  ASSERT_TRUE(tmux.WaitFor("Warning: code page 1252 lacks U+0436")) << tmux.Screen();
+  tmux.Keys({"q"});
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n");
+  const std::string text = ReadBytes(log);
+  for (const char* line :
+       {"Warning: code page 1252 lacks U+0436, typed as \"?\"; --codepage 1251 has it\n",
+        "Warning: code page 1252 lacks U+65E5, typed as \"?\"; --codepage 932 has it\n"}) {
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << line << " in:\n" << text;
+    if (first != std::string::npos) {
+      EXPECT_EQ(text.find(line, first + 1), std::string::npos) << line << " twice in:\n" << text;
+    }
+  }
+}
+
+// At 80x24 the focus is seen wherever it goes (the list with it highlights its selection, the
+// other's is grey; a focused button is reversed), and the dialogs' buttons answer to their
+// bare letters while a button has the focus: S and C in the manifest dialog, Y and N in the box
+// that asks before a manifest Windows would refuse is saved. In the editor the letters are
+// typed.
+TEST(Terminal, TheFocusIsSeenAndLettersPressTheButtonsAt80x24) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  IdeTerminal tmux(DemoCommand(tmp.path(), log, status), 80, 24);
+  ASSERT_TRUE(tmux.started());
+  const std::string item = "Application Manifest - Velmor Drask", project = "Demo.dproj (active)";
+  ASSERT_TRUE(tmux.WaitFor(item)) << tmux.Screen();
+  // Polls until the styled screen shows what `seen` asks for.
+  const auto until = [&](const std::function<bool(const std::string&)>& seen) {
+    std::string styled;
+    for (int tries = 0; tries < 200; ++tries) {
+      styled = tmux.Screen(true);
+      if (seen(styled)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "not seen; the screen shows:\n" << styled;
+    return false;
+  };
+  using testsupport::ShownReversed;
+  ASSERT_TRUE(until(
+      [&](const std::string& s) { return ShownReversed(s, item) && !ShownReversed(s, project); }));
+  const std::string text = tmux.Screen(), itemsFocused = tmux.Screen(true);
+  tmux.Keys({"Tab"});
+  ASSERT_TRUE(until(
+      [&](const std::string& s) { return !ShownReversed(s, item) && ShownReversed(s, project); }));
+  EXPECT_NE(tmux.Screen(true), itemsFocused);
+  EXPECT_EQ(tmux.Screen(), text);
+  tmux.Keys({"BTab"});
+  ASSERT_TRUE(until([&](const std::string& s) { return ShownReversed(s, item); }));
+
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  tmux.Type("<!-- sync -->");  // a comment before the declaration: Save asks first
+  ASSERT_TRUE(tmux.WaitFor("<!-- sync -->")) << tmux.Screen();
+  tmux.Keys({"Tab", "Tab"});
+  ASSERT_TRUE(until([](const std::string& s) { return ShownReversed(s, "\x1b[4mS"); }));
+  tmux.Type("s");
+  ASSERT_TRUE(tmux.WaitFor("Save it anyway?")) << tmux.Screen();
+  tmux.Type("n");
+  std::string screen;
+  EXPECT_TRUE(tmux.Tmux::WaitFor("Save it anyway?", screen, false)) << screen;
+  EXPECT_NE(screen.find("(Demo.exe.manifest)"), std::string::npos) << screen;
+  // No leaves the dialog open (its focus wherever the dialog puts it, the editor today); Tab
+  // reaches Save again.
+  for (int tabs = 0; tabs < 3 && !ShownReversed(tmux.Screen(true), "\x1b[4mS"); ++tabs) {
+    const std::string before = tmux.Screen(true);
+    tmux.Keys({"Tab"});
+    until([&](const std::string& s) { return s != before; });
+  }
+  ASSERT_TRUE(until([](const std::string& s) { return ShownReversed(s, "\x1b[4mS"); }));
+  tmux.Type("s");
+  ASSERT_TRUE(tmux.WaitFor("Save it anyway?")) << tmux.Screen();
+  tmux.Type("y");
+  ASSERT_TRUE(tmux.WaitFor("written C:\\Work\\Demo\\Demo.exe.manifest")) << tmux.Screen();
+
+  // Again, and C on Save cancels; then Tab Tab onto Close, seen there, and Enter leaves.
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  tmux.Keys({"Tab", "Tab"});
+  ASSERT_TRUE(until([](const std::string& s) { return ShownReversed(s, "\x1b[4mS"); }));
+  tmux.Type("c");
+  EXPECT_TRUE(tmux.Tmux::WaitFor("(Demo.exe.manifest)", screen, false)) << screen;
+  // Tab goes round the window's focusable controls (the projects, the messages, Close).
+  for (int tabs = 0; tabs < 4 && !ShownReversed(tmux.Screen(true), "lose ]"); ++tabs) {
+    const std::string before = tmux.Screen(true);
+    tmux.Keys({"Tab"});
+    until([&](const std::string& s) { return s != before; });
+  }
+  ASSERT_TRUE(until([](const std::string& s) { return ShownReversed(s, "lose ]"); }));
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+  const std::string logText = ReadBytes(log);
+  EXPECT_NE(logText.find("Box shown: Warning"), std::string::npos) << logText;
+  fs::path demo;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().filename().string().rfind("ranvik-demo-", 0) == 0)
+      demo = e.path() / "Work" / "Demo";
+  ASSERT_FALSE(demo.empty());
+  EXPECT_EQ(ReadBytes(demo / "Demo.exe.manifest"), "<!-- sync -->" + ManifestTemplate());
 }
 
 // A .res refused when the project opens is on the screen as the terminal starts, before New
@@ -289,6 +413,120 @@ TEST(Terminal, AClickOnTheDialogsCloseBoxNeverReachesTheWindowBeneath) {
   tmux.Click(cx + 1, cy);
   ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
   EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+}
+
+// A click on the author's link: the viewer is asked, and that is on the screen at once, over
+// the dialog that hides the messages pane, until the next key.
+TEST(Terminal, TheLinksClickIsToldWhileTheDialogIsOpen) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path bin = tmp.path() / "bin", asked = tmp.path() / "asked.txt";
+  fs::create_directories(bin);
+  WriteBytes(bin / "xdg-open",
+             "#!/bin/sh\nprintf '%s\\n' \"$1\" >" + Quoted(asked.string()) + "\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  const std::string command =
+      "PATH=" + Quoted(bin.string()) + ":/usr/bin:/bin " + DemoCommand(tmp.path(), log, status);
+  IdeTerminal tmux(command, 80, 24);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Application Manifest - Velmor Drask")) << tmux.Screen();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  const auto [x, y] = tmux.Locate("By: Velmor Drask");
+  ASSERT_GE(x, 0) << tmux.Screen();
+  tmux.Click(x + 6, y);
+  const std::string line =
+      "ShellExecute: asked the viewer (xdg-open) to open https://www.example.com/velmor-drask/";
+  ASSERT_TRUE(tmux.WaitFor(line.substr(0, 60))) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("(Demo.exe.manifest)"), std::string::npos) << tmux.Screen();
+  tmux.Keys({"Left"});
+  std::string screen;
+  EXPECT_TRUE(tmux.testsupport::Tmux::WaitFor(line.substr(0, 60), screen, false)) << screen;
+  tmux.Keys({"M-c"});
+  ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("│ ShellExecute: asked the viewer (xdg-open) to open"),
+            std::string::npos)
+      << tmux.Screen();
+  tmux.Keys({"q"});
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+  EXPECT_TRUE(WaitForFile(asked)) << "the viewer did not run";
+  EXPECT_EQ(ReadBytes(asked), "https://www.example.com/velmor-drask/\n");
+}
+
+// The rows of the screen that hold text, each with the column it starts at: what a person
+// reads as the window's layout.
+std::vector<std::pair<int, std::string>> Rows(const std::string& screen,
+                                              const std::vector<std::string>& marks) {
+  std::vector<std::pair<int, std::string>> rows;
+  std::istringstream lines(screen);
+  std::string line;
+  for (int y = 0; std::getline(lines, line); ++y)
+    for (const std::string& mark : marks)
+      if (line.find(mark) != std::string::npos) rows.push_back({y, mark});
+  return rows;
+}
+
+// The advice of the add-in's box, followed: a .res read-only while the add-in saves is made
+// writable, and Save All (Ctrl+S) writes it with the manifest entry renamed. Meanwhile the
+// window keeps its layout, and the long refusal is on the screen whole, wrapped.
+TEST(Terminal, SaveAllAfterTheResourceFileWasMadeWritable) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir tmp;
+  const fs::path demo = tmp.path() / "Work" / "Demo";
+  CopyTree(DemoSource(), demo);
+  fs::permissions(demo / "Demo.res", fs::perms::owner_write, fs::perm_options::remove);
+  const fs::path log = tmp.path() / "log.txt", status = tmp.path() / "status.txt";
+  const std::string command = "TERM=xterm-256color " + Quoted(ProgramPath().string()) +
+                              " --drive C:=" + Quoted(tmp.path().string()) + " " +
+                              Quoted((demo / "Demo.dproj").string()) + " 2>" +
+                              Quoted(log.string()) + "; echo $? >" + Quoted(status.string());
+  IdeTerminal tmux(command, 80, 24);
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Ctrl+S: save all")) << tmux.Screen();
+  const std::vector<std::string> marks{"Projects:", "Other Files",      "Application Manifest - ",
+                                       "Messages:", "Ctrl+S: save all", "[ Close ]"};
+  const auto before = Rows(tmux.Screen(), marks);
+  ASSERT_EQ(before.size(), marks.size()) << tmux.Screen();
+  // "Other Files" directly above its list.
+  EXPECT_EQ(before[2].first, before[1].first + 1) << tmux.Screen();
+  // Close on the hint line.
+  EXPECT_EQ(before[5].first, before[4].first) << tmux.Screen();
+
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("(Demo.exe.manifest)")) << tmux.Screen();
+  tmux.Keys({"Tab", "Tab", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("the file is read-only")) << tmux.Screen();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Save the project again")) << tmux.Screen();
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
+  const std::string saved = tmux.Screen();
+  EXPECT_EQ(Rows(saved, marks), before) << saved;
+  // The refusal, longer than the pane, is whole: its end is on a row of its own, indented.
+  EXPECT_NE(saved.find("│ Write failed: C:\\Work\\Demo\\Demo.res: the file is read-only;"),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("│     writable, then try again."), std::string::npos) << saved;
+
+  fs::permissions(demo / "Demo.res", fs::perms::owner_write, fs::perm_options::add);
+  tmux.Keys({"C-s"});
+  ASSERT_TRUE(tmux.WaitFor("Save All: 1 project saved")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("renamed resource in C:\\Work\\Demo\\Demo.res"), std::string::npos)
+      << tmux.Screen();
+  EXPECT_EQ(Rows(tmux.Screen(), marks), before) << tmux.Screen();
+  const res::ResFile file = res::ResFile::Open(demo / "Demo.res");
+  bool renamed = false;
+  for (std::size_t i = 0; i < file.size(); ++i)
+    renamed |= file.entry(i).type == res::ResId::Ordinal(24) &&
+               file.entry(i).name == res::ResId::FromName(u"2");
+  EXPECT_TRUE(renamed);
+  // Saved now, so leaving asks nothing.
+  tmux.Keys({"q"});
+  ASSERT_TRUE(WaitForFile(status)) << tmux.Screen();
+  EXPECT_EQ(ReadBytes(status), "0\n") << ReadBytes(log);
+  EXPECT_EQ(ReadBytes(log).find("Confirmation"), std::string::npos) << ReadBytes(log);
 }
 
 // The editor's menu at 80x24: Shift+F10 and a right-click open it, a letter chooses, Esc and a

@@ -23,7 +23,7 @@ const char* const kManifest = "Work/Demo/Demo.exe.manifest";
 
 std::string Screen() {
   vcl::Grid grid(100, 32);
-  vcl::DrawScreen(grid);
+  vcl::DrawScreen(grid, vcl::Screen->ModalStack());
   return grid.ToText();
 }
 

@@ -1,6 +1,7 @@
 // Saving projects through the Windows layer: forced or not, declined, moved, failing writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Sandbox.h"
@@ -291,6 +292,35 @@ TEST_F(SaveTest, AFailedWriteLeavesThatFileAsItWas) {
   EXPECT_EQ(again.kind, SaveResult::Saved);
   EXPECT_EQ(again.resourceChanges, std::vector<DiskChange>{kRenamed});
   EXPECT_NE(sandbox.Read("Work\\App\\App.res"), res);
+}
+
+// Save All saves every project as the IDE does, and the one it could not save is the one the
+// IDE asks about on leaving, until a save of it goes.
+TEST_F(SaveTest, SaveAllAndTheProjectsLeftUnsaved) {
+  ASSERT_TRUE(project->RenameResource(
+      *project->Resource()->Find(res::ResId::Ordinal(24), res::ResId::Ordinal(1)),
+      res::ResId::Ordinal(24), res::ResId::FromAscii("2"), kRenamed));
+  EXPECT_TRUE(ide.UnsavedProjects().empty());  // changed, but no save failed
+  win::InjectFault({win::FileOp::WriteTemp, "App.res", 1, win::ERROR_DISK_FULL});
+  EXPECT_EQ(ide.SaveAll(), 1);
+  EXPECT_EQ(ide.UnsavedProjects(), std::vector<Project*>{project});
+  EXPECT_TRUE(ide.LastChanges().empty());
+  EXPECT_TRUE(idetest::HasLine(ide, "Save All"));
+  EXPECT_TRUE(idetest::HasLine(ide, "No changes on disk."));
+
+  EXPECT_EQ(ide.SaveAll(), 0);  // the fault was for one write
+  EXPECT_TRUE(ide.UnsavedProjects().empty());
+  const std::vector<DiskChange>& changes = ide.LastChanges();
+  EXPECT_NE(std::find(changes.begin(), changes.end(), kRenamed), changes.end());
+  EXPECT_TRUE(idetest::HasLine(ide, "  " + Describe(kRenamed)));
+
+  // A failed save of one project through the IDE, then a good one.
+  win::InjectFault({win::FileOp::WriteTemp, "App.dproj", 1, win::ERROR_DISK_FULL});
+  project->AddFile("C:\\Work\\App\\Notes.txt", false);
+  EXPECT_FALSE(ide.Save(*project));
+  EXPECT_EQ(ide.UnsavedProjects().size(), 1u);
+  EXPECT_TRUE(ide.Save(*project));
+  EXPECT_TRUE(ide.UnsavedProjects().empty());
 }
 
 TEST_F(SaveTest, ReadOnlyFileIsNotReplaced) {

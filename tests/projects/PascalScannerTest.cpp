@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cctype>
 #include <string>
 
 #include "support/CodePageGuard.h"
+#include "support/Latin1Locale.h"
 
 namespace projects {
 namespace {
@@ -63,15 +64,17 @@ TEST(PascalScanner, TokensOfEachKind) {
 // The terminal's locale decides what the C library takes for a letter (in a Latin-1 locale
 // "\xE9" is one); an identifier of the project files never depends on it.
 TEST(PascalScanner, IdentifiersAreAsciiInEveryLocale) {
-  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
-  for (const char* locale : {"C", "C.UTF-8", "en_US.ISO-8859-1", "de_DE.ISO-8859-1", "fr_FR"}) {
-    if (!std::setlocale(LC_CTYPE, locale)) continue;
-    SCOPED_TRACE(locale);
+  const auto check = [] {
     for (const char* yes : {"Demo", "_x1", "a_B_9", "X"}) EXPECT_TRUE(IsIdentifier(yes)) << yes;
     for (const char* no : {"", "1x", "a-b", "Caf\xE9", "\xE9t\xE9", "\xC3\xA9", "a b", "a.b"})
       EXPECT_FALSE(IsIdentifier(no)) << no;
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
+  };
+  check();
+  const testsupport::Latin1Locale latin1;
+  ASSERT_TRUE(latin1.ok()) << latin1.why();
+  // The locale is in force: the C library takes "\xE9" for a letter now.
+  ASSERT_TRUE(std::isalpha(0xE9));
+  check();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <sstream>
 #include <thread>
 
 namespace testsupport {
@@ -73,6 +74,37 @@ bool Tmux::WaitFor(const std::string& text, std::string& last, bool shown, bool 
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+bool ShownReversed(const std::string& styled, const std::string& text) {
+  const std::size_t at = styled.find(text);
+  if (at == std::string::npos) return false;
+  const std::size_t lineStart = styled.rfind('\n', at);
+  bool reverse = false;
+  for (std::size_t i = lineStart == std::string::npos ? 0 : lineStart; i < at; ++i) {
+    if (styled.compare(i, 2, "\x1b[") != 0) continue;
+    const std::size_t end = styled.find('m', i);
+    if (end == std::string::npos || end > at) break;
+    std::istringstream params(styled.substr(i + 2, end - i - 2));
+    std::string param;
+    bool any = false;
+    while (std::getline(params, param, ';')) {
+      any = true;
+      if (param == "38" || param == "48") {
+        // An extended colour: 5;index or 2;r;g;b, none of it an attribute.
+        std::string form;
+        std::getline(params, form, ';');
+        for (int k = form == "2" ? 3 : 1; k > 0 && std::getline(params, param, ';'); --k) {
+        }
+        continue;
+      }
+      if (param.empty() || param == "0" || param == "27") reverse = false;
+      if (param == "7") reverse = true;
+    }
+    if (!any) reverse = false;
+    i = end;
+  }
+  return reverse;
 }
 
 }  // namespace testsupport

@@ -15,6 +15,10 @@ namespace testsupport {
 // Whether tmux is on the PATH (a test that needs it skips without it).
 bool HaveTmux();
 
+// Whether the first `text` of a styled screen (Screen(true)) is shown in reverse video, as the
+// SGR sequences before it on its line leave it.
+bool ShownReversed(const std::string& styled, const std::string& text);
+
 class Tmux {
  public:
   // `name` and this process's id name the socket; `session` names the one session.

@@ -16,28 +16,33 @@
 namespace {
 
 using namespace vcl;
-using terminal_test::CallbackFrontEnd;
-using terminal_test::FrontEndScope;
 using terminal_test::MakeSmallDialog;
 
-// Shows the form modally, lets `check` look at one drawing of the screen and the layout it
-// returned, and closes the form.
-void WithScreen(TForm* form, int columns, int rows,
+// One drawing of the screen and the layout it returned.
+struct Drawing {
+  Grid grid;
+  ScreenLayout layout;
+};
+
+// Draws the windows (bottom first) on a screen of that size; a window whose focus is nowhere
+// gets it on its first control, as a window shown modally does.
+Drawing Draw(const std::vector<TCustomForm*>& windows, int columns, int rows) {
+  for (TCustomForm* w : windows)
+    if (!w->ActiveControl()) w->SelectNext(true);
+  Drawing d{Grid(columns, rows), {}};
+  d.layout = DrawScreen(d.grid, windows);
+  return d;
+}
+
+// Lets `check` look at one drawing of the form alone.
+void WithScreen(TCustomForm* form, int columns, int rows,
                 const std::function<void(Grid&, const ScreenLayout&)>& check) {
-  CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
-    Grid grid(columns, rows);
-    const ScreenLayout layout = DrawScreen(grid);
-    check(grid, layout);
-    return CloseBoxInput{};
-  });
-  FrontEndScope scope(&frontEnd);
-  form->ShowModal();
+  Drawing d = Draw({form}, columns, rows);
+  check(d.grid, d.layout);
 }
 
 std::string Picture(TForm* form, int columns, int rows) {
-  std::string text;
-  WithScreen(form, columns, rows, [&](Grid& grid, const ScreenLayout&) { text = grid.ToText(); });
-  return text;
+  return Draw({form}, columns, rows).grid.ToText();
 }
 
 std::string RowText(const Grid& grid, int y) {
@@ -114,21 +119,16 @@ TEST(Draw, TooSmallNamesTheWindowAndTheSizeNeeded) {
   auto d = MakeSmallDialog();
   std::unique_ptr<TForm> owner(d.form);
   std::string message;
-  CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
-    Grid grid(26, 10);
-    try {
-      DrawScreen(grid);
-    } catch (const rtl::Exception& e) {
-      message = e.Message();
-    }
-    Grid enough(27, 10);
-    EXPECT_NO_THROW(DrawScreen(enough));
-    Grid tooShort(27, 9);
-    EXPECT_THROW(DrawScreen(tooShort), rtl::Exception);
-    return CloseBoxInput{};
-  });
-  FrontEndScope scope(&frontEnd);
-  d.form->ShowModal();
+  Grid grid(26, 10);
+  try {
+    DrawScreen(grid, {d.form});
+  } catch (const rtl::Exception& e) {
+    message = e.Message();
+  }
+  Grid enough(27, 10);
+  EXPECT_NO_THROW(DrawScreen(enough, {d.form}));
+  Grid tooShort(27, 9);
+  EXPECT_THROW(DrawScreen(tooShort, {d.form}), rtl::Exception);
   EXPECT_EQ(message, "terminal too small: the window \"Small Dialog\" needs 27x10, has 26x10");
 }
 
@@ -165,20 +165,9 @@ TEST(Draw, TooSmallScreenFitsTheTerminalItIsShownOn) {
 TEST(Draw, MessageBoxOverTheDialog) {
   auto d = MakeSmallDialog();
   std::unique_ptr<TForm> owner(d.form);
-  std::string picture;
-  CallbackFrontEnd frontEnd([&](TCustomForm& front) -> std::optional<InputEvent> {
-    if (&front == d.form) {
-      if (picture.empty()) MessageDlg("Cann't Delete file C:\\Work\\A.rc", mtError, {mbOK}, 0);
-      return CloseBoxInput{};
-    }
-    Grid grid(56, 18);
-    DrawScreen(grid);
-    picture = grid.ToText();
-    return KeyInput{VK_ESCAPE, {}};
-  });
-  FrontEndScope scope(&frontEnd);
-  d.form->ShowModal();
-  EXPECT_EQ(picture, R"(  ┌─ Small Dialog ────────────────────────────────[X]┐
+  TMessageForm box("Cann't Delete file C:\\Work\\A.rc", mtError, {mbOK});
+  EXPECT_EQ(Draw({d.form, &box}, 56, 18).grid.ToText(),
+            R"(  ┌─ Small Dialog ────────────────────────────────[X]┐
   │ this text is wrapped at the width of its label.  │
   │ second line                                      │
   │  ┌─ Error ────────────────────────────────[X]┐   │
@@ -200,19 +189,11 @@ TEST(Draw, MessageBoxOverTheDialog) {
 }
 
 TEST(Draw, InformationBoxGlyphAndFocusedOk) {
-  std::string picture;
-  bool okReversed = false;
-  CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
-    Grid grid(30, 10);
-    DrawScreen(grid);
-    picture = grid.ToText();
-    const auto [x, y] = Find(grid, "[ OK ]");
-    okReversed = x >= 0 && grid.At(x + 2, y).reverse;
-    return KeyInput{VK_RETURN, {}};
-  });
-  FrontEndScope scope(&frontEnd);
-  EXPECT_EQ(MessageDlg("No Active project!", mtInformation, {mbOK}, 0), mrOk);
-  EXPECT_EQ(picture, R"(┌─ Information ───────────[X]┐
+  TMessageForm box("No Active project!", mtInformation, {mbOK});
+  const Drawing drawn = Draw({&box}, 30, 10);
+  const auto [x, y] = Find(drawn.grid, "[ OK ]");
+  const bool okReversed = x >= 0 && drawn.grid.At(x + 2, y).reverse;
+  EXPECT_EQ(drawn.grid.ToText(), R"(┌─ Information ───────────[X]┐
 │                            │
 │  (i)    No Active project! │
 │                            │
@@ -319,16 +300,11 @@ TEST(Draw, MemoFollowsTheCaretAndReportsItsPage) {
   m.memo->MoveCaretTo(0, 0, false);
   m.memo->TopLine = 0;
   m.memo->LeftColumn = 0;
-  CallbackFrontEnd frontEnd([&, step = 0](TCustomForm&) mutable -> std::optional<InputEvent> {
-    Grid grid(42, 10);
-    DrawScreen(grid);
-    if (step++ == 0) return KeyInput{VK_NEXT, {}};
-    EXPECT_EQ(m.memo->CaretLine(), 6);
-    EXPECT_EQ(Prefix(RowText(grid, 1), "│line 6 "), "│line 6 ");
-    return CloseBoxInput{};
-  });
-  FrontEndScope scope(&frontEnd);
-  m.form->ShowModal();
+  Draw({m.form.get()}, 42, 10);
+  m.form->HandleKey(VK_NEXT, {});
+  const Drawing paged = Draw({m.form.get()}, 42, 10);
+  EXPECT_EQ(m.memo->CaretLine(), 6);
+  EXPECT_EQ(Prefix(RowText(paged.grid, 1), "│line 6 "), "│line 6 ");
 }
 
 TEST(Draw, MemoSelectionIsReversedWhileFocused) {
@@ -435,13 +411,9 @@ TEST(Draw, MemoMouseSelectsScrollsAndDragsTheThumbs) {
     SCOPED_TRACE(c.name);
     MemoForm m = MakeMemoForm();
     m.memo->SetSelStart(line2);
-    std::size_t next = 0;
     int pressX = 0, pressY = 0;
-    CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
-      Grid grid(42, 10);
-      const ScreenLayout layout = DrawScreen(grid);
-      if (next == c.acts.size()) return CloseBoxInput{};
-      const Act& a = c.acts[next++];
+    // What the terminal hands the form for one act, mapped through the drawing before it.
+    const auto input = [&](const Act& a, const ScreenLayout& layout) {
       int x = 0, y = 0;
       if (a.kind == Move || a.kind == Release) {
         layout.DragToClient(pressX, pressY, a.x, a.y, x, y);
@@ -462,12 +434,12 @@ TEST(Draw, MemoMouseSelectsScrollsAndDragsTheThumbs) {
         case Release:
           return MouseInput{TMouseAction::Up, x, y, {}};
         case Wheel:
-          return MouseInput{TMouseAction::WheelDown, x, y, {}};
+          break;
       }
-      return CloseBoxInput{};
-    });
-    FrontEndScope scope(&frontEnd);
-    m.form->ShowModal();
+      return MouseInput{TMouseAction::WheelDown, x, y, {}};
+    };
+    for (const Act& a : c.acts) m.form->HandleMouse(input(a, Draw({m.form.get()}, 42, 10).layout));
+    Draw({m.form.get()}, 42, 10);
     EXPECT_EQ(m.memo->TopLine, c.topLine);
     EXPECT_EQ(m.memo->LeftColumn, c.leftColumn);
     EXPECT_EQ(m.memo->CaretPos(), c.caret);
@@ -495,19 +467,12 @@ TEST(Draw, ABarWithNothingToScrollHasNoThumbAndDoesNothing) {
   // Clicking its track or arrows scrolls nothing.
   for (const std::pair<int, int>& cell :
        {std::pair{40, 4}, std::pair{40, 6}, std::pair{20, 7}, std::pair{39, 7}}) {
-    const int cx = cell.first, cy = cell.second;  // captured below, so not a structured binding
-    int step = 0;
-    CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
-      Grid grid(42, 10);
-      const ScreenLayout layout = DrawScreen(grid);
-      int x = 0, y = 0;
-      layout.CellToClient(cx, cy, x, y, nullptr);
-      if (step++ == 0) return MouseInput{TMouseAction::Down, x, y, {}};
-      if (step == 2) return MouseInput{TMouseAction::Up, x, y, {}};
-      return CloseBoxInput{};
-    });
-    FrontEndScope scope(&frontEnd);
-    m.form->ShowModal();
+    int x = 0, y = 0;
+    Draw({m.form.get()}, 42, 10).layout.CellToClient(cell.first, cell.second, x, y, nullptr);
+    m.form->HandleMouse({TMouseAction::Down, x, y, {}});
+    Draw({m.form.get()}, 42, 10);
+    m.form->HandleMouse({TMouseAction::Up, x, y, {}});
+    Draw({m.form.get()}, 42, 10);
     EXPECT_EQ(m.memo->TopLine, 0);
     EXPECT_EQ(m.memo->LeftColumn, 0);
     EXPECT_EQ(m.memo->CaretPos(), 0u);
@@ -518,27 +483,18 @@ TEST(Draw, ABarWithNothingToScrollHasNoThumbAndDoesNothing) {
 TEST(Draw, AfterAResizeTheViewIsClampedToTheText) {
   MemoForm m = MakeMemoForm();
   m.memo->MoveCaretTo(20, 1000, false);
-  CallbackFrontEnd frontEnd([&, step = 0](TCustomForm&) mutable -> std::optional<InputEvent> {
-    if (step++ == 0) {
-      Grid small(42, 10);
-      DrawScreen(small);
-      EXPECT_GT(m.memo->LeftColumn, 0);
-      // The long line goes: nothing is wider than the view any more.
-      m.memo->Lines().Put(20, "short");
-      m.memo->MoveCaretTo(29, 0, false);
-      return KeyInput{VK_HOME, {ssCtrl}};
-    }
-    m.memo->MoveCaretTo(2, 0, false);
-    m.memo->TopLine = 29;  // scrolled down as far as a small view allows
-    m.memo->LeftColumn = 30;
-    Grid large(82, 24);
-    DrawScreen(large);
-    EXPECT_EQ(m.memo->LeftColumn, 0);
-    EXPECT_EQ(m.memo->TopLine, std::max(m.memo->LineCount() - m.memo->VisibleLines, 0));
-    return CloseBoxInput{};
-  });
-  FrontEndScope scope(&frontEnd);
-  m.form->ShowModal();
+  Draw({m.form.get()}, 42, 10);
+  EXPECT_GT(m.memo->LeftColumn, 0);
+  // The long line goes: nothing is wider than the view any more.
+  m.memo->Lines().Put(20, "short");
+  m.memo->MoveCaretTo(29, 0, false);
+  m.form->HandleKey(VK_HOME, {ssCtrl});
+  m.memo->MoveCaretTo(2, 0, false);
+  m.memo->TopLine = 29;  // scrolled down as far as a small view allows
+  m.memo->LeftColumn = 30;
+  Draw({m.form.get()}, 82, 24);
+  EXPECT_EQ(m.memo->LeftColumn, 0);
+  EXPECT_EQ(m.memo->TopLine, std::max(m.memo->LineCount() - m.memo->VisibleLines, 0));
 }
 
 TEST(Draw, ListBoxShowsTheSelectedItem) {
@@ -565,6 +521,64 @@ TEST(Draw, ListBoxShowsTheSelectedItem) {
     EXPECT_TRUE(grid.At(x + 15, y).reverse);  // the whole row
     EXPECT_FALSE(grid.At(x, y - 1).reverse);
   });
+}
+
+// Two lists with a selection each and a button: the selection of the list with the focus is
+// highlighted, the other's grey, and a focused list with nothing selected marks its first row:
+// each Tab is seen.
+TEST(Draw, TheFocusedListsSelectionIsHighlightedAndTheOtherGrey) {
+  TForm form(nullptr);
+  form.SetCaption("Lists");
+  form.SetClientWidth(120);
+  form.SetClientHeight(66);
+  TListBox* lists[2];
+  for (int i = 0; i < 2; ++i) {
+    lists[i] = new TListBox(&form);
+    lists[i]->SetParent(&form);
+    lists[i]->SetBounds(0, i * 33, 120, 22);
+    lists[i]->Items.Add("first " + std::to_string(i));
+    lists[i]->Items.Add("second " + std::to_string(i));
+    lists[i]->ItemIndex = 1;
+  }
+  auto* close = new TButton(&form);
+  close->SetParent(&form);
+  close->SetCaption("Close");
+  close->SetBounds(0, 22, 60, 11);
+  enum Look { Highlighted, Grey, Plain };
+  const auto look = [](const Grid& grid, const std::string& text) {
+    const auto [x, y] = Find(grid, text);
+    const Cell& c = grid.At(x, y);
+    const Cell& after = grid.At(x + 12, y);  // the rest of the row looks the same
+    EXPECT_EQ(c.reverse, after.reverse) << text;
+    EXPECT_EQ(c.bg, after.bg) << text;
+    return c.reverse ? Highlighted : c.bg == CellColor::LightGray ? Grey : Plain;
+  };
+  form.SetActiveControl(lists[0]);
+  Drawing first = Draw({&form}, 24, 9);
+  EXPECT_EQ(look(first.grid, "second 0"), Highlighted);
+  EXPECT_EQ(look(first.grid, "second 1"), Grey);
+  EXPECT_EQ(look(first.grid, "first 0"), Plain);
+  const auto [cx, cy] = Find(first.grid, "Close");
+  EXPECT_FALSE(first.grid.At(cx, cy).reverse);
+
+  form.HandleKey(VK_TAB, {});
+  Drawing second = Draw({&form}, 24, 9);
+  EXPECT_EQ(look(second.grid, "second 0"), Grey);
+  EXPECT_EQ(look(second.grid, "second 1"), Highlighted);
+
+  form.HandleKey(VK_TAB, {});  // onto Close
+  Drawing onClose = Draw({&form}, 24, 9);
+  EXPECT_EQ(look(onClose.grid, "second 0"), Grey);
+  EXPECT_EQ(look(onClose.grid, "second 1"), Grey);
+  EXPECT_TRUE(onClose.grid.At(cx, cy).reverse);
+
+  form.SetActiveControl(lists[1]);
+  lists[1]->ItemIndex = -1;
+  Drawing none = Draw({&form}, 24, 9);
+  EXPECT_EQ(look(none.grid, "second 1"), Plain);
+  const auto [fx, fy] = Find(none.grid, "first 1");
+  EXPECT_TRUE(none.grid.At(fx, fy).underline);
+  EXPECT_FALSE(first.grid.At(fx, fy).underline);
 }
 
 TEST(Draw, CellsMapBackToTheControlsDrawnThere) {
@@ -613,28 +627,21 @@ TEST(Draw, ALayoutIsTheDrawingThatReturnedIt) {
     std::pair<int, int> save, text;  // cells of "[ Save ]" and "<root>"
     int x = -1, y = -1;              // the client pixel the Save cell maps to
   } natural, shrunk;
-  CallbackFrontEnd frontEnd([&](TCustomForm&) -> std::optional<InputEvent> {
-    const auto draw = [&](int columns, int rows, Drawn& drawn) {
-      Grid grid(columns, rows);
-      drawn.layout = DrawScreen(grid);
-      drawn.save = Find(grid, "[ Save ]");
-      drawn.text = Find(grid, "<root>");
-    };
-    draw(56, 18, natural);
-    draw(44, 14, shrunk);
-    EXPECT_NE(natural.save, shrunk.save);
-    for (Drawn* drawn : {&natural, &shrunk}) {
-      EXPECT_EQ(drawn->layout.Caret().x, drawn->text.first);
-      EXPECT_EQ(drawn->layout.Caret().y, drawn->text.second);
-      EXPECT_TRUE(drawn->layout.CellToClient(drawn->save.first + 2, drawn->save.second, drawn->x,
-                                             drawn->y, nullptr));
-      EXPECT_EQ(d.form->ControlAt(drawn->x, drawn->y), d.save);
-    }
-    return CloseBoxInput{};
-  });
-  {
-    FrontEndScope scope(&frontEnd);
-    d.form->ShowModal();
+  const auto draw = [&](int columns, int rows, Drawn& drawn) {
+    Drawing screen = Draw({d.form}, columns, rows);
+    drawn.layout = screen.layout;
+    drawn.save = Find(screen.grid, "[ Save ]");
+    drawn.text = Find(screen.grid, "<root>");
+  };
+  draw(56, 18, natural);
+  draw(44, 14, shrunk);
+  EXPECT_NE(natural.save, shrunk.save);
+  for (Drawn* drawn : {&natural, &shrunk}) {
+    EXPECT_EQ(drawn->layout.Caret().x, drawn->text.first);
+    EXPECT_EQ(drawn->layout.Caret().y, drawn->text.second);
+    EXPECT_TRUE(drawn->layout.CellToClient(drawn->save.first + 2, drawn->save.second, drawn->x,
+                                           drawn->y, nullptr));
+    EXPECT_EQ(d.form->ControlAt(drawn->x, drawn->y), d.save);
   }
   owner.reset();
   for (const Drawn* drawn : {&natural, &shrunk}) {
@@ -646,7 +653,7 @@ TEST(Draw, ALayoutIsTheDrawingThatReturnedIt) {
 
   Grid empty(56, 18);
   const ETerminalTooSmall tooSmall("Small Dialog", 64, 23, 56, 18);
-  for (const ScreenLayout& layout : {DrawScreen(empty), DrawTooSmall(empty, tooSmall)}) {
+  for (const ScreenLayout& layout : {DrawScreen(empty, {}), DrawTooSmall(empty, tooSmall)}) {
     EXPECT_EQ(layout.Caret().x, -1);
     EXPECT_EQ(layout.Caret().y, -1);
     int hits = 0;
@@ -664,27 +671,18 @@ TEST(Draw, ClickInTheMemoPutsTheCaretOnTheCellClicked) {
   auto d = MakeSmallDialog();
   std::unique_ptr<TForm> owner(d.form);
   d.form->SetActiveControl(d.save);
-  int expectedX = 0, expectedY = 0;
-  CallbackFrontEnd frontEnd([&, step = 0](TCustomForm&) mutable -> std::optional<InputEvent> {
-    Grid grid(44, 14);
-    const ScreenLayout layout = DrawScreen(grid);
-    if (step++ == 0) {
-      // The "Y" after the tab on the third line.
-      const auto [cx, cy] = Find(grid, "Y ");
-      expectedX = cx, expectedY = cy;
-      int x, y;
-      EXPECT_TRUE(layout.CellToClient(cx, cy, x, y, nullptr));
-      return ClickInput{x, y};
-    }
-    EXPECT_TRUE(d.memo->Focused());
-    EXPECT_EQ(d.memo->CaretLine(), 2);
-    EXPECT_EQ(d.memo->CaretColumn(), 4);
-    EXPECT_EQ(layout.Caret().x, expectedX);
-    EXPECT_EQ(layout.Caret().y, expectedY);
-    return CloseBoxInput{};
-  });
-  FrontEndScope scope(&frontEnd);
-  d.form->ShowModal();
+  const Drawing before = Draw({d.form}, 44, 14);
+  // The "Y" after the tab on the third line.
+  const auto [cx, cy] = Find(before.grid, "Y ");
+  int x, y;
+  EXPECT_TRUE(before.layout.CellToClient(cx, cy, x, y, nullptr));
+  d.form->HandleClick(x, y, false);
+  const Drawing after = Draw({d.form}, 44, 14);
+  EXPECT_TRUE(d.memo->Focused());
+  EXPECT_EQ(d.memo->CaretLine(), 2);
+  EXPECT_EQ(d.memo->CaretColumn(), 4);
+  EXPECT_EQ(after.layout.Caret().x, cx);
+  EXPECT_EQ(after.layout.Caret().y, cy);
 }
 
 }  // namespace

@@ -1,31 +1,14 @@
-// Helpers for the drawing tests: a small form built in code, and running a form modally while
-// a callback looks at the screen.
+// Helpers for the drawing tests: a small form built in code, and the scope that installs a
+// front end for a test.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "support/Steps.h"
 #include "vcl/Forms.h"
-#include "vcl/Grid.h"
 #include "vcl/StdCtrls.h"
 
 namespace terminal_test {
-
-// Calls `look` once for each event the modal loop asks for, with the front window; `look`
-// returns the event to hand back (nullopt ends the script).
-class CallbackFrontEnd : public vcl::FrontEnd {
- public:
-  using Look = std::function<std::optional<vcl::InputEvent>(vcl::TCustomForm&)>;
-  explicit CallbackFrontEnd(Look look) : look_(std::move(look)) {}
-  std::optional<vcl::InputEvent> NextEvent(vcl::TCustomForm& front) override {
-    return look_(front);
-  }
-
- private:
-  Look look_;
-};
 
 using testsupport::FrontEndScope;
 

@@ -7,6 +7,7 @@
 
 #include "Pictures.h"
 #include "support/Throws.h"
+#include "vcl/Dialogs.h"
 #include "vcl/KeyScript.h"
 
 namespace {
@@ -71,6 +72,32 @@ TEST(ScriptFrontEnd, RunningOutWhileAWindowWaitsNamesIt) {
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(d.memo->Text().substr(0, 7), "x<root>");
   EXPECT_NE(out.str().find("│ x<root>"), std::string::npos);
+}
+
+// A click by a name the front window lacks refuses the script there, naming what it has, and
+// ends every window: a box open over the dialog, and the dialog beneath, whose own control the
+// script named while the box was in front.
+TEST(ScriptFrontEnd, AClickOnAControlTheFrontWindowLacksRefusesTheScript) {
+  auto d = MakeSmallDialog();
+  std::unique_ptr<TForm> owner(d.form);
+  bool boxClosed = false;
+  d.save->OnClick = [&](TObject*) {
+    MessageDlg("Saved?", mtConfirmation, {mbYes, mbNo}, 0);
+    boxClosed = true;
+  };
+  std::ostringstream out;
+  ScriptFrontEnd script(ParseKeyScript("x{CLICK btnSave}{CLICK btnCancel}y"), out);
+  FrontEndScope scope(&script);
+  const auto e = testsupport::Thrown<EKeyScriptRefused>([&] { d.form->ShowModal(); });
+  ASSERT_TRUE(e);
+  EXPECT_STREQ(e->what(),
+               "key script: {CLICK btnCancel}: The window \"Confirmation\" has no control named "
+               "btnCancel; it has Yes, No");
+  EXPECT_EQ(e->GetReason(), EInputExhausted::Reason::Refused);
+  EXPECT_FALSE(boxClosed);
+  EXPECT_TRUE(Screen->ModalStack().empty());
+  EXPECT_EQ(script.Remaining(), 2u);  // the refused click and the y after it
+  EXPECT_EQ(d.memo->Text().substr(0, 7), "x<root>");
 }
 
 }  // namespace

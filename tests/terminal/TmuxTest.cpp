@@ -154,6 +154,72 @@ TEST(TerminalUnderTmux, MessageBoxThenTabToCancel) {
   EXPECT_NE(after.find("Small Dialog"), std::string::npos);
 }
 
+// At 80x24, with a button focused a bare letter presses the button it underlines, as in a
+// Windows dialog; in the editor the same letters are typed.
+TEST(TerminalUnderTmux, LettersPressTheButtonsOnlyWhileAButtonHasTheFocus) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  struct Case {
+    const char* what;
+    std::vector<std::string> tabs;
+    const char* letter;
+    const char* result;
+  } cases[] = {
+      {"s on Cancel saves", {"Tab"}, "s", "result=1\n"},
+      {"c on Save cancels", {"Tab", "Tab"}, "c", "result=2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DemoTerminal tmux;
+    ASSERT_TRUE(tmux.Start(80, 24));
+    tmux.WaitFor("┘");
+    tmux.Type("sc");
+    tmux.WaitFor("sc<root>");
+    tmux.Keys(c.tabs);
+    const std::string focused = c.tabs.size() == 1 ? "\x1b[4mC" : "\x1b[4mS";
+    for (int tries = 0; tries < 100 && !testsupport::ShownReversed(tmux.Styled(), focused); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testsupport::ShownReversed(tmux.Styled(), focused)) << tmux.Styled();
+    tmux.Type(c.letter);
+    EXPECT_EQ(tmux.Result(), c.result + ("sc" + kInitialText));
+  }
+}
+
+// Each Tab is seen: the text on the screen stays the same and the attributes move with the
+// focus, from the editor to Cancel, to Save and back.
+TEST(TerminalUnderTmux, TheFocusIsSeenToMove) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
+  DemoTerminal tmux;
+  ASSERT_TRUE(tmux.Start(80, 24));
+  const std::string text = tmux.WaitFor("┘");
+  const std::string cancel = "\x1b[4mC", save = "\x1b[4mS";  // their underlined accelerators
+  // The styled screen once the focus is on `expected` (nullptr: the editor).
+  const auto focusOn = [&](const std::string* expected) {
+    std::string styled;
+    for (int tries = 0; tries < 100; ++tries) {
+      styled = tmux.Styled();
+      if (testsupport::ShownReversed(styled, cancel) == (expected == &cancel) &&
+          testsupport::ShownReversed(styled, save) == (expected == &save))
+        return styled;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the focus was not seen where expected:\n" << styled;
+    return styled;
+  };
+  std::vector<std::string> styled{focusOn(nullptr)};
+  tmux.Keys({"Tab"});
+  styled.push_back(focusOn(&cancel));
+  tmux.Keys({"Tab"});
+  styled.push_back(focusOn(&save));
+  tmux.Keys({"Tab"});
+  styled.push_back(focusOn(nullptr));
+  EXPECT_EQ(tmux.Screen(), text);
+  EXPECT_NE(styled[0], styled[1]);
+  EXPECT_NE(styled[1], styled[2]);
+  EXPECT_EQ(styled[3], styled[0]);
+  tmux.Keys({"M-c"});
+  EXPECT_EQ(tmux.Result(), "result=2\n" + kInitialText);
+}
+
 TEST(TerminalUnderTmux, ResizeTooSmallAndBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed, so there is no terminal to drive";
   DemoTerminal tmux;

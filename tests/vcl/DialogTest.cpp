@@ -56,10 +56,10 @@ TEST(MessageDlgTest, ABoxWithSeveralButtons) {
     InputEvent event;
     int result;
   };
-  const Row rows[] = {{Key(VK_ESCAPE), mrNo},
-                      {Key(VK_RETURN), mrYes},
-                      {Key(VK_TAB), -1},  // then Enter on No
-                      {Key('N', {ssAlt}), mrNo}};
+  const Row rows[] = {
+      {Key(VK_ESCAPE), mrNo},    {Key(VK_RETURN), mrYes}, {Key(VK_TAB), -1},  // then Enter on No
+      {Key('N', {ssAlt}), mrNo}, {Char("n"), mrNo},  // the bare letter, with Yes focused
+      {Char("Y"), mrYes},        {Key('N'), mrNo}};
   for (const Row& r : rows) {
     std::vector<Step> steps{r.event};
     if (r.result == -1) steps.push_back(Key(VK_RETURN));

@@ -182,6 +182,53 @@ TEST_F(FormTest, AltLetterPressesTheButtonWithThatAcceleratorFromTheMemo) {
   EXPECT_EQ(form.txtText->Text(), std::string("x") + kMemoText);
 }
 
+// On a button a bare letter is its accelerator, as Windows dialogs take it; in the memo it is
+// typed. Letters no control answers to, and disabled buttons, press nothing.
+TEST_F(FormTest, ABareLetterOnAButtonPressesTheButtonWithThatAccelerator) {
+  struct Case {
+    const char* name;
+    std::vector<Step> keys;
+    std::vector<std::string> calls;
+    std::string typed;  // in front of the memo's text
+  } cases[] = {
+      {"s on Cancel presses Save", {Key(VK_TAB), Char("s")}, {"btnSaveClick", "FormClose"}, ""},
+      {"C on Save presses Cancel",
+       {Key(VK_TAB), Key(VK_TAB), Char("C")},
+       {"btnCancelClick", "FormClose"},
+       ""},
+      {"a key script's letter key on a button",
+       {Key(VK_TAB), Key('S')},
+       {"btnSaveClick", "FormClose"},
+       ""},
+      {"typed in the memo", {Char("s"), Char("c"), {CloseBoxInput{}}}, {"FormClose"}, "sc"},
+      {"a letter no button has", {Key(VK_TAB), Char("x"), {CloseBoxInput{}}}, {"FormClose"}, ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestForm form;
+    StepScope s(c.keys);
+    form.ShowModal();
+    EXPECT_EQ(form.calls, c.calls);
+    EXPECT_EQ(form.txtText->Text(), c.typed + kMemoText);
+  }
+  TTestForm form;
+  form.btnSave->Enabled = false;
+  StepScope s({Key(VK_TAB), Char("s"), {CloseBoxInput{}}});
+  form.ShowModal();
+  EXPECT_EQ(form.calls, std::vector<std::string>{"FormClose"});
+}
+
+// A click by a name the window lacks is refused with the names a click can reach.
+TEST_F(FormTest, AClickOnAMissingControlNamesTheControlsThereAre) {
+  TTestForm form;
+  form.btnCancel->Visible = false;
+  StepScope s({{ClickControlInput{"btnNope"}}, Key(VK_RETURN), {CloseBoxInput{}}});
+  form.ShowModal();
+  EXPECT_EQ(s.log.at(1),
+            "Error: The window \"Test Form\" has no control named btnNope; it has txtText, "
+            "btnSave, lbLink");
+}
+
 TEST_F(FormTest, DisabledOrHiddenControlsTakeNoFocusAndNoClicks) {
   TTestForm form;
   form.btnSave->Enabled = false;

@@ -30,10 +30,17 @@ std::string Describe(const ScriptStep& step) {
   return "?";
 }
 
+// Each step, with " lost X" after one whose text lost characters X to the code page.
 std::string DescribeAll(std::string_view script) {
+  const KeyScript parsed = ParseKeyScript(script);
   std::string out;
-  for (const ScriptStep& s : ParseKeyScript(script).steps)
-    out += (out.empty() ? "" : ", ") + Describe(s);
+  std::size_t lost = 0;
+  for (std::size_t i = 0; i < parsed.steps.size(); ++i) {
+    out += (out.empty() ? "" : ", ") + Describe(parsed.steps[i]);
+    if (lost < parsed.lost.size() && parsed.lost[lost].step == i)
+      out += " lost " + parsed.lost[lost++].characters;
+  }
+  EXPECT_EQ(lost, parsed.lost.size()) << "lost characters named for no step, or out of order";
   return out;
 }
 
@@ -81,15 +88,25 @@ TEST(KeyScriptTest, ScriptsThatParse) {
 
 TEST(KeyScriptTest, TypedTextIsConvertedToTheCodePage) {
   const testsupport::CodePageGuard codePage(1252);
-  EXPECT_EQ(DescribeAll("\xC3\xA9\xE2\x82\xAC\xE3\x81\x82"), "char \xE9, char \x80, char ?");
-  // Bytes that start no UTF-8 character are typed as "?", never as raw code-page bytes.
+  // What the code page lacks becomes "?" and is named, so the user can be told.
+  EXPECT_EQ(DescribeAll("\xC3\xA9\xE2\x82\xAC\xE3\x81\x82"),
+            "char \xE9, char \x80, char ? lost \xE3\x81\x82");
+  // Bytes that start no UTF-8 character are typed as "?", never as raw code-page bytes; they
+  // are no character to name.
   EXPECT_EQ(DescribeAll("\xC3x\xFF"), "char ?, char x, char ?");
+  // A paste names each lost character once, in order; its own "?" and what the code page has
+  // are not lost.
+  EXPECT_EQ(DescribeAll("{PASTE \xD0\xB6?\xC3\xA9\xD0\xB9\xD0\xB6\xFF}"),
+            "paste ??\xE9??? lost \xD0\xB6\xD0\xB9");
+  EXPECT_EQ(DescribeAll("{PASTE a?\xC3\xA9}"), "paste a?\xE9");
   codePage.Set(932);
   EXPECT_EQ(DescribeAll("\xE3\x81\x82"), "char \x82\xA0");
   EXPECT_EQ(DescribeAll("\x83"
                         "A"),
             "char ?, char A");
   EXPECT_EQ(DescribeAll("{PASTE \xE3\x81\x82}"), "paste \x82\xA0");
+  EXPECT_EQ(DescribeAll("{PASTE \xF0\x9F\x98\x80\xE3\x81\x82}"),
+            "paste ?\x82\xA0 lost \xF0\x9F\x98\x80");
 }
 
 TEST(KeyScriptTest, ScriptsThatDoNotParse) {

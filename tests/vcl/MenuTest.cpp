@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "rtl/Text.h"
+#include "support/CodePageGuard.h"
 #include "vcl/Draw.h"
 #include "vcl/KeyScript.h"
 #include "vcl/Menus.h"
@@ -327,7 +329,7 @@ TEST(PopupMenu, PopupByCodeAndItemsChangedWhileOpen) {
 TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
   // Each step draws the screen first, so the cells clicked are those of the drawing.
   struct Step {
-    const char* what;  // an item's caption, "outside", "frame" or a key script
+    const char* what;  // an item's caption, "outside", "frame" or "line" (a separator)
     TMouseAction action;
   };
   // Returns whether the menu was still open after the steps.
@@ -348,7 +350,7 @@ TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
       }
       const Step& s = steps[i++];
       Grid grid(60, 20);
-      const ScreenLayout layout = DrawScreen(grid);
+      const ScreenLayout layout = DrawScreen(grid, Screen->ModalStack());
       const std::string what = s.what;
       if (what == "outside") return MenuMouseInput{s.action, -1, -1};
       for (int level = 0; level < static_cast<int>(layout.Menu().size()); ++level) {
@@ -360,7 +362,10 @@ TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
           return MenuMouseInput{s.action, l, item};
         }
         for (std::size_t row = 0; row < box.items.size(); ++row) {
-          if (box.items[row] < 0 || parent->Items(box.items[row])->Caption() != what) continue;
+          const bool line = box.items[row] < 0;
+          if (line != (what == "line") ||
+              (!line && parent->Items(box.items[row])->Caption() != what))
+            continue;
           int l, item;
           layout.MenuHit(box.box.x + 2, box.box.y + 1 + static_cast<int>(row), l, item);
           return MenuMouseInput{s.action, l, item};
@@ -390,6 +395,8 @@ TEST(PopupMenu, TheMouseOnTheMenuAsDrawn) {
     MenuForm f;
     EXPECT_TRUE(run(f, {{"&Paste", A::Down},
                         {"&Paste", A::Up},
+                        {"line", A::Down},
+                        {"line", A::Up},
                         {"frame", A::Down},
                         {"frame", A::Up},
                         {"&More", A::Down},
@@ -472,14 +479,20 @@ focus: txtText
 ============================================================
 )");
   // The selection, the accelerators and the disabled item, which the text cannot show.
+  // Text after a tab is a column of its own on the right; the caret is hidden meanwhile.
   MenuForm g;
+  g.menu->Items()->Items(1)->SetCaption("Cu&t\tCtrl+X");
   std::vector<Cell> cells;
+  std::string cutRow;
+  bool caretHidden = false;
   g.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
     if (!front.OpenMenu())
       return cells.empty() ? std::optional<InputEvent>(Key(VK_APPS)) : std::nullopt;
     Grid grid(60, 20);
-    const ScreenLayout layout = DrawScreen(grid);
+    const ScreenLayout layout = DrawScreen(grid, Screen->ModalStack());
     const CellRect box = layout.Menu().at(0).box;
+    caretHidden = layout.Caret().x < 0;
+    for (int x = box.x; x < box.Right(); ++x) cutRow += rtl::EncodeUtf8(grid.At(x, box.y + 2).ch);
     // Undo (selected) at its 'U', Cut at its 't', Paste (disabled) at its 'P'.
     for (const auto& [dx, dy] : {std::pair{4, 1}, {6, 2}, {4, 5}, {5, 1}})
       cells.push_back(grid.At(box.x + dx, box.y + dy));
@@ -495,6 +508,31 @@ focus: txtText
   EXPECT_EQ(cells[2].ch, U'P');
   EXPECT_EQ(cells[2].fg, CellColor::Gray);
   EXPECT_FALSE(cells[3].underline);
+  EXPECT_EQ(cutRow, "│   Cut      Ctrl+X   │");  // the arrows' column last
+  EXPECT_TRUE(caretHidden);
+
+  // Opened at the caret where there is no room below it: above the caret's row, which stays
+  // in sight.
+  MenuForm low;
+  low.form->SetClientHeight(260);
+  low.memo->SetBounds(8, 8, 224, 230);
+  low.memo->SetText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\nlast");
+  low.memo->SetSelStart(low.memo->Text().size());
+  CellRect lowBox;
+  CaretPosition lowCaret;
+  low.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
+    Grid grid(60, 24);
+    const ScreenLayout layout = DrawScreen(grid, Screen->ModalStack());
+    if (!front.OpenMenu()) {
+      if (lowBox.w) return std::nullopt;
+      lowCaret = layout.Caret();  // before the menu hides it
+      return Key(VK_APPS);
+    }
+    lowBox = layout.Menu().at(0).box;
+    return Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(lowBox.x, lowCaret.x);
+  EXPECT_EQ(lowBox.Bottom(), lowCaret.y);
 
   // Where it does not fit to the right and below the point, it opens to the left and above;
   // a submenu without room on the right opens on the left of its menu.
@@ -519,6 +557,28 @@ focus: txtText
 focus: btnOk
 ============================================
 )");
+}
+
+TEST(PopupMenu, DoubleByteCaptions) {
+  // A double-byte code page: two columns a character, and the accelerator after them.
+  const testsupport::CodePageGuard cp(932);
+  MenuForm f;
+  f.menu->Items()->Clear();
+  f.Item("\x83\x81\x83\x6a\x83\x85\x81\x5b(&M)");  // "メニュー(&M)"
+  f.Item("&Undo");
+  std::string row;
+  f.Run([&](TCustomForm& front) -> std::optional<InputEvent> {
+    if (!front.OpenMenu())
+      return row.empty() ? std::optional<InputEvent>(Key(VK_APPS)) : std::nullopt;
+    Grid grid(60, 20);
+    const ScreenLayout layout = DrawScreen(grid, Screen->ModalStack());
+    const CellRect box = layout.Menu().at(0).box;
+    for (int x = box.x; x < box.Right(); ++x)
+      if (!grid.At(x, box.y + 1).wideTail) row += rtl::EncodeUtf8(grid.At(x, box.y + 1).ch);
+    return Char("m");
+  });
+  EXPECT_EQ(row, "│   メニュー(M) │");
+  EXPECT_EQ(f.clicks.size(), 1u);
 }
 
 }  // namespace

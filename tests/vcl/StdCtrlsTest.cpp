@@ -133,4 +133,24 @@ TEST(ListBoxTest, TheWheelAndTheScrollBarScrollAndKeepTheSelectionInView) {
   }
 }
 
+// A track of 10 cells for 30 rows of which 10 show: a thumb of 3 cells with 7 to move over,
+// each a little under three rows of the 20 there are to scroll.
+TEST(ScrollThumbTest, ADraggedThumbScrollsToTheNearestOffsetAndStopsAtTheEnds) {
+  struct Case {
+    const char* name;
+    int track, total, page, offset, at, grab, expected;
+  } cases[] = {
+      {"to the top", 10, 30, 10, 12, 0, 0, 0},
+      {"to the foot", 10, 30, 10, 0, 7, 0, 20},
+      {"held by its middle, rounded", 10, 30, 10, 0, 3, 1, 6},
+      {"past the top", 10, 30, 10, 12, -5, 0, 0},
+      {"past the foot", 10, 30, 10, 0, 50, 2, 20},
+      {"nothing to scroll", 10, 5, 10, 3, 6, 0, 3},
+      {"a thumb as long as its track", 1, 30, 10, 4, 0, 0, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DraggedThumbOffset(c.track, c.total, c.page, c.offset, c.at, c.grab), c.expected)
+        << c.name;
+}
+
 }  // namespace

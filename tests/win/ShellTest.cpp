@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/CodePageGuard.h"
 #include "support/Disk.h"
@@ -146,10 +148,16 @@ TEST(ShellStartTest, TheViewerGetsNoTerminal) {
       << out.string() << ".part\"\nmv \"" << out.string() << ".part\" \"" << out.string() << "\"\n";
   }
   fs::permissions(script, fs::perms::owner_all);
+  std::vector<std::string> lines;
+  win::SetShellLog([&](const rtl::AnsiString& line) { lines.push_back(line); });
   {
     PathGuard path(dir.path().string() + ":" + std::getenv("PATH"));
     EXPECT_GT(win::ShellExecute(0, "open", "https://example.com/", "", "", win::SW_SHOWNORMAL), 32);
   }
+  win::SetShellLog(nullptr);
+  // Said as soon as the viewer started, whatever it goes on to show.
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "ShellExecute: asked the viewer (xdg-open) to open https://example.com/"});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,11 +1,15 @@
-// The IDE object: modules, the active project, the repository, the messages log, error
-// reporting and the test controls.
+// The IDE object: the one running IDE, from which the entry points answer; its modules (the
+// projects and groups opened, the active project); the repository, running a wizard and the
+// changes on disk it made; and the messages log: the application's lines routed into it,
+// errors reported and those held shown in boxes, a project's save and its failure told once.
+// The test controls are TestControls.cpp's.
 #include "ide/Ide.h"
 
 #include <algorithm>
 
 #include "IdeImpl.h"
 #include "ProjectSource.h"
+#include "ProjectState.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Text.h"
 #include "rtl/WindowsPath.h"
@@ -77,7 +81,7 @@ Ide::Ide() : impl_(std::make_unique<Impl>()) {
   if (vcl::Application) {
     impl_->previousAppLog = vcl::Application->OnLog;
     vcl::Application->OnLog = [this](const std::string& line) {
-      if (line.starts_with("Error: "))
+      if (line.starts_with("Error: ") || line.starts_with("Warning: "))
         Message(line);
       else
         Log(line);
@@ -356,6 +360,52 @@ std::vector<RepositoryItem> Ide::Repository() const {
   return items;
 }
 
+namespace {
+
+// Keeps what reaches the disk meanwhile for LastChanges, and logs the summary of it
+// ("Changes on disk:" and a line each, or "No changes on disk.") once.
+class ChangeCollector {
+ public:
+  explicit ChangeCollector(Ide& ide) : ide_(ide), s_(ide.State()) {
+    s_.collecting = true;
+    observer_ = win::AddFileObserver([this](win::FileEvent event, const AnsiString& path) {
+      const DiskChange::Kind kind = event == win::FileEvent::Written    ? DiskChange::Kind::Written
+                                    : event == win::FileEvent::Replaced ? DiskChange::Kind::Replaced
+                                                                        : DiskChange::Kind::Deleted;
+      s_.NoteChange({kind, path, {}, {}, {}, {}});
+    });
+  }
+  ~ChangeCollector() { Stop(); }
+  ChangeCollector(const ChangeCollector&) = delete;
+  ChangeCollector& operator=(const ChangeCollector&) = delete;
+
+  void Summarize() {
+    if (!Stop()) return;
+    if (s_.changes.empty()) {
+      ide_.Log("No changes on disk.");
+      return;
+    }
+    ide_.Log("Changes on disk:");
+    for (const DiskChange& change : s_.changes) ide_.Log("  " + Describe(change));
+  }
+
+ private:
+  // False when it had stopped already.
+  bool Stop() {
+    if (!observing_) return false;
+    win::RemoveFileObserver(observer_);
+    observing_ = false;
+    s_.collecting = false;
+    return true;
+  }
+  Ide& ide_;
+  IdeState& s_;
+  int observer_ = 0;
+  bool observing_ = true;
+};
+
+}  // namespace
+
 bool Ide::RunWizard(const std::string& nameOrId) {
   IPtr<IOTAWizard> chosen;
   for (const RegisteredWizard& w : impl_->wizards) {
@@ -369,40 +419,47 @@ bool Ide::RunWizard(const std::string& nameOrId) {
   impl_->changes.clear();
   if (!chosen) return false;
 
-  Impl& s = *impl_;
-  s.collecting = true;
-  const int observer = win::AddFileObserver([&s](win::FileEvent event, const AnsiString& path) {
-    const DiskChange::Kind kind = event == win::FileEvent::Written    ? DiskChange::Kind::Written
-                                  : event == win::FileEvent::Replaced ? DiskChange::Kind::Replaced
-                                                                      : DiskChange::Kind::Deleted;
-    s.NoteChange({kind, path, {}, {}, {}, {}});
-  });
-  auto summarize = [&] {
-    win::RemoveFileObserver(observer);
-    s.collecting = false;
-    if (s.changes.empty()) {
-      Log("No changes on disk.");
-      return;
-    }
-    Log("Changes on disk:");
-    for (const DiskChange& change : s.changes) Log("  " + Describe(change));
-  };
+  ChangeCollector collect(*this);
   try {
     chosen->Execute();
   } catch (const vcl::EInputExhausted&) {
-    summarize();
+    collect.Summarize();
     throw;
   } catch (const std::exception& e) {
-    summarize();
+    collect.Summarize();
     ReportException(e);
     return true;
   } catch (...) {
-    summarize();
+    collect.Summarize();
     ReportException(rtl::Exception("unknown exception"));
     return true;
   }
-  summarize();
+  collect.Summarize();
   return true;
+}
+
+int Ide::SaveAll() {
+  impl_->changes.clear();
+  Log("Save All");
+  ChangeCollector collect(*this);
+  int failed = 0;
+  // A copy: a save never opens or closes a module, but the list is not ours to hold meanwhile.
+  const std::vector<Module> modules = impl_->modules;
+  for (const Module& m : modules)
+    if (m.project && !SaveProject(*this, *m.project, true)) ++failed;
+  collect.Summarize();
+  return failed;
+}
+
+bool Ide::Save(Project& project) {
+  return SaveProject(*this, project, true);
+}
+
+std::vector<Project*> Ide::UnsavedProjects() const {
+  std::vector<Project*> unsaved;
+  for (const Module& m : impl_->modules)
+    if (m.project && m.project->State().saveFailed) unsaved.push_back(m.project.get());
+  return unsaved;
 }
 
 const std::vector<DiskChange>& Ide::LastChanges() const {
@@ -457,12 +514,14 @@ bool SaveProject(Ide& ide, Project& project, bool forceSave) {
     ide.Log("Wrote project file " + project.FileName() + " (imported from " + importedFrom + ")");
   switch (result.kind) {
     case SaveResult::Saved:
+      project.State().saveFailed = false;
       ide.Log("Saved project " + project.FileName());
       return true;
     case SaveResult::Declined:
       ide.Log("Save of project " + project.FileName() + " declined");
       return false;
     case SaveResult::Failed:
+      project.State().saveFailed = true;
       ide.Log("Save of project " + project.FileName() + " failed: " + result.reason);
       // As the IDE itself reports a file it cannot save, whatever the caller does with the
       // answer; once for each input, however often its handler saves.

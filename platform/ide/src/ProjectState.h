@@ -49,6 +49,8 @@ struct ProjectState {
   // Module files are asked for one index at a time, so the list is kept until it changes.
   mutable std::vector<AnsiString> moduleFiles;
   mutable bool moduleFilesValid = false;
+  // The last save through the IDE failed: leaving asks whether to save it again.
+  bool saveFailed = false;
   int saveCount = 0;        // every call of Save, declined and failed ones included
   AnsiString importedFrom;  // until a save has written the .dproj
 

@@ -5,7 +5,7 @@
 // the input except the {$IF} expression, whose nesting is bounded.
 #include "projects/MainSource.h"
 
-#include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -64,7 +64,7 @@ AnsiString Argument(std::string_view rest) {
     return AnsiString(rest.substr(1, end == std::string_view::npos ? rest.size() - 1 : end - 1));
   }
   std::size_t end = 0;
-  while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end]))) ++end;
+  while (end < rest.size() && !rtl::IsAsciiSpace(rest[end])) ++end;
   return AnsiString(rest.substr(0, end));
 }
 
@@ -93,7 +93,7 @@ class IfExpression {
 
  private:
   void Skip() {
-    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    while (pos_ < text_.size() && rtl::IsAsciiSpace(text_[pos_])) ++pos_;
   }
   AnsiString Word() {
     Skip();
@@ -164,12 +164,13 @@ class IfExpression {
       return Eat(")") ? value : std::nullopt;
     }
     Skip();
-    if (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
+    if (pos_ < text_.size() && rtl::IsAsciiDigit(text_[pos_])) {
       const std::size_t from = pos_;
-      while (pos_ < text_.size() &&
-             (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.'))
-        ++pos_;
-      return std::strtod(std::string(text_.substr(from, pos_ - from)).c_str(), nullptr);
+      while (pos_ < text_.size() && (rtl::IsAsciiDigit(text_[pos_]) || text_[pos_] == '.')) ++pos_;
+      // from_chars, not strtod: the decimal point is '.' whatever the C library's locale says.
+      double value = 0;
+      std::from_chars(text_.data() + from, text_.data() + pos_, value);
+      return value;
     }
     const AnsiString word = Word();
     if (word == "DEFINED") {
@@ -262,7 +263,7 @@ void Directive(std::string_view body, std::size_t open, std::size_t at, Locator&
   const AnsiString name = rtl::UpperCase(body.substr(0, n));
   const std::string_view rest = body.substr(n);
   // A switch such as {$E+} is not a directive with an argument.
-  if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest.front()))) return;
+  if (!rest.empty() && !rtl::IsAsciiSpace(rest.front())) return;
   try {
     if (conditionals.Follow(name, rest) || !conditionals.Active()) return;
   } catch (const TooDeep& e) {

@@ -5,6 +5,7 @@
 #include "rtl/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -399,7 +400,10 @@ std::optional<double> AsNumber(std::string_view s) {
     }
   }
   if (!seenDigit) return std::nullopt;
-  return std::strtod(std::string(s).c_str(), nullptr);
+  // from_chars, not strtod: the decimal point is '.' whatever the C library's locale says.
+  double value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return negative ? -value : value;
 }
 
 std::optional<bool> AsBool(std::string_view s) {

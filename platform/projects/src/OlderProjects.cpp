@@ -6,7 +6,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -96,7 +95,7 @@ std::vector<std::string> CfgWords(std::string_view line) {
     if (c == '"') {
       quoted = !quoted;
       any = true;
-    } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+    } else if (!quoted && rtl::IsAsciiSpace(c)) {
       if (any) words.push_back(std::move(word));
       word.clear();
       any = false;
@@ -121,8 +120,7 @@ std::string RuleProject(std::string_view prerequisites) {
         const std::size_t end = i + ext.size();
         if (end <= prerequisites.size() &&
             rtl::SameText(prerequisites.substr(i, ext.size()), ext) &&
-            (end == prerequisites.size() ||
-             std::isspace(static_cast<unsigned char>(prerequisites[end]))))
+            (end == prerequisites.size() || rtl::IsAsciiSpace(prerequisites[end])))
           return std::string(prerequisites.substr(0, end));
       }
     }
@@ -254,9 +252,8 @@ ImportedOptions ParseCfg(std::string_view text) {
       if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) continue;
       const std::string_view sw = std::string_view(word).substr(1);
       auto after = [&](std::size_t n) { return AnsiString(sw.substr(n)); };
-      const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(sw[0])));
-      const char next =
-          sw.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(sw[1]))) : 0;
+      const char c = rtl::AsciiUpper(sw[0]);
+      const char next = sw.size() > 1 ? rtl::AsciiUpper(sw[1]) : 0;
       // -$X are compiler switches; the later compilers' -N0/-NU name the unit folder and their
       // -NS, -NH, -NO and -NB (namespaces, headers, objects) are none of ours.
       if (c == 'E') {
@@ -425,8 +422,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
     const std::size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
     std::string_view trimmed = line;
-    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
-      trimmed.remove_suffix(1);
+    while (!trimmed.empty() && rtl::IsAsciiSpace(trimmed.back())) trimmed.remove_suffix(1);
     if (EndsWithBackslash(trimmed)) {
       pending.append(trimmed.substr(0, trimmed.size() - 1)).append(" ");
       return;
@@ -441,7 +437,7 @@ GroupListing ParseBpg(std::string_view text, const AnsiString& fileName) {
   bool haveProjects = false;
   std::map<std::string, std::string> rules;  // lower-case target -> its first prerequisite
   for (const std::string& line : lines) {
-    if (line.empty() || std::isspace(static_cast<unsigned char>(line[0])) || line[0] == '!')
+    if (line.empty() || rtl::IsAsciiSpace(line[0]) || line[0] == '!')
       continue;  // commands of a rule, directives
     const std::size_t eq = line.find('=');
     const std::size_t colon = line.find(':');

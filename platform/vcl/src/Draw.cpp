@@ -438,12 +438,25 @@ class WindowPainter {
       for (int k = 0; k < track; ++k)
         put(trackStart + k, k >= thumb.start && k < thumb.start + thumb.length ? U'█' : U'░');
     }
+    // The selection is highlighted while the list has the focus and grey without it, as the
+    // platform draws them, so Tab is seen to move; a focused list with nothing selected
+    // underlines its first row where the platform draws its focus rectangle.
+    const bool focused = list.Focused() && active_;
+    const bool focusOnTop = focused && list.ItemIndex < 0;
     for (int row = 0; row < area.h && list.TopIndex + row < count; ++row) {
       const int index = list.TopIndex + row;
       Cell s = style;
       if (index == list.ItemIndex) {
-        s.reverse = true;
+        if (focused) {
+          s.reverse = true;
+          s.bold = true;
+        } else {
+          s.bg = CellColor::LightGray;
+          s.fg = list.Enabled ? CellColor::Black : CellColor::Gray;
+        }
         grid_.Fill(itemArea.x, itemArea.y + row, itemArea.w, 1, s);
+      } else if (focusOnTop && index == list.TopIndex) {
+        s.underline = true;
       }
       Accel text;
       const std::string item = list.Items.Get(index);
@@ -650,13 +663,11 @@ ETerminalTooSmall::ETerminalTooSmall(const std::string& caption_, int neededColu
 ScreenLayout::ScreenLayout(Window front, CaretPosition caret)
     : drawn_(true), front_(std::move(front)), caret_(caret) {}
 
-ScreenLayout DrawScreen(Grid& grid) {
+ScreenLayout DrawScreen(Grid& grid, const std::vector<TCustomForm*>& stack) {
   Cell desktop;
   desktop.bg = CellColor::DarkBlue;
   grid.Fill(0, 0, grid.Columns(), grid.Rows(), desktop);
-  if (!Screen) return {};
   ScreenLayout drawn;
-  const std::vector<TCustomForm*>& stack = Screen->ModalStack();
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const TCustomForm& form = *stack[i];
     const bool front = i + 1 == stack.size();

@@ -1,11 +1,13 @@
 // A popup menu is a framed box of rows, one per visible item: a check mark column, the caption
-// with its accelerator underlined, and an arrow for a submenu; a separator is a line across the
+// with its accelerator underlined (what follows a tab in it, such as a shortcut's name, in a
+// column of its own on the right), and an arrow for a submenu; a separator is a line across the
 // box. Each open submenu is a box beside its item, on the right where it fits, else on the left.
 #include "DrawMenu.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtl/CodePage.h"
@@ -40,6 +42,13 @@ ShownCaption Shown(std::string_view caption) {
     i += n;
   }
   return out;
+}
+
+// A caption's text and what follows its first tab.
+std::pair<std::string_view, std::string_view> Split(std::string_view caption) {
+  const std::size_t tab = caption.find('\t');
+  if (tab == std::string_view::npos) return {caption, {}};
+  return {caption.substr(0, tab), caption.substr(tab + 1)};
 }
 
 int Width(const ShownCaption& caption) {
@@ -77,18 +86,21 @@ ScreenLayout::MenuBox DrawBox(Grid& grid, const MenuTracker::Level& level,
                               const ScreenLayout::MenuBox* parent, int x, int y, bool aboveCaret) {
   const Style style = MenuStyle();
   ScreenLayout::MenuBox out;
-  int captionWidth = 0;
+  int captionWidth = 0, rightWidth = 0;
   bool anySubmenu = false;
   for (int i = 0; i < level.menu->Count(); ++i) {
     const TMenuItem* item = level.menu->Items(i);
     if (!item->Visible) continue;
     out.items.push_back(item->IsLine() ? -1 : i);
     if (item->IsLine()) continue;
-    captionWidth = std::max(captionWidth, Width(Shown(item->Caption())));
+    const auto [left, right] = Split(item->Caption());
+    captionWidth = std::max(captionWidth, Width(Shown(left)));
+    if (!right.empty()) rightWidth = std::max(rightWidth, Width(Shown(right)));
     anySubmenu = anySubmenu || HasVisibleItems(item);
   }
-  // " √ Caption " and, with a submenu in the box, " ► " after it.
-  const int inner = captionWidth + 4 + (anySubmenu ? 2 : 0);
+  // " √ Caption ", then "  Ctrl+Z " for the text after a tab, then " ► " for a submenu.
+  const int rightColumn = rightWidth ? rightWidth + 2 : 0;
+  const int inner = captionWidth + 4 + rightColumn + (anySubmenu ? 2 : 0);
   const int w = inner + 2, h = static_cast<int>(out.items.size()) + 2;
   const int columns = grid.Columns(), rows = grid.Rows();
   if (parent) {
@@ -135,12 +147,18 @@ ScreenLayout::MenuBox DrawBox(Grid& grid, const MenuTracker::Level& level,
     const Cell& s = selected ? style.selected : item->Enabled ? style.face : style.disabled;
     grid.Fill(x + 1, cy, inner, 1, s);
     if (item->Checked) put(x + 2, cy, U'√', s);
-    const ShownCaption caption = Shown(item->Caption());
+    const auto [left, right] = Split(item->Caption());
+    const ShownCaption caption = Shown(left);
     int cx = x + 4;
     for (std::size_t k = 0; k < caption.chars.size(); ++k) {
       Cell c = s;
       c.underline = static_cast<int>(k) == caption.accelerator;
       cx = grid.Put(cx, cy, caption.chars[k], c, x + 4 + captionWidth);
+    }
+    if (!right.empty()) {
+      const ShownCaption text = Shown(right);
+      cx = x + 4 + captionWidth + rightColumn - Width(text);
+      for (const std::string& ch : text.chars) cx = grid.Put(cx, cy, ch, s, x + w - 1);
     }
     if (HasVisibleItems(item)) put(x + w - 3, cy, U'►', s);
   }
@@ -181,7 +199,10 @@ void DrawOpenMenu(Grid& grid, const TCustomForm& front, ScreenLayout& layout) {
     ScreenLayout::MenuBox box = DrawBox(grid, level, parent, x, y, aboveCaret);
     boxes.push_back(std::move(box));
   }
-  layout.SetMenu(std::move(boxes));
+  // The terminal's cursor is not left blinking in the text, nor on the menu, while it is open.
+  ScreenLayout shown(*window, CaretPosition{});
+  shown.SetMenu(std::move(boxes));
+  layout = std::move(shown);
 }
 
 void ScreenLayout::MenuHit(int cellX, int cellY, int& level, int& item) const {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "FormFault.h"
 #include "rtl/Resources.h"
 #include "rtl/Text.h"
 #include "vcl/FormReader.h"
@@ -11,6 +12,8 @@
 namespace vcl {
 
 namespace {
+
+using dfm::Fail;
 
 using rtl::SameText;
 using rtl::UpperCase;
@@ -80,7 +83,7 @@ class Binder {
 
   void Run(const DfmObject& root, std::string_view className) {
     if (!SameText(root.className, className))
-      Fail(root.line,
+      Fail(resource_, root.line,
            "the root object is of class " + root.className + ", not " + std::string(className));
     if (!root.name.empty()) Rename(form_, root.name, root.line);
     ApplyProperties(form_, root, root.className);
@@ -89,9 +92,9 @@ class Binder {
     ResolveMenus();
     for (const auto& field : bindings_.fields)
       if (!bound_.count(UpperCase(field.name)))
-        throw EFilerError("Form description " + std::string(resource_) +
-                          ": the form class has a field " + field.name +
-                          ", but the description has no control of that name");
+        Fail(resource_, 0,
+             "the form class has a field " + field.name +
+                 ", but the description has no control of that name");
     InheritFonts(form_);
     if (form_.Scaled && Screen->PixelsPerInch != form_.PixelsPerInch) {
       form_.ChangeScale(Screen->PixelsPerInch, form_.PixelsPerInch);
@@ -102,13 +105,9 @@ class Binder {
   }
 
  private:
-  [[noreturn]] void Fail(int line, const std::string& fault) const {
-    throw EFilerError("Form description " + std::string(resource_) + ", line " +
-                      std::to_string(line) + ": " + fault);
-  }
-
   void Rename(TComponent& c, const std::string& name, int line) {
-    if (&c != &form_ && form_.FindComponent(name)) Fail(line, "duplicate name '" + name + "'");
+    if (&c != &form_ && form_.FindComponent(name))
+      Fail(resource_, line, "duplicate name '" + name + "'");
     c.SetName(name);
   }
 
@@ -124,7 +123,7 @@ class Binder {
       else if (SameText(p.name, "AutoPopup"))
         menu->AutoPopup = Bool(p, obj.className);
       else
-        Fail(p.line, "unknown property '" + p.name + "' of " + obj.className);
+        Fail(resource_, p.line, "unknown property '" + p.name + "' of " + obj.className);
     }
     CreateItems(obj, *menu->Items());
   }
@@ -132,7 +131,8 @@ class Binder {
   void CreateItems(const DfmObject& obj, TMenuItem& parent) {
     for (const DfmObject& child : obj.children) {
       if (!SameText(child.className, "TMenuItem"))
-        Fail(child.line, obj.className + " can hold only menu items, not " + child.className);
+        Fail(resource_, child.line,
+             obj.className + " can hold only menu items, not " + child.className);
       auto* item = new TMenuItem(&form_);
       parent.Add(item);
       if (!child.name.empty()) Rename(*item, child.name, child.line);
@@ -151,7 +151,7 @@ class Binder {
         else if (SameText(n, "OnClick"))
           item->OnClick = Handler<TNotifyEvent>(p, cls);
         else
-          Fail(p.line, "unknown property '" + p.name + "' of " + cls);
+          Fail(resource_, p.line, "unknown property '" + p.name + "' of " + cls);
       }
       CreateItems(child, *item);
     }
@@ -161,7 +161,7 @@ class Binder {
     TControl* control = nullptr;
     const std::string& cls = obj.className;
     if (SameText(cls, "TPopupMenu")) return CreateMenu(obj);
-    if (SameText(cls, "TMenuItem")) Fail(obj.line, "a menu item must be inside a menu");
+    if (SameText(cls, "TMenuItem")) Fail(resource_, obj.line, "a menu item must be inside a menu");
     if (SameText(cls, "TLabel")) {
       auto* label = new TLabel(&form_);
       labels_.push_back(label);
@@ -175,7 +175,7 @@ class Binder {
       lists_.push_back(list);
       control = list;
     } else {
-      Fail(obj.line, "unknown class '" + cls + "'");
+      Fail(resource_, obj.line, "unknown class '" + cls + "'");
     }
     if (!obj.name.empty()) Rename(*control, obj.name, obj.line);
     control->SetParent(&parent);
@@ -185,7 +185,8 @@ class Binder {
       auto* container = dynamic_cast<TWinControl*>(control);
       if (!container || dynamic_cast<TMemo*>(control) || dynamic_cast<TButton*>(control) ||
           dynamic_cast<TListBox*>(control))
-        Fail(obj.children.front().line, control->ClassName() + " cannot contain other controls");
+        Fail(resource_, obj.children.front().line,
+             control->ClassName() + " cannot contain other controls");
       for (const DfmObject& child : obj.children) Create(child, *container);
     }
   }
@@ -197,7 +198,7 @@ class Binder {
       try {
         field.bind(&c);
       } catch (const EFilerError& e) {
-        Fail(obj.line, e.what());
+        Fail(resource_, obj.line, e.what());
       }
       bound_.insert(UpperCase(field.name));
     }
@@ -206,7 +207,7 @@ class Binder {
   // ---- values -------------------------------------------------------------------------------
 
   [[noreturn]] void BadValue(const DfmProperty& p, const std::string& cls) const {
-    Fail(p.line,
+    Fail(resource_, p.line,
          "invalid value " + p.value.Describe() + " for property '" + p.name + "' of " + cls);
   }
 
@@ -248,7 +249,8 @@ class Binder {
       const auto* it = std::find_if(std::begin(table), std::end(table),
                                     [&](const auto& e) { return SameText(e.name, name); });
       if (it == std::end(table))
-        Fail(p.line, "invalid value " + name + " in property '" + p.name + "' of " + cls);
+        Fail(resource_, p.line,
+             "invalid value " + name + " in property '" + p.name + "' of " + cls);
       out.Include(it->value);
     }
     return out;
@@ -270,10 +272,11 @@ class Binder {
     for (const auto& h : bindings_.handlers) {
       if (!SameText(h.name, p.value.text)) continue;
       if (const Event* e = std::get_if<Event>(&h.event)) return *e;
-      Fail(p.line,
+      Fail(resource_, p.line,
            "handler '" + p.value.text + "' does not fit property '" + p.name + "' of " + cls);
     }
-    Fail(p.line, "unknown handler '" + p.value.text + "' for property '" + p.name + "' of " + cls);
+    Fail(resource_, p.line,
+         "unknown handler '" + p.value.text + "' for property '" + p.name + "' of " + cls);
   }
 
   // ---- properties ---------------------------------------------------------------------------
@@ -494,7 +497,7 @@ class Binder {
         known = ListBoxProperty(*lb, p, cls);
       else
         known = false;
-      if (!known) Fail(p.line, "unknown property '" + p.name + "' of " + cls);
+      if (!known) Fail(resource_, p.line, "unknown property '" + p.name + "' of " + cls);
     }
   }
 
@@ -511,8 +514,9 @@ class Binder {
     for (const Reference& r : references_) {
       TControl* target = form_.FindControl(r.property.value.text);
       if (!target)
-        Fail(r.property.line, "unknown control '" + r.property.value.text + "' for property '" +
-                                  r.property.name + "' of " + r.cls);
+        Fail(resource_, r.property.line,
+             "unknown control '" + r.property.value.text + "' for property '" + r.property.name +
+                 "' of " + r.cls);
       bool ok = false;
       try {
         ok = r.apply(target);
@@ -527,8 +531,9 @@ class Binder {
     for (const MenuReference& r : menuReferences_) {
       auto* menu = dynamic_cast<TPopupMenu*>(form_.FindComponent(r.property.value.text));
       if (!menu)
-        Fail(r.property.line, "unknown popup menu '" + r.property.value.text + "' for property '" +
-                                  r.property.name + "' of " + r.cls);
+        Fail(resource_, r.property.line,
+             "unknown popup menu '" + r.property.value.text + "' for property '" + r.property.name +
+                 "' of " + r.cls);
       r.control->PopupMenu = menu;
     }
   }

@@ -2,12 +2,15 @@
 
 #include <charconv>
 
+#include "FormFault.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 
 namespace vcl {
 
 namespace {
+
+using dfm::Fail;
 
 constexpr int kMaxDepth = 64;
 
@@ -35,19 +38,15 @@ class Parser {
   }
 
   DfmObject ParseRoot() {
-    if (!IsKeyword("object")) Fail(tok_.line, "expected 'object', found " + Describe(tok_));
+    if (!IsKeyword("object"))
+      Fail(resource_, tok_.line, "expected 'object', found " + Describe(tok_));
     DfmObject root = ParseObject(0);
     if (tok_.kind != Token::Kind::End)
-      Fail(tok_.line, "unexpected text after the final 'end': " + Describe(tok_));
+      Fail(resource_, tok_.line, "unexpected text after the final 'end': " + Describe(tok_));
     return root;
   }
 
  private:
-  [[noreturn]] void Fail(int line, const std::string& fault) const {
-    throw EFilerError("Form description " + std::string(resource_) + ", line " +
-                      std::to_string(line) + ": " + fault);
-  }
-
   static std::string Describe(const Token& t) {
     switch (t.kind) {
       case Token::Kind::End:
@@ -100,7 +99,7 @@ class Parser {
       tok_.kind = Token::Kind::Integer;
       tok_.text.assign(src_.substr(start, pos_ - start));
       for (char d : tok_.text)
-        if (!IsDigit(d)) Fail(line_, "invalid number '" + tok_.text + "'");
+        if (!IsDigit(d)) Fail(resource_, line_, "invalid number '" + tok_.text + "'");
     } else if (c == '\'' || c == '#') {
       tok_.kind = Token::Kind::String;
       tok_.text = LexString();
@@ -110,10 +109,11 @@ class Parser {
       ++pos_;
     } else {
       const unsigned char u = static_cast<unsigned char>(c);
-      if (u >= 0x21 && u < 0x7F) Fail(line_, std::string("unexpected character '") + c + "'");
+      if (u >= 0x21 && u < 0x7F)
+        Fail(resource_, line_, std::string("unexpected character '") + c + "'");
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", u);
-      Fail(line_, std::string("unexpected byte ") + hex);
+      Fail(resource_, line_, std::string("unexpected byte ") + hex);
     }
   }
 
@@ -134,7 +134,7 @@ class Parser {
         ++pos_;
         while (true) {
           if (pos_ >= src_.size() || src_[pos_] == '\n' || src_[pos_] == '\r')
-            Fail(line_, "unterminated string");
+            Fail(resource_, line_, "unterminated string");
           if (src_[pos_] == '\'') {
             if (pos_ + 1 < src_.size() && src_[pos_ + 1] == '\'') {
               out += '\'';
@@ -151,11 +151,11 @@ class Parser {
         const std::size_t start = pos_;
         while (pos_ < src_.size() && IsDigit(src_[pos_])) ++pos_;
         const std::string_view digits = src_.substr(start, pos_ - start);
-        if (digits.empty()) Fail(line_, "expected digits after '#'");
+        if (digits.empty()) Fail(resource_, line_, "expected digits after '#'");
         unsigned long code = 0;
         const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
         if (ec != std::errc() || ptr != digits.data() + digits.size() || code > 0xFFFF)
-          Fail(line_, "invalid character code #" + std::string(digits));
+          Fail(resource_, line_, "invalid character code #" + std::string(digits));
         if (code < 256) {
           flushWide();
           out += static_cast<char>(code);
@@ -171,18 +171,19 @@ class Parser {
   }
 
   DfmObject ParseObject(int depth) {
-    if (depth > kMaxDepth) Fail(tok_.line, "objects nested too deeply");
+    if (depth > kMaxDepth) Fail(resource_, tok_.line, "objects nested too deeply");
     DfmObject obj;
     obj.line = tok_.line;
     Advance();  // 'object'
     if (tok_.kind != Token::Kind::Ident || IsKeyword("end") || IsKeyword("object"))
-      Fail(tok_.line, "expected the name and class of the object, found " + Describe(tok_));
+      Fail(resource_, tok_.line,
+           "expected the name and class of the object, found " + Describe(tok_));
     std::string first = tok_.text;
     Advance();
     if (IsSymbol(':')) {
       Advance();
       if (tok_.kind != Token::Kind::Ident)
-        Fail(tok_.line, "expected the class of " + first + ", found " + Describe(tok_));
+        Fail(resource_, tok_.line, "expected the class of " + first + ", found " + Describe(tok_));
       obj.name = std::move(first);
       obj.className = tok_.text;
       Advance();
@@ -192,7 +193,7 @@ class Parser {
     const std::string& label = obj.name.empty() ? obj.className : obj.name;
     while (true) {
       if (tok_.kind == Token::Kind::End)
-        Fail(tok_.line, "the description ends before the 'end' of " + label);
+        Fail(resource_, tok_.line, "the description ends before the 'end' of " + label);
       if (IsKeyword("end")) {
         Advance();
         return obj;
@@ -202,13 +203,14 @@ class Parser {
         continue;
       }
       if (tok_.kind != Token::Kind::Ident)
-        Fail(tok_.line, "expected a property, 'object' or 'end', found " + Describe(tok_));
+        Fail(resource_, tok_.line,
+             "expected a property, 'object' or 'end', found " + Describe(tok_));
       DfmProperty prop;
       prop.name = tok_.text;
       prop.line = tok_.line;
       Advance();
       if (!IsSymbol('='))
-        Fail(tok_.line, "expected '=' after " + prop.name + ", found " + Describe(tok_));
+        Fail(resource_, tok_.line, "expected '=' after " + prop.name + ", found " + Describe(tok_));
       Advance();
       prop.value = ParseValue(prop.name);
       obj.properties.push_back(std::move(prop));
@@ -224,7 +226,7 @@ class Parser {
       while (IsSymbol('+')) {
         Advance();
         if (tok_.kind != Token::Kind::String)
-          Fail(tok_.line, "expected a string after '+', found " + Describe(tok_));
+          Fail(resource_, tok_.line, "expected a string after '+', found " + Describe(tok_));
         v.text += tok_.text;
         Advance();
       }
@@ -236,7 +238,7 @@ class Parser {
       const int line = tok_.line;
       Advance();
       if (tok_.kind != Token::Kind::Integer)
-        Fail(line, "expected a number after the sign, found " + Describe(tok_));
+        Fail(resource_, line, "expected a number after the sign, found " + Describe(tok_));
     }
     if (tok_.kind == Token::Kind::Integer) {
       std::int64_t n = 0;
@@ -244,7 +246,8 @@ class Parser {
       const auto [ptr, ec] = std::from_chars(d.data(), d.data() + d.size(), n);
       const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
       if (ec != std::errc() || ptr != d.data() + d.size() || n > limit)
-        Fail(tok_.line, "integer " + std::string(negative ? "-" : "") + d + " is out of range");
+        Fail(resource_, tok_.line,
+             "integer " + std::string(negative ? "-" : "") + d + " is out of range");
       v.kind = DfmValue::Kind::Integer;
       v.integer = negative ? -n : n;
       Advance();
@@ -266,15 +269,16 @@ class Parser {
       Advance();
       while (!IsSymbol(']')) {
         if (tok_.kind != Token::Kind::Ident)
-          Fail(tok_.line, "expected a name or ']' in the set, found " + Describe(tok_));
+          Fail(resource_, tok_.line, "expected a name or ']' in the set, found " + Describe(tok_));
         v.names.push_back(tok_.text);
         Advance();
         if (IsSymbol(',')) {
           Advance();
           if (tok_.kind != Token::Kind::Ident)
-            Fail(tok_.line, "expected a name after ',' in the set, found " + Describe(tok_));
+            Fail(resource_, tok_.line,
+                 "expected a name after ',' in the set, found " + Describe(tok_));
         } else if (!IsSymbol(']')) {
-          Fail(tok_.line, "expected ',' or ']' in the set, found " + Describe(tok_));
+          Fail(resource_, tok_.line, "expected ',' or ']' in the set, found " + Describe(tok_));
         }
       }
       Advance();
@@ -286,14 +290,15 @@ class Parser {
       while (!IsSymbol(')')) {
         DfmValue element;
         if (!ParseScalar(element))
-          Fail(tok_.line, "expected a value or ')' in the list, found " + Describe(tok_));
+          Fail(resource_, tok_.line,
+               "expected a value or ')' in the list, found " + Describe(tok_));
         v.elements.push_back(std::move(element));
       }
       Advance();
       return v;
     }
     if (!ParseScalar(v))
-      Fail(tok_.line, "expected the value of " + property + ", found " + Describe(tok_));
+      Fail(resource_, tok_.line, "expected the value of " + property + ", found " + Describe(tok_));
     return v;
   }
 
@@ -336,6 +341,11 @@ std::string DfmValue::Describe() const {
     }
   }
   return {};
+}
+
+void dfm::Fail(std::string_view resource, int line, const std::string& fault) {
+  throw EFilerError("Form description " + std::string(resource) +
+                    (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + fault);
 }
 
 DfmObject ParseFormDescription(std::string_view text, std::string_view resourceName) {

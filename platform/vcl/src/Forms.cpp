@@ -13,6 +13,11 @@ namespace {
 TApplication theApplication;
 TScreen theScreen;
 
+bool IsLetterOrDigit(char c) {
+  const char upper = rtl::AsciiUpper(c);
+  return (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9');
+}
+
 bool Usable(const TControl* c) {
   return c->IsShowing() && c->IsEnabledInParents();
 }
@@ -243,6 +248,11 @@ void TCustomForm::HandleChar(std::string_view ch) {
   if (ch == "\r" || ch == "\n") return HandleKey(VK_RETURN, {});
   if (ch == "\x1b") return HandleKey(VK_ESCAPE, {});
   if (ch == "\b" || ch == "\x7f") return HandleKey(VK_BACK, {});
+  // A button has no use for a letter, so the dialog manager takes it as an accelerator without
+  // Alt (Y or N in a Yes/No box); a control that takes text (the editor, a list) gets it.
+  if (dynamic_cast<TButton*>(active_) && ch.size() == 1 && IsLetterOrDigit(ch[0]) &&
+      PressAccelerator(ch[0]))
+    return;
   if (active_) active_->KeyPress(ch);
 }
 
@@ -314,6 +324,24 @@ void TCustomForm::ReleaseCapture(const TControl* control) {
   if (rightPressed_ == control) rightPressed_ = nullptr;
 }
 
+std::vector<std::string> TCustomForm::ClickableNames() const {
+  std::vector<std::string> names;
+  ForEachControl(*this, [&](TControl* c) {
+    if (c->Name().empty() || !Usable(c)) return;
+    const auto* w = dynamic_cast<const TWinControl*>(c);
+    if (dynamic_cast<const TButton*>(c) || c->OnClick || (w && w->TabStop))
+      names.push_back(c->Name());
+  });
+  return names;
+}
+
+std::string TCustomForm::NoControlNamed(std::string_view name) const {
+  std::string names;
+  for (const std::string& n : ClickableNames()) names += (names.empty() ? "" : ", ") + n;
+  return "The window \"" + Caption() + "\" has no control named " + std::string(name) +
+         (names.empty() ? std::string("; it has none to click") : "; it has " + names);
+}
+
 bool TCustomForm::ClickControl(std::string_view name) {
   TControl* c = FindControl(name);
   if (!c) return false;
@@ -375,8 +403,7 @@ void TCustomForm::Dispatch(const InputEvent& event) {
         } else if constexpr (std::is_same_v<E, ClickControlInput>) {
           if (MenuOpen()) return MenuInput(e);
           TControl* c = FindControl(e.name);
-          if (!c)
-            throw rtl::Exception("The window \"" + Caption() + "\" has no control named " + e.name);
+          if (!c) throw rtl::Exception(NoControlNamed(e.name));
           if (!e.right) {
             ClickControl(e.name);
           } else if (Usable(c)) {
@@ -439,6 +466,11 @@ int TCustomForm::ShowModal() {
         ~Handling() { Application->currentInput_ = outer; }
       } handling{Application->currentInput_};
       Application->currentInput_ = ++Application->inputsTaken_;
+      // The message line was seen once the user does something new: a key, a press; not the
+      // release or the drag of the press that set it off.
+      if (const auto* mouse = std::get_if<MouseInput>(&*event);
+          !mouse || mouse->action == TMouseAction::Down)
+        Application->messageLine_.clear();
       try {
         Dispatch(*event);
       } catch (const EInputExhausted&) {

@@ -5,6 +5,7 @@
 
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
+#include "vcl/TypedText.h"
 
 namespace vcl {
 
@@ -39,6 +40,7 @@ class ScriptParser {
   KeyScript Parse() {
     KeyScript out;
     ParseSequence(out.steps, {}, 0);
+    out.lost = std::move(lost_);
     return out;
   }
 
@@ -68,6 +70,10 @@ class ScriptParser {
   }
 
   static bool HasModifiers(TShiftState m) { return !m.Empty(); }
+
+  void NoteLost(std::size_t step, std::string lost) {
+    if (!lost.empty()) lost_.push_back(LostInStep{step, std::move(lost)});
+  }
 
   // Items up to the end or, inside a group, up to its ')'.
   void ParseSequence(std::vector<ScriptStep>& out, TShiftState held, std::size_t groupAt) {
@@ -147,7 +153,9 @@ class ScriptParser {
       return;
     }
     if (ctrlOrAlt) Fail(at, "a modifier cannot apply to '" + std::string(utf8) + "'");
-    out.push_back(InputEvent{CharInput{rtl::Utf8ToAnsi(utf8)}});
+    TypedText typed = FromTyped(utf8);
+    NoteLost(out.size(), std::move(typed.lost));
+    out.push_back(InputEvent{CharInput{std::move(typed.text)}});
   }
 
   void ParseBraces(std::vector<ScriptStep>& out, TShiftState mods) {
@@ -171,7 +179,9 @@ class ScriptParser {
       i_ = nameEnd;
       if (HasModifiers(mods)) Fail(open, "a modifier cannot apply to {PASTE}");
       if (i_ < s_.size() && s_[i_] == ' ') ++i_;
-      out.push_back(InputEvent{PasteInput{rtl::Utf8ToAnsi(ReadBraceText(open))}});
+      TypedText pasted = FromTyped(ReadBraceText(open));
+      NoteLost(out.size(), std::move(pasted.lost));
+      out.push_back(InputEvent{PasteInput{std::move(pasted.text)}});
       return;
     }
     if (upper == "CLICK" || upper == "RCLICK") {
@@ -253,6 +263,7 @@ class ScriptParser {
   std::string_view s_;
   std::size_t i_ = 0;
   int depth_ = 0;
+  std::vector<LostInStep> lost_;
 };
 
 }  // namespace

@@ -120,6 +120,15 @@ ScrollThumb ThumbOf(int track, int total, int page, int offset) {
   return {start, length};
 }
 
+int DraggedThumbOffset(int track, int total, int page, int offset, int at, int grab) {
+  const ScrollThumb thumb = ThumbOf(track, total, page, offset);
+  if (!thumb.Enabled() || track <= thumb.length) return offset;
+  const int free = track - thumb.length;
+  const int start = std::clamp(at - grab, 0, free);
+  return static_cast<int>((static_cast<long long>(start) * (total - page) * 2 + free) /
+                          (2LL * free));
+}
+
 TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
   TabStop = true;
   Color = clWindow;
@@ -832,19 +841,10 @@ void TMemo::MouseMove(int x, int y) {
       const int length = vertical ? rows : cols;
       const int track = length >= 3 ? length - 2 : length;
       const int at = (vertical ? row : column) - (length >= 3 ? 1 : 0);
-      const ScrollThumb thumb = vertical ? VerticalThumb(track) : HorizontalThumb(track);
-      if (!thumb.Enabled() || track <= thumb.length) return;
-      const int total = vertical ? LineCount() : WidestLine() + 1;
-      const int range = total - (vertical ? rows : cols);
-      const int start = std::clamp(at - dragGrab_, 0, track - thumb.length);
-      // The offset whose thumb starts here, rounded to the nearest.
-      const int offset =
-          static_cast<int>((static_cast<long long>(start) * range * 2 + (track - thumb.length)) /
-                           (2LL * (track - thumb.length)));
       if (vertical)
-        TopLine = offset;
+        TopLine = DraggedThumbOffset(track, LineCount(), rows, TopLine, at, dragGrab_);
       else
-        LeftColumn = offset;
+        LeftColumn = DraggedThumbOffset(track, WidestLine() + 1, cols, LeftColumn, at, dragGrab_);
       ClampView();
       return;
     }

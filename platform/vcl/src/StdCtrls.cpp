@@ -195,16 +195,8 @@ void TListBox::MouseMove(int, int y) {
   if (!draggingThumb_) return;
   const int rows = std::max(VisibleItems, 1);
   const int track = rows >= 3 ? rows - 2 : rows;
-  const ScrollThumb thumb = Thumb(track);
-  if (!thumb.Enabled() || track <= thumb.length) return;
   const int at = RowAt(y) - (rows >= 3 ? 1 : 0);
-  const int range = Items.Count() - rows;
-  const int start = std::clamp(at - dragGrab_, 0, track - thumb.length);
-  // The offset whose thumb starts here, rounded to the nearest.
-  const int offset =
-      static_cast<int>((static_cast<long long>(start) * range * 2 + (track - thumb.length)) /
-                       (2LL * (track - thumb.length)));
-  ScrollBy(offset - TopIndex);
+  ScrollBy(DraggedThumbOffset(track, Items.Count(), rows, TopIndex, at, dragGrab_) - TopIndex);
 }
 
 void TListBox::MouseUp(int x, int y) {

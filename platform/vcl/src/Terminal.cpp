@@ -1,5 +1,10 @@
-// The terminal front end: ncurses copies the drawn grid to the screen and reads keys, mouse
-// and bracketed paste; everything else is the model's and the drawing's.
+// The terminal front end: the painter draws the modal windows into a grid the terminal's size
+// and ncurses copies it to the screen (colours as the terminal has them, the caret, all of it
+// again after Ctrl+L or a resize, the too-small screen in its place); ncurses hands over the
+// bytes the terminal sends, TerminalInputDecoder turns them into keys, mouse reports and
+// pastes, and the mouse is mapped onto the front window through the layout drawn last. Also
+// the terminal given back on every way out, a second ending signal included, and copied text
+// handed to the terminal's clipboard (OSC 52). What the windows do is the model's.
 #include "vcl/Terminal.h"
 
 #include <curses.h>
@@ -10,17 +15,21 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "TerminalType.h"
+#include "base/WriteAll.h"
 #include "rtl/CodePage.h"
 #include "rtl/Text.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Draw.h"
 #include "vcl/TerminalInput.h"
+#include "vcl/TypedText.h"
 
 namespace vcl {
 namespace {
@@ -52,20 +61,13 @@ SavedTerminal saved;
 // The first ending signal, until the input loop turns it into EInterrupted.
 volatile sig_atomic_t pendingSignal = 0;
 
-// Writes to the terminal as far as it takes the bytes; a failure ends the write silently, since
-// a terminal that stopped taking output has nowhere to be told of it. Called from the signal
-// handler too, so it makes only async-signal-safe calls and never throws: that is why it is not
-// the Windows layer's WriteAll, which throws (and allocates) on a failure.
-void WriteAll(const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, length);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
+// Writes to the terminal as far as it takes the bytes, with base's loop, which makes only
+// async-signal-safe calls and never throws, so the signal handler uses it too. A failure ends
+// the write silently: a terminal that stopped taking output has nowhere to be told of it.
+void ToTerminal(std::string_view bytes) {
+  const int error = base::WriteAll(
+      STDOUT_FILENO, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  static_cast<void>(error);
 }
 
 // Only async-signal-safe calls. The first signal is noted for the input loop, which ends the
@@ -77,11 +79,19 @@ void OnEndSignal(int sig) {
     return;
   }
   if (saved.active) {
-    WriteAll(saved.reset, saved.resetLength);
+    ToTerminal({saved.reset, saved.resetLength});
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.modes);
   }
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// Ctrl+S and Ctrl+Q are keys of the windows (Save All), not the terminal's XOFF and XON.
+void DisableFlowControl() {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
 std::string Base64(std::string_view bytes) {
@@ -105,7 +115,7 @@ std::string Base64(std::string_view bytes) {
 // ignores the sequence.
 void SetTerminalClipboard(const AnsiString& text) {
   const std::string sequence = "\x1b]52;c;" + Base64(rtl::AnsiToUtf8(text)) + "\x07";
-  WriteAll(sequence.data(), sequence.size());
+  ToTerminal(sequence);
 }
 
 void AppendCapability(std::string& out, const char* name) {
@@ -203,11 +213,12 @@ struct TerminalFrontEnd::Impl {
     tooSmall = false;
     layout = {};
     try {
-      layout = DrawScreen(grid);
+      layout = DrawScreen(grid, Screen->ModalStack());
     } catch (const ETerminalTooSmall& e) {
       tooSmall = true;
       layout = DrawTooSmall(grid, e);
     }
+    if (!tooSmall) DrawMessageLine(grid);
     // Whatever else wrote to the terminal (a program started from here, a resize that left
     // debris) is painted over from scratch.
     if (repaint) clearok(curscr, TRUE);
@@ -360,12 +371,16 @@ struct TerminalFrontEnd::Impl {
     }
     if (tooSmall) return std::nullopt;
     if (const auto* ch = std::get_if<TerminalChar>(&decoded)) {
-      const AnsiString typed = rtl::Utf8ToAnsi(rtl::EncodeUtf8(ch->ch));
-      if (typed.empty()) return std::nullopt;
-      return CharInput{typed};
+      TypedText typed = FromTyped(rtl::EncodeUtf8(ch->ch));
+      if (typed.text.empty()) return std::nullopt;
+      if (!typed.lost.empty()) Application->TellLostCharacters(typed.lost);
+      return CharInput{std::move(typed.text)};
     }
-    if (const auto* paste = std::get_if<TerminalPaste>(&decoded))
-      return PasteInput{rtl::Utf8ToAnsi(paste->text)};
+    if (const auto* paste = std::get_if<TerminalPaste>(&decoded)) {
+      TypedText pasted = FromTyped(paste->text);
+      if (!pasted.lost.empty()) Application->TellLostCharacters(pasted.lost);
+      return PasteInput{std::move(pasted.text)};
+    }
     return Mouse(std::get<TerminalMouse>(decoded), front);
   }
 
@@ -452,6 +467,7 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
     sigaction(kEndSignals[i], &action, &saved.old[i]);
 
   raw();
+  DisableFlowControl();
   noecho();
   nonl();
   keypad(stdscr, FALSE);
@@ -459,13 +475,13 @@ TerminalFrontEnd::TerminalFrontEnd() : impl_(new Impl) {
     start_color();
     use_default_colors();
   }
-  WriteAll(kInputOn, sizeof kInputOn - 1);
+  ToTerminal(kInputOn);
   Clipboard()->OnChange = SetTerminalClipboard;
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
   Clipboard()->OnChange = nullptr;
-  WriteAll(kInputOff, sizeof kInputOff - 1);
+  ToTerminal(kInputOff);
   endwin();
   delscreen(impl_->screen);
   for (std::size_t i = 0; i < std::size(kEndSignals); ++i)

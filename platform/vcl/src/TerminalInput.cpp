@@ -59,6 +59,8 @@ TerminalMouse MouseReport(int button, int x, int y, bool release) {
 // A key named by its character and modifiers (the CSI u and modifyOtherKeys forms).
 std::optional<TerminalEvent> KeyFromCharacter(int code, TShiftState shift) {
   switch (code) {
+    case 57363:  // the Menu key, in the kitty keyboard protocol's private-use numbering
+      return TerminalKey{VK_APPS, shift};
     case 9:
       return TerminalKey{VK_TAB, shift};
     case 13:

@@ -90,7 +90,10 @@ std::intptr_t Open(const AnsiString& file) {
     Log("ShellExecute: would open " + file);
     return kStarted;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kStarted : SE_ERR_ACCESSDENIED;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return SE_ERR_ACCESSDENIED;
+  // A viewer takes its time to show anything; the user sees at once that it was asked.
+  Log("ShellExecute: asked the viewer (xdg-open) to open " + file);
+  return kStarted;
 }
 
 }  // namespace

@@ -92,6 +92,15 @@ class Ide {
   // in the order first seen; empty when it found no item. Kept until the next RunWizard, also
   // when Execute raised.
   const std::vector<DiskChange>& LastChanges() const;
+  // File > Save All: saves every open project as the IDE saves one (each file whose bytes differ
+  // from the disk; a refusal shown in its box), logs "Save All" and the summary of the changes,
+  // which LastChanges then holds. Returns how many projects failed to save.
+  int SaveAll();
+  // Saves one open project as the IDE saves it (a refusal shown in its box); false when it failed.
+  bool Save(Project& project);
+  // The open projects whose last save through the IDE failed, in module order: the ones the
+  // IDE asks about before it closes.
+  std::vector<Project*> UnsavedProjects() const;
   // Called by RegisterPackageWizard.
   void AddWizard(const IPtr<IOTAWizard>& wizard);
 
@@ -103,7 +112,8 @@ class Ide {
   std::function<void(const std::string& line)> OnLog;
   // A warning or an error the user should see while the IDE runs, as its Messages view shows
   // them (a group member skipped, resources refused, a failed file operation, an error box's
-  // text, what the shell could not open): logged, and handed to OnMessage.
+  // text, what the shell could not open, a typed character the code page lacks; the component
+  // library's log lines that begin "Error: " or "Warning: "): logged, and handed to OnMessage.
   void Message(const std::string& line);
   std::function<void(const std::string& line)> OnMessage;
   const std::vector<std::string>& LogLines() const;

@@ -43,6 +43,15 @@ bool ContainsText(std::string_view text, std::string_view part);
 // as MSBuild and the compiler trim what they read; other control characters stay. No byte of a
 // double-byte character is white space.
 std::string_view TrimSpace(std::string_view text);
+// The white space TrimSpace takes, and the ASCII digits: fixed sets, never the C library's
+// locale (in a Latin-1 locale isspace takes the no-break space 0xA0 too, which is a character of
+// a name there).
+constexpr bool IsAsciiSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+constexpr bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // File names and other text in the system code page, compared as the platform compares file
 // names: ASCII letters fold; in a single-byte code page its other letters fold too (é and É in

@@ -1,4 +1,4 @@
-// The painter: draws the open modal windows into a cell grid and returns what it drew, a
+// The painter: draws the windows it is given into a cell grid and returns what it drew, a
 // layout whose hit tests map the mouse's cells back onto the front window. Front ends and
 // tests keep the layout of their last drawing; nothing of it is kept here. Uses rtl/ and vcl's
 // windows and controls.
@@ -11,6 +11,8 @@
 #include "vcl/Grid.h"
 
 namespace vcl {
+
+class TCustomForm;
 
 // A rectangle of cells.
 struct CellRect {
@@ -91,18 +93,23 @@ class ETerminalTooSmall : public rtl::Exception {
   int neededColumns, neededRows, columns, rows;
 };
 
-// Draws the desktop, then the open modal windows bottom to top (ActiveForm on top), centred,
-// with title bars, close boxes, the focus and the caret, then the front window's open popup
-// menu over them, and returns the layout of the front window and its menu. Columns and rows are
-// scaled apart, so a window uses as much of a small screen as it can; a wrapped label whose text
-// needs more rows than its cells takes them from the control below it, and a button keeps its
-// brackets. The memos drawn get their view set to what is shown (and list boxes their TopIndex), so
-// the caret stays in view and paging uses the real page size. Throws ETerminalTooSmall when the
-// grid is too small for the front window.
-ScreenLayout DrawScreen(Grid& grid);
+// Draws the desktop, then the windows given bottom to top (the last is the front window, the
+// one with the focus; front ends pass Screen->ModalStack()), centred, with title bars, close
+// boxes, the focus (a focused button reversed; a list's selection highlighted while the list
+// has the focus, grey without it) and the caret, then the front window's open popup menu over
+// them, and returns the layout of the front window and its menu (the caret hidden while a menu
+// is open). Columns and rows are scaled apart, so a window uses as much of a small screen as it
+// can; a wrapped label whose text needs more rows than its cells takes them from the control
+// below it, and a button keeps its brackets. The memos drawn get their view set to what is
+// shown (and list boxes their TopIndex), so the caret stays in view and paging uses the real
+// page size. Throws ETerminalTooSmall when the grid is too small for the front window.
+ScreenLayout DrawScreen(Grid& grid, const std::vector<TCustomForm*>& windows);
 // The screen shown instead while the terminal is too small: what it needs and has, and how to
 // go on, each line in the longest wording that fits the grid. Its layout is empty: nothing on
 // it takes the mouse.
 ScreenLayout DrawTooSmall(Grid& grid, const ETerminalTooSmall& e);
+// The application's message line (TApplication::MessageLine) over the grid's last row, when
+// there is one; it takes no mouse.
+void DrawMessageLine(Grid& grid);
 
 }  // namespace vcl

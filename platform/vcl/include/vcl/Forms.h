@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -120,8 +122,9 @@ class TCustomForm : public TWinControl {
   // Moves the focus to the next (or previous) control in tab order, wrapping round.
   void SelectNext(bool forward);
 
-  // Input for this form from the front end. Dialog keys (Tab, Enter, Esc, Alt+letter) are
-  // handled here as the platform's dialog manager does; the rest go to the focused control.
+  // Input for this form from the front end. Dialog keys (Tab, Enter, Esc, Alt+letter, and a
+  // bare letter while a button has the focus) are handled here as the platform's dialog
+  // manager does; the rest go to the focused control.
   void HandleKey(TVirtualKey key, TShiftState shift);
   void HandleChar(std::string_view ch);
   void HandlePaste(std::string_view text);
@@ -133,6 +136,12 @@ class TCustomForm : public TWinControl {
   void ReleaseCapture(const TControl* control);
   // A click on the named control; false when the form has no such control.
   bool ClickControl(std::string_view name);
+  // The names a click by name can reach: the named controls shown and enabled that act on a
+  // click (buttons, controls with OnClick, controls that take the focus), in creation order.
+  std::vector<std::string> ClickableNames() const;
+  // Why a click by `name` cannot be had here: "The window "Caption" has no control named
+  // name; it has a, b" (the clickable names).
+  std::string NoControlNamed(std::string_view name) const;
   void HandleCloseBox();
   // The control at a client position (the topmost), or nullptr.
   TControl* ControlAt(int x, int y) const;
@@ -191,12 +200,13 @@ class EFilerError : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 // A modal window waits and there is no more input for it: the front end's input ran out (a key
-// script ended, the terminal hung up), there was no front end at all, or the program was asked
-// to end (EInterrupted). Carries the window's caption, so whoever reports it can name the
+// script ended, the terminal hung up), there was no front end at all, the program was asked
+// to end (EInterrupted), or the key script was refused at a step the window cannot take
+// (EKeyScriptRefused). Carries the window's caption, so whoever reports it can name the
 // window in its own words.
 class EInputExhausted : public rtl::Exception {
  public:
-  enum class Reason { InputEnded, NoFrontEnd, Interrupted };
+  enum class Reason { InputEnded, NoFrontEnd, Interrupted, Refused };
   EInputExhausted(AnsiString windowCaption, Reason reason);
   const AnsiString& WindowCaption() const { return window_; }  // "" when not known
   Reason GetReason() const { return reason_; }
@@ -252,17 +262,29 @@ class TApplication {
   // Lines for the messages log: windows as they open ("form", caption, text), errors.
   std::function<void(const std::string& line)> OnLog;
   void Log(const std::string& line);
+  // Tells the log, with a "Warning: " line, of each character typed or pasted that the code
+  // page lacks (`lost`, UTF-8, as TypedText names them) the first time it is lost, with the
+  // option that changes the code page; the front ends call it as they deliver the input. In
+  // TypedText.cpp.
+  void TellLostCharacters(std::string_view lost);
   // The input whose handling is under way, numbered from 1 as the modal loops take their
   // inputs; 0 while none is. A box that a handler opens takes inputs of its own, and once it
   // closes the handler's input is the current one again, so whatever one press of a button
   // causes sees one number.
   std::uint64_t CurrentInput() const { return currentInput_; }
+  // A message (code-page text) for where a window in front hides the one that lists them: the
+  // front ends draw it over the screen's last row until the modal loop takes the next key or
+  // mouse press.
+  void SetMessageLine(const AnsiString& line);
+  const AnsiString& MessageLine() const { return messageLine_; }
 
  private:
   friend class TCustomForm;
   FrontEnd* frontEnd_ = nullptr;
+  std::unordered_set<char32_t> toldLost_;
   std::uint64_t inputsTaken_ = 0;
   std::uint64_t currentInput_ = 0;
+  AnsiString messageLine_;
 };
 
 extern TApplication* Application;

@@ -20,8 +20,16 @@ struct SnapshotStep {};
 // snapshot of the screen.
 using ScriptStep = std::variant<InputEvent, SnapshotStep>;
 
+// A step whose typed or pasted text lost characters the code page lacks (UTF-8, as TypedText
+// names them), told when the step is taken.
+struct LostInStep {
+  std::size_t step;
+  std::string characters;
+};
+
 struct KeyScript {
   std::vector<ScriptStep> steps;
+  std::vector<LostInStep> lost;  // in step order
 };
 
 // A script that does not parse: where (the 1-based byte position, and the line and the column
@@ -46,23 +54,44 @@ class EKeyScriptError : public rtl::Exception {
 inline constexpr std::size_t kMaxKeyScriptSteps = 500000;
 
 // Parses a whole script (UTF-8 text; typed characters are converted to the code page, a
-// character the code page lacks becomes "?"). Throws EKeyScriptError, also for a script of
+// character the code page lacks becomes "?" and is named in `lost`, so the front end tells of
+// it when the step is taken). Throws EKeyScriptError, also for a script of
 // more than kMaxKeyScriptSteps steps.
 KeyScript ParseKeyScript(std::string_view script);
 
+// A step the front window cannot take: {CLICK name} naming a control it lacks. The script is
+// refused there, rather than its later steps going astray: like input that ended, it ends every
+// modal window on its way out. Says "key script: {CLICK name}: " and the window's own words
+// (TCustomForm::NoControlNamed).
+class EKeyScriptRefused : public EInputExhausted {
+ public:
+  EKeyScriptRefused(const TCustomForm& window, const std::string& name);
+};
+
 // Feeds a parsed script to the modal windows in order. A snapshot step draws the screen and
 // writes it to `snapshots` as UTF-8 text, then a line "focus: <name of the focused control>"
-// and a line of '=' as wide as the screen. When the steps run out, NextEvent returns nullopt.
+// and a line of '=' as wide as the screen. When the steps run out, NextEvent returns nullopt;
+// a click on a control the front window lacks throws EKeyScriptRefused.
+// While it lives, SIGINT, SIGTERM and SIGHUP end the modal windows as in the terminal: the
+// next step throws EInterrupted, so the program ends through its normal path (a second signal
+// before that dies of it). Only one may exist at a time.
 class ScriptFrontEnd : public FrontEnd {
  public:
   ScriptFrontEnd(KeyScript script, std::ostream& snapshots, int columns = 100, int rows = 32);
+  ~ScriptFrontEnd() override;
+  ScriptFrontEnd(const ScriptFrontEnd&) = delete;
+  ScriptFrontEnd& operator=(const ScriptFrontEnd&) = delete;
   std::optional<InputEvent> NextEvent(TCustomForm& front) override;
   // Steps not used yet (for the log when the program ends).
   std::size_t Remaining() const { return script_.steps.size() - next_; }
+  // The ending signal that came since this front end started (0: none), also when no window
+  // asked for a step after it.
+  int Interrupted() const;
 
  private:
   KeyScript script_;
   std::size_t next_ = 0;
+  std::size_t nextLost_ = 0;
   std::ostream& snapshots_;
   int columns_, rows_;
 };

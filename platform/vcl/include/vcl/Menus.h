@@ -97,7 +97,8 @@ class MenuTracker {
     int selected;     // index into its subitems, -1 when none is selected
   };
   // Where the menu opens: at a point (client pixels) or, with none, at the caret of the focused
-  // control (or at its top left corner, for a control without a caret).
+  // control (or at its top left corner, for a control without a caret). Opened at the caret
+  // (from the keyboard) its first item is selected; at a point (by the mouse), none is.
   MenuTracker(TPopupMenu* menu, std::optional<std::pair<int, int>> at);
 
   TPopupMenu* Menu() const { return menu_; }
@@ -109,11 +110,16 @@ class MenuTracker {
     bool close = false;
     TMenuItem* chosen = nullptr;
   };
+  // Up and Down (round, past separators and disabled items), Home and End, Right into the
+  // selected submenu and Left out of it, Enter, Esc (one level), letters and digits as
+  // accelerators of the innermost level: one item with the letter is chosen (a submenu opens),
+  // several take turns being selected.
   Outcome Key(TVirtualKey key, TShiftState shift);
   Outcome Char(std::string_view ch);
   // The mouse on the menu: the level and item under the pointer (level -1: outside every box;
-  // item -1: on a box's frame). Presses and releases choose, moves select, the wheel moves the
-  // selection; a press outside closes the menu.
+  // item -1: on a box's frame or a separator). A press or a move selects the item (and opens
+  // its submenu), a release on it chooses it, the wheel moves the selection; a press outside
+  // closes the menu.
   Outcome Mouse(TMouseAction action, int level, int item);
 
   // False once the menu was freed or any menu's items were added, taken out or freed: the

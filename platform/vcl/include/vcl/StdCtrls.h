@@ -45,6 +45,10 @@ struct ScrollThumb {
   bool Enabled() const { return length > 0; }
 };
 ScrollThumb ThumbOf(int track, int total, int page, int offset);
+// Where dragging the thumb scrolls to: the thumb of that bar, grabbed `grab` cells into it,
+// with the pointer now on cell `at` of the track (past either end too); the offset whose thumb
+// starts there, rounded to the nearest. `offset` itself when the thumb cannot move.
+int DraggedThumbOffset(int track, int total, int page, int offset, int at, int grab);
 
 class TMemo;
 // The memo's lines as a view on its text: reading splits it at CR LF; changing a line rewrites
