@@ -12,6 +12,7 @@
 #include "readers/PeReader.h"
 #include "readers/ResReader.h"
 #include "readers/ResourceDirectives.h"
+#include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 #include "rtl/WindowsPath.h"
 #include "uManifestForm.h"
@@ -232,7 +233,8 @@ void CheckLinkedResources(const IPtr<IOTAProject>& project, const AnsiString& ma
   if (const IPtr<IOTAProjectResource> resource = GetProjectResource())
     own = resource->GetFileName();
   std::set<AnsiString> seen{rtl::PathKey(own)};
-  for (const readers::ResourceDirective& d : readers::FindResourceDirectives(*text)) {
+  for (const readers::ResourceDirective& d :
+       readers::FindResourceDirectives(*text, &rtl::IsDBCSLeadByte)) {
     const AnsiString res = ResolveLinked(mainSource, d.resource);
     if (!seen.insert(rtl::PathKey(res)).second) continue;
     AnsiString named;

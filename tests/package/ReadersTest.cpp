@@ -12,6 +12,8 @@
 #include "readers/ResReader.h"
 #include "readers/ResourceDirectives.h"
 #include "res/ResFile.h"
+#include "rtl/CodePage.h"
+#include "support/CodePageGuard.h"
 #include "support/PeFixture.h"
 
 namespace pkgtest {
@@ -203,6 +205,20 @@ INSTANTIATE_TEST_SUITE_P(
             "an unclosed comment ends the text", "{$R h.res}\n{ {$R i.res}", {"h.res|@1"}},
         DirectiveCase{
             "a string open at the line's end ends there", "s := 'abc\n{$R j.res}", {"j.res|@2"}}));
+
+TEST(Directives, ASecondByteOfADoubleByteCharacterClosesNothing) {
+  const testsupport::CodePageGuard cp(932);
+  // "\x83}" is one character in code page 932: the comment goes on to the next brace; a quote
+  // can follow no lead byte, so "\x83'" still ends the string.
+  const std::string source =
+      "{ \x83} {$R hidden.res} }\r\ns := '\x83''{$R too.res}';\r\n{$R '\x95\x5C.res'}";
+  std::vector<std::string> got;
+  for (const auto& d : readers::FindResourceDirectives(source, &rtl::IsDBCSLeadByte))
+    got.push_back(d.resource);
+  EXPECT_EQ(got, std::vector<std::string>{"\x95\x5C.res"});
+  // Read byte by byte, the same text shows the directive the comment hides.
+  EXPECT_EQ(readers::FindResourceDirectives(source).front().resource, "hidden.res");
+}
 
 struct ScriptCase {
   const char* what;

@@ -252,4 +252,19 @@ TEST(CodePageTest, ARefusedNameSaysWhichCodePageAndWhichOption) {
             "the byte 0xFF is not UTF-8 text, so the name cannot be read; rename it");
 }
 
+TEST(CodePageTest, CodePageToUtf8ReplacesNothingAndSaysWhereItStopped) {
+  EXPECT_EQ(rtl::CodePageToUtf8("caf\xE9", 1252), "caf\xC3\xA9");
+  EXPECT_EQ(rtl::CodePageToUtf8("\x83\x5C", 932), "\xE3\x82\xBD");
+  EXPECT_EQ(rtl::CodePageToUtf8(std::string("a\0\xE9\0", 4), 1200), "a\xC3\xA9");
+  EXPECT_EQ(rtl::CodePageToUtf8("plain", 28591), "plain");
+  std::size_t bad = 99;
+  EXPECT_FALSE(rtl::CodePageToUtf8("ab\xFFz", 65001, &bad));
+  EXPECT_EQ(bad, 2u);
+  // A character cut short at the end, and a byte no character of the code page starts.
+  EXPECT_FALSE(rtl::CodePageToUtf8("xyz\x83", 932, &bad));
+  EXPECT_EQ(bad, 3u);
+  EXPECT_FALSE(rtl::CodePageToUtf8("ok\x81", 1252, &bad));
+  EXPECT_EQ(bad, 2u);
+}
+
 }  // namespace

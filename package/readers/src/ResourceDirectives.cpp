@@ -63,6 +63,23 @@ void Directive(std::string_view body, int line, std::vector<ResourceDirective>& 
   if (found.size() < kMaxDirectives) found.push_back(std::move(d));
 }
 
+// Bytes the character at s[i] takes: two for a lead byte before a byte that can follow one (0x40
+// or above: a quote, a blank or a line break never does, a brace or a backslash may).
+std::size_t Step(std::string_view s, std::size_t i, IsLeadByte lead) {
+  return lead && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x40 &&
+                 lead(static_cast<unsigned char>(s[i]))
+             ? 2
+             : 1;
+}
+
+// Where `close` first stands from `from` on, at a character's start; npos when nowhere.
+std::size_t FindClose(std::string_view s, std::size_t from, std::string_view close,
+                      IsLeadByte lead) {
+  for (std::size_t i = from; i < s.size(); i += Step(s, i, lead))
+    if (s.substr(i, close.size()) == close) return i;
+  return std::string_view::npos;
+}
+
 int LinesIn(std::string_view text) {
   int n = 0;
   for (const char c : text) n += c == '\n';
@@ -71,7 +88,7 @@ int LinesIn(std::string_view text) {
 
 }  // namespace
 
-std::vector<ResourceDirective> FindResourceDirectives(std::string_view s) {
+std::vector<ResourceDirective> FindResourceDirectives(std::string_view s, IsLeadByte lead) {
   std::vector<ResourceDirective> found;
   int line = 1;
   std::size_t i = 0;
@@ -84,7 +101,7 @@ std::vector<ResourceDirective> FindResourceDirectives(std::string_view s) {
       while (i < s.size() && s[i] != '\n') ++i;
     } else if (c == '\'') {
       // A string ends at its quote or at the end of its line.
-      for (++i; i < s.size() && s[i] != '\n'; ++i) {
+      for (++i; i < s.size() && s[i] != '\n'; i += Step(s, i, lead)) {
         if (s[i] == '\'') {
           if (i + 1 < s.size() && s[i + 1] == '\'') {
             ++i;
@@ -97,14 +114,14 @@ std::vector<ResourceDirective> FindResourceDirectives(std::string_view s) {
     } else if (c == '{' || (c == '(' && i + 1 < s.size() && s[i + 1] == '*')) {
       const std::string_view close = c == '{' ? "}" : "*)";
       const std::size_t open = c == '{' ? 1 : 2;
-      const std::size_t end = s.find(close, i + open);
+      const std::size_t end = FindClose(s, i + open, close, lead);
       const std::size_t stop = end == std::string_view::npos ? s.size() : end;
       const std::string_view inside = s.substr(i + open, stop - i - open);
       if (!inside.empty() && inside[0] == '$') Directive(inside.substr(1), line, found);
       line += LinesIn(inside);
       i = end == std::string_view::npos ? s.size() : end + close.size();
     } else {
-      ++i;
+      i += Step(s, i, lead);
     }
   }
   return found;

@@ -20,8 +20,14 @@ struct ResourceDirective {
 // Directives kept, at the most; a main source that links more is not one anybody writes.
 inline constexpr std::size_t kMaxDirectives = 256;
 
+// Whether a byte starts a two-byte character in the code page the source is written in.
+using IsLeadByte = bool (*)(unsigned char);
+
 // The resource directives in the order they stand. {$R+} and {$R-} (range checking) are none.
-std::vector<ResourceDirective> FindResourceDirectives(std::string_view source);
+// With `lead`, a two-byte character is stepped over whole, so its second byte never closes a
+// comment or a string.
+std::vector<ResourceDirective> FindResourceDirectives(std::string_view source,
+                                                      IsLeadByte lead = nullptr);
 
 // True when a statement of the script names the manifest entry: its name 1 (or
 // CREATEPROCESS_MANIFEST_RESOURCE_ID), its type 24 (or RT_MANIFEST). Comments and preprocessor
