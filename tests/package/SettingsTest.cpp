@@ -425,5 +425,18 @@ TEST(Settings, DeeplyNestedTextIsReadWithoutRecursion) {
   EXPECT_EQ(ReadSettings(edit.text).settings.level, ExecutionLevel::AsInvoker);
 }
 
+// The editor holds code-page text whatever the declaration names, and Save encodes it later.
+TEST(Settings, TheDeclaredEncodingDoesNotChangeHowTheTextIsRead) {
+  for (const char* encoding : {"UTF-16", "Shift_JIS", "windows-1252", "UTF-8", "x-unknown"}) {
+    SCOPED_TRACE(encoding);
+    const std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                             "\"?>\r\n" + kAssembly + "\r\n  <!-- caf\xE9 -->\r\n</assembly>\r\n";
+    const Edit edit = Apply(text, Choice::Toggle(Choice::LongPaths, true));
+    EXPECT_EQ(edit.error, "");
+    EXPECT_TRUE(ReadSettings(edit.text).settings.longPaths);
+    EXPECT_NE(edit.text.find("<!-- caf\xE9 -->\r\n  <application"), std::string::npos) << edit.text;
+  }
+}
+
 }  // namespace
 }  // namespace pkgtest
