@@ -1,6 +1,5 @@
 #include "ManifestSettings.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
