@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ManifestInForce.h"
+#include "ManifestSettingsMenu.h"
 #include "vcl/Clipbrd.h"
 
 namespace {
@@ -72,8 +73,9 @@ vcl::TPopupMenu* BuildManifestMenu(vcl::TForm& form, vcl::TMemo& editor,
   AddEditItems(*menu, editor);
   AddItem(*menu, "miLine3", "-", nullptr);
   AddManifestItems(*menu, editor, templateText);
-  // Items that come after the add-in's own are appended here.
   menu->OnPopup = [menu, &editor](vcl::TObject*) { EnableItems(*menu, editor); };
+  // Then the settings, which enable and check themselves as the menu opens.
+  AddSettingsItems(*menu, editor);
   editor.PopupMenu = menu;
   return menu;
 }

@@ -18,18 +18,6 @@ namespace {
 
 constexpr const char* kWarningPrefix = "Manifest Warning";
 
-// The file the messages name: the manifest Save is about to write.
-AnsiString ManifestFileName() {
-  try {
-    if (const IPtr<IOTAProject> project = GetCurrentProject())
-      return project->GetProjectOptions()->GetTargetName() + AnsiString(kManifestSuffix);
-  } catch (const std::exception&) {
-    // The messages go out all the same, only without the file's name; Save itself meets the
-    // same failure again and lets the IDE report it.
-  }
-  return {};
-}
-
 // What Windows skips rather than refuses, and a text left unchecked, go to the IDE's messages.
 void SendMessages(const manifestcheck::Report& report) {
   bool anyIgnored = false;
@@ -70,6 +58,17 @@ std::size_t EditorOffset(std::string_view text, const manifestcheck::Finding& at
 }
 
 }  // namespace
+
+AnsiString ManifestFileName() {
+  try {
+    if (const IPtr<IOTAProject> project = GetCurrentProject())
+      return project->GetProjectOptions()->GetTargetName() + AnsiString(kManifestSuffix);
+  } catch (const std::exception&) {
+    // The messages go out all the same, only without the file's name; Save itself meets the
+    // same failure again and lets the IDE report it.
+  }
+  return {};
+}
 
 AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings) {
   AnsiString list;

@@ -18,6 +18,10 @@
 inline constexpr std::size_t kListedFaults = 5;
 inline constexpr std::size_t kListedWarnings = 20;
 
+// The file the package's messages name: the manifest beside the current project's target ("" when
+// no project answers).
+rtl::AnsiString ManifestFileName();
+
 // The box's list: "line L, column C: what", one a line, then "and N more".
 rtl::AnsiString FaultList(const std::vector<manifestcheck::Finding>& findings);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ManifestSettings.h"
 #include "manifestcheck/ManifestCheck.h"
 #include "support/Disk.h"
 #include "support/ManifestTemplate.h"
@@ -27,20 +28,39 @@ namespace fs = std::filesystem;
 
 // The process default context: flags 0 and no handle. (The thread's active context is empty at
 // main under wine, whatever the loader made of the manifest.)
+// The process default context: flags 0 and no handle. (The thread's active context is empty at
+// main under wine, whatever the loader made of the manifest.) Then what the loader took from it:
+// the run level and the Windows versions it names, their elements laid out as Windows 10 lays
+// them out (with the highest version tested), as the loader fills them in.
 constexpr const char* kProbe = R"(#include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
-int main(void) {
+typedef struct { GUID Id; int Type; ULONGLONG MaxVersionTested; } Element;
+typedef struct { DWORD ElementCount; Element Elements[1]; } Compatibility;
+static void* Query(ULONG what) {
   SIZE_T size = 0;
-  QueryActCtxW(0, NULL, NULL, ActivationContextDetailedInformation, NULL, 0, &size);
-  ACTIVATION_CONTEXT_DETAILED_INFORMATION* info = size ? malloc(size) : NULL;
-  if (!info || !QueryActCtxW(0, NULL, NULL, ActivationContextDetailedInformation, info, size,
-                             &size) ||
-      !info->lpRootManifestPath || !info->lpRootManifestPath[0]) {
+  QueryActCtxW(0, NULL, NULL, what, NULL, 0, &size);
+  void* info = size ? calloc(1, size) : NULL;
+  if (info && !QueryActCtxW(0, NULL, NULL, what, info, size, &size)) { free(info); info = NULL; }
+  return info;
+}
+int main(void) {
+  ACTIVATION_CONTEXT_DETAILED_INFORMATION* info = Query(ActivationContextDetailedInformation);
+  if (!info || !info->lpRootManifestPath || !info->lpRootManifestPath[0]) {
     printf("none\n");
     return 0;
   }
   printf("manifest %ls\n", info->lpRootManifestPath);
+  ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION* level = Query(RunlevelInformationInActivationContext);
+  if (level) printf("level %lu\n", (unsigned long)level->RunLevel);
+  Compatibility* c = Query(CompatibilityInformationInActivationContext);
+  for (DWORD i = 0; c && i < c->ElementCount; ++i) {
+    const GUID g = c->Elements[i].Id;
+    if (c->Elements[i].Type != 1) continue;
+    printf("os {%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}\n", (unsigned long)g.Data1,
+           g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+           g.Data4[5], g.Data4[6], g.Data4[7]);
+  }
   return 0;
 }
 )";
@@ -183,7 +203,25 @@ struct Text {
   std::string name;
   std::string text;
   Wine wine;
+  std::vector<std::string> says = {};  // lines the probe prints besides the manifest's
 };
+
+// The template with every setting of the editor's menu chosen that a 2007 program might take.
+std::string MadeByTheSettings() {
+  using namespace manifestsettings;
+  std::string text = testsupport::ManifestTemplate();
+  for (const Choice& c :
+       {Choice::Of(ExecutionLevel::AsInvoker), Choice::Of(DpiAwareness::PerMonitorV2),
+        Choice::Of(Windows::Vista, true), Choice::Of(Windows::Seven, true),
+        Choice::Of(Windows::Eight, true), Choice::Of(Windows::EightOne, true),
+        Choice::Of(Windows::TenAndEleven, true), Choice::Toggle(Choice::LongPaths, true),
+        Choice::Toggle(Choice::Utf8CodePage, true)}) {
+    const Edit edit = Apply(text, c);
+    EXPECT_TRUE(edit.changed) << edit.error;
+    text = edit.text;
+  }
+  return text;
+}
 
 std::vector<Text> Table() {
   const std::string good = testsupport::ManifestTemplate();
@@ -247,6 +285,12 @@ std::vector<Text> Table() {
       {"IdentityInCapitals",
        Manifest("<AssemblyIdentity type=\"win32\" name=\"Probe\" version=\"1.0.0.0\"/>"),
        Wine::Lenient},
+      {"MadeByTheSettingsItems",
+       MadeByTheSettings(),
+       Wine::Applies,
+       {"level 1", "os {e2011457-1546-43c5-a5fe-008deee3d3f0}",
+        "os {35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "os {4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+        "os {1f676c76-80e1-4239-95bb-83d0f6d0da78}", "os {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}},
       {"SettingInAnotherSettingsNamespace",
        Manifest(kIdentity +
                 "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>"
@@ -290,6 +334,8 @@ TEST_P(WineLoader, AppliesWhatTheCheckTakesAndNotWhatItRefuses) {
     const std::string said = side.RunWith(row.text);
     EXPECT_EQ(said.find("probe.exe.manifest") != std::string::npos, row.wine != Wine::Refuses)
         << said << row.text;
+    for (const std::string& line : row.says)
+      EXPECT_NE(said.find(line + "\r\n"), std::string::npos) << said << row.text;
   }
 }
 
