@@ -249,11 +249,13 @@ class ProjectGroupObject : public ToolObject<IOTAProjectGroup> {
 class ServicesObject
     : public ToolObject<IBorlandIDEServices, IOTAModuleServices, IOTAMessageServices> {
  public:
-  // Messages land in the messages log, as the IDE's own lines do.
-  void AddTitleMessage(const AnsiString& messageStr) override { RunningIde().Log(messageStr); }
+  // A package's messages are the messages view's, as the IDE's own warnings and errors are:
+  // on the screen as they come, and in the log.
+  void AddTitleMessage(const AnsiString& messageStr) override { RunningIde().Message(messageStr); }
   void AddToolMessage(const AnsiString& fileName, const AnsiString& messageStr,
                       const AnsiString& prefixStr, int lineNumber, int columnNumber) override {
-    RunningIde().Log(ToolMessageLine(fileName, messageStr, prefixStr, lineNumber, columnNumber));
+    RunningIde().Message(
+        ToolMessageLine(fileName, messageStr, prefixStr, lineNumber, columnNumber));
   }
 
   int GetModuleCount() override { return RunningIde().ModuleCount(); }
