@@ -107,16 +107,22 @@ bool HasItem(const ide::Ide& ide, const std::string& nameOrId) {
   return false;
 }
 
+// The changes on disk as the New Items window lists them, or that there were none.
+void AppendChanges(std::vector<rtl::AnsiString>& summary,
+                   const std::vector<ide::DiskChange>& changes) {
+  if (changes.empty()) {
+    summary.push_back("No changes on disk.");
+    return;
+  }
+  summary.push_back("Changes on disk:");
+  for (const ide::DiskChange& change : changes) summary.push_back("  " + ide::Describe(change));
+}
+
 // What the New Items window shows after a pick: the changes on disk the item's command made.
 std::vector<rtl::AnsiString> PickSummary(const std::vector<ide::DiskChange>& changes,
                                          const ide::RepositoryItem& item) {
   std::vector<rtl::AnsiString> summary{"Last pick: " + item.name};
-  if (changes.empty()) {
-    summary.push_back("No changes on disk.");
-    return summary;
-  }
-  summary.push_back("Changes on disk:");
-  for (const ide::DiskChange& change : changes) summary.push_back("  " + ide::Describe(change));
+  AppendChanges(summary, changes);
   return summary;
 }
 
@@ -137,13 +143,7 @@ std::vector<rtl::AnsiString> SaveAllSummary(ide::Ide& ide) {
                                                     count(projects) +
                                                     " could not be saved (see the messages)"
                                               : "Save All: " + count(projects) + " saved"};
-  const std::vector<ide::DiskChange>& changes = ide.LastChanges();
-  if (changes.empty()) {
-    summary.push_back("No changes on disk.");
-    return summary;
-  }
-  summary.push_back("Changes on disk:");
-  for (const ide::DiskChange& change : changes) summary.push_back("  " + ide::Describe(change));
+  AppendChanges(summary, ide.LastChanges());
   return summary;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ManifestEditor.h"
+#include "manifestcheck/Names.h"
 
 namespace manifestsettings {
 
@@ -17,20 +18,17 @@ using manifestxml::ScopeAt;
 
 namespace {
 
-constexpr std::string_view kAsmV1 = "urn:schemas-microsoft-com:asm.v1";
-constexpr std::string_view kAsmV2 = "urn:schemas-microsoft-com:asm.v2";
-constexpr std::string_view kAsmV3 = "urn:schemas-microsoft-com:asm.v3";
-constexpr std::string_view kCompatibility = "urn:schemas-microsoft-com:compatibility.v1";
-constexpr std::string_view kSettings2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings";
-constexpr std::string_view kSettings2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings";
-constexpr std::string_view kSettings2017 = "http://schemas.microsoft.com/SMI/2017/WindowsSettings";
-constexpr std::string_view kSettings2019 = "http://schemas.microsoft.com/SMI/2019/WindowsSettings";
-constexpr std::string_view kCommonControls = "microsoft.windows.common-controls";
-
-constexpr std::array<std::string_view, kWindowsVersions> kSupportedOs = {
-    "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
-    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
-    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"};
+using manifestcheck::names::kAsmV1;
+using manifestcheck::names::kAsmV2;
+using manifestcheck::names::kAsmV3;
+using manifestcheck::names::kCommonControls;
+using manifestcheck::names::kCompatibility;
+const std::string kSettings2005 = manifestcheck::names::SettingsNamespace(2005);
+const std::string kSettings2016 = manifestcheck::names::SettingsNamespace(2016);
+const std::string kSettings2017 = manifestcheck::names::SettingsNamespace(2017);
+const std::string kSettings2019 = manifestcheck::names::SettingsNamespace(2019);
+constexpr const auto& kSupportedOs = manifestcheck::names::kSupportedOsIds;
+static_assert(kSupportedOs.size() == kWindowsVersions);
 
 constexpr std::array<std::string_view, 4> kLevelNames = {"", "asInvoker", "highestAvailable",
                                                          "requireAdministrator"};

@@ -4,27 +4,20 @@
 #include <array>
 
 #include "Internal.h"
+#include "manifestcheck/Names.h"
 
 namespace manifestcheck::detail {
 
 namespace {
 
-constexpr std::string_view kAsmV1 = "urn:schemas-microsoft-com:asm.v1";
-constexpr std::string_view kAsmV2 = "urn:schemas-microsoft-com:asm.v2";
-constexpr std::string_view kAsmV3 = "urn:schemas-microsoft-com:asm.v3";
-constexpr std::string_view kCompatibility = "urn:schemas-microsoft-com:compatibility.v1";
-constexpr std::string_view kCommonControls = "microsoft.windows.common-controls";
-constexpr std::string_view kCommonControlsToken = "6595b64144ccf1df";
-
-// Windows Vista, 7, 8, 8.1, and 10 and 11 (which share one).
-constexpr std::array<std::string_view, 5> kSupportedOs = {
-    "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
-    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
-    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"};
-
-std::string SettingsNs(int year) {
-  return "http://schemas.microsoft.com/SMI/" + std::to_string(year) + "/WindowsSettings";
-}
+using names::kAsmV1;
+using names::kAsmV2;
+using names::kAsmV3;
+using names::kCommonControls;
+using names::kCommonControlsToken;
+using names::kCompatibility;
+constexpr const auto& kSupportedOs = names::kSupportedOsIds;
+constexpr auto SettingsNs = names::SettingsNamespace;
 
 // The namespaces of Windows' own settings, one for each release that added some.
 bool IsSettingsNs(std::string_view ns) {

@@ -6,6 +6,7 @@
 #include "vcl/Draw.h"
 
 #include "DrawMenu.h"
+#include "ShownCaption.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,26 @@
 #include "vcl/StdCtrls.h"
 
 namespace vcl {
+
+ShownCaption StripAccelerator(std::string_view caption) {
+  ShownCaption out;
+  for (std::size_t i = 0; i < caption.size();) {
+    if (caption[i] == '&' && i + 1 < caption.size()) {
+      if (caption[i + 1] == '&') {
+        out.chars.emplace_back("&");
+        i += 2;
+        continue;
+      }
+      if (out.underline < 0) out.underline = static_cast<int>(out.chars.size());
+      ++i;
+      continue;
+    }
+    const std::size_t n = std::max<std::size_t>(rtl::CharLength(caption, i), 1);
+    out.chars.emplace_back(caption.substr(i, n));
+    i += n;
+  }
+  return out;
+}
 namespace {
 
 // Cells may grow to this many times a character's size before text is too cramped to read.
@@ -99,34 +120,8 @@ void PutAnsiChar(Grid& grid, int x, int y, std::string_view bytes, int columns, 
     if (x + k >= minX && x + k < maxX) grid.PutChar(x + k, y, U' ', blank, maxX);
 }
 
-// A caption without its accelerator marks; `underline` is the character index to underline.
-struct Accel {
-  std::vector<std::string> chars;  // code-page characters
-  int underline = -1;
-};
-
-Accel StripAccelerator(std::string_view caption) {
-  Accel out;
-  for (std::size_t i = 0; i < caption.size();) {
-    if (caption[i] == '&' && i + 1 < caption.size()) {
-      if (caption[i + 1] == '&') {
-        out.chars.emplace_back("&");
-        i += 2;
-        continue;
-      }
-      if (out.underline < 0) out.underline = static_cast<int>(out.chars.size());
-      ++i;
-      continue;
-    }
-    const std::size_t n = rtl::CharLength(caption, i);
-    out.chars.emplace_back(caption.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
 // Writes a run of code-page characters; returns the column after it.
-int PutAccel(Grid& grid, int x, int y, const Accel& text, const Cell& style, int maxX) {
+int PutAccel(Grid& grid, int x, int y, const ShownCaption& text, const Cell& style, int maxX) {
   for (std::size_t k = 0; k < text.chars.size(); ++k) {
     Cell s = style;
     if (static_cast<int>(k) == text.underline) s.underline = true;
@@ -137,7 +132,7 @@ int PutAccel(Grid& grid, int x, int y, const Accel& text, const Cell& style, int
   return x;
 }
 
-int Columns(const Accel& text) {
+int Columns(const ShownCaption& text) {
   int n = 0;
   for (const std::string& c : text.chars) n += static_cast<int>(c.size());
   return n;
@@ -352,7 +347,7 @@ class WindowPainter {
     AddRegion(area, label);
   }
 
-  void PutClipped(int x, int y, const Accel& text, const Cell& style, const CellRect& area) {
+  void PutClipped(int x, int y, const ShownCaption& text, const Cell& style, const CellRect& area) {
     for (std::size_t k = 0; k < text.chars.size(); ++k) {
       Cell s = style;
       if (static_cast<int>(k) == text.underline) s.underline = true;
@@ -370,7 +365,7 @@ class WindowPainter {
     const bool focused = button.Focused() && active_;
     if (focused) style.reverse = true, style.bold = true;
     grid_.Fill(area.x, area.y, area.w, area.h, style);
-    const Accel text = StripAccelerator(button.Caption());
+    const ShownCaption text = StripAccelerator(button.Caption());
     const int textColumns = Columns(text);
     // "[ Save ]" where it fits, "[Save]" where it is tight, the bare caption otherwise.
     const int pad = area.w >= textColumns + 4 ? 2 : area.w >= textColumns + 2 ? 1 : 0;
@@ -386,7 +381,7 @@ class WindowPainter {
     if (button.Enabled) {
       col = PutAccel(grid_, col, y, text, textStyle, area.Right());
     } else {
-      Accel plain = text;
+      ShownCaption plain = text;
       plain.underline = -1;
       col = PutAccel(grid_, col, y, plain, textStyle, area.Right());
     }
@@ -458,7 +453,7 @@ class WindowPainter {
       } else if (focusOnTop && index == list.TopIndex) {
         s.underline = true;
       }
-      Accel text;
+      ShownCaption text;
       const std::string item = list.Items.Get(index);
       for (std::size_t i = 0; i < item.size();) {
         const std::size_t n = rtl::CharLength(item, i);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ShownCaption.h"
 #include "rtl/CodePage.h"
 #include "vcl/Menus.h"
 
@@ -17,30 +18,10 @@ namespace vcl {
 
 namespace {
 
-// A caption as shown: its code-page characters without the accelerator marks, and which of
-// them is the accelerator (-1 when none).
-struct ShownCaption {
-  std::vector<std::string> chars;  // UTF-8
-  int accelerator = -1;
-};
-
+// A caption as shown, its characters in UTF-8 for the grid.
 ShownCaption Shown(std::string_view caption) {
-  ShownCaption out;
-  for (std::size_t i = 0; i < caption.size();) {
-    if (caption[i] == '&' && i + 1 < caption.size()) {
-      if (caption[i + 1] == '&') {
-        out.chars.emplace_back("&");
-        i += 2;
-        continue;
-      }
-      if (out.accelerator < 0) out.accelerator = static_cast<int>(out.chars.size());
-      ++i;
-      continue;
-    }
-    const std::size_t n = std::max<std::size_t>(rtl::CharLength(caption, i), 1);
-    out.chars.push_back(rtl::AnsiToUtf8(caption.substr(i, n)));
-    i += n;
-  }
+  ShownCaption out = StripAccelerator(caption);
+  for (std::string& c : out.chars) c = rtl::AnsiToUtf8(c);
   return out;
 }
 
@@ -152,7 +133,7 @@ ScreenLayout::MenuBox DrawBox(Grid& grid, const MenuTracker::Level& level,
     int cx = x + 4;
     for (std::size_t k = 0; k < caption.chars.size(); ++k) {
       Cell c = s;
-      c.underline = static_cast<int>(k) == caption.accelerator;
+      c.underline = static_cast<int>(k) == caption.underline;
       cx = grid.Put(cx, cy, caption.chars[k], c, x + 4 + captionWidth);
     }
     if (!right.empty()) {
