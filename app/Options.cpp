@@ -160,14 +160,23 @@ New Items:
 The manifest dialog:
   the editor       arrows, Home/End, PgUp/PgDn, Ctrl+Home/End, Ctrl+Left/Right, Shift to
                    select; Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+Z; Enter breaks the line
+  Shift+F10        the editor's menu (the Menu key or a right-click too): the edit items,
+                   Open the manifest in force (O), New from the template (N), and the
+                   settings as edits of the text: Execution level (E), DPI awareness (I),
+                   Supported Windows (W), Long paths (L), UTF-8 code page (8), Common
+                   controls 6 (M); arrows, Enter, the letters, Esc
   Alt+S            Save (from the editor Tab Tab Enter too: Tab reaches Cancel, then Save)
   Alt+C            Cancel (Esc on a button, the close box too)
+  S, C             while a button has the focus, the letter presses the button it marks
+                   (Y and N in a Yes/No box)
 
 What Save writes: the editor's text as <target>.manifest beside the executable the active
 project builds (for the demo C:\Work\Demo\Demo.exe.manifest), and the project's .res with the
 entry of its embedded manifest renamed (type 24, name 1 becomes "2"), so only the new file
 applies; then the project is saved through the IDE. Each file is written beside its name and
-renamed into place.
+renamed into place. Before that, a text Windows would refuse is listed in a box that asks
+first (No is its default); after it, another .res the main source links that holds a
+manifest, or a built executable that embeds one, is told: those still apply.
 
 Where --demo puts its copy: $TMPDIR/ranvik-demo-XXXXXX/Work/Demo ($TMPDIR is /tmp when unset),
 drive C: mapped onto $TMPDIR/ranvik-demo-XXXXXX. The copy is kept when the program ends (the
