@@ -17,6 +17,7 @@
 #include "rtl/WindowsPath.h"
 #include "uManifestForm.h"
 #include "uProjectResource.h"
+#include "vcl/Forms.h"
 #include "win/Windows.h"
 
 namespace {
@@ -159,6 +160,8 @@ void ReportManifestInForce() {
   TManifestInForce found;
   try {
     found = FindManifestInForce(false);
+  } catch (const vcl::EInputExhausted&) {
+    throw;
   } catch (const std::exception& e) {
     // The dialog opens all the same: what the messages would say is only unknown.
     AddMessage(rtl::Format(LoadMessage(IDS_MSGNOTREADFORMANIFEST), {"The project", e.what()}));
@@ -293,6 +296,10 @@ void ReportWhatStillApplies() {
     if (!project) return;
     CheckLinkedResources(project, TargetName(project) + AnsiString(kManifestSuffix));
     CheckBuiltTarget(project);
+  } catch (const vcl::EInputExhausted&) {
+    // The end of the IDE's input (a key script run out, a signal) is the IDE's to report,
+    // not a project that could not be read.
+    throw;
   } catch (const std::exception& e) {
     AddMessage(rtl::Format(LoadMessage(IDS_MSGNOTREADFORMANIFEST), {"The project", e.what()}));
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "vcl/Forms.h"
 #include "win/Windows.h"
 
 namespace {
@@ -121,6 +122,9 @@ TManifestRename DeleteProjectManifest() {
   try {
     const bool saved = project && project->Save(false, true);
     result.unsaved = renamed && !saved;
+  } catch (const vcl::EInputExhausted&) {
+    // The IDE's box for a refused save waited and its input ended: the IDE's to report.
+    throw;
   } catch (const std::exception&) {
     result.unsaved = renamed;
   }

@@ -105,6 +105,23 @@ TEST_F(InForce, ASecondResourceFileWithAManifestIsABoxNamingItAndOneWithoutIsNot
   }
 }
 
+// The script ending while that box waits is the script's fault, told as such and failing the
+// run, not a project that could not be read.
+TEST_F(InForce, AScriptEndingAtTheLinkedFilesBoxFailsTheRun) {
+  {
+    const res::ResFile file = res::ResFile::Open(DemoSource() / "Demo.res");
+    const auto bytes = file.ToBytes();
+    WriteBytes(project() / "WindowsXP.res", std::string(bytes.begin(), bytes.end()));
+  }
+  std::string dpr = ReadBytes(DemoSource() / "Demo.dpr");
+  dpr.insert(dpr.find("{$R *.res}"), "{$R WindowsXP.res}\r\n");
+  WriteBytes(project() / "Demo.dpr", dpr);
+  const RunResult r = Run("~{TAB 2}~");
+  EXPECT_NE(r.status, 0) << r.err;
+  EXPECT_TRUE(r.ErrContains("the window \"Error\" was waiting")) << r.err;
+  EXPECT_FALSE(r.ErrContains("could not be read")) << r.err;
+}
+
 TEST_F(InForce, TheProgramBuiltIsToldOfAfterSave) {
   const std::string target = "C:\\Work\\Demo\\Demo.exe";
   WriteBytes(project() / "Demo.exe", testsupport::MakePe(false, {{24, 1, 1033, "<assembly/>"}}));
