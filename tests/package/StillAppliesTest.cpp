@@ -56,7 +56,7 @@ TEST_P(Linked, ResourceFileWithAManifestIsAnErrorBoxNamingIt) {
   linked.insert(linked.end(), c.resWithout.begin(), c.resWithout.end());
   std::vector<std::string> before;
   for (const std::string& f : linked) before.push_back(s.Disk().Read(f));
-  s.Run("%s");
+  s.Run(c.named.empty() ? "%s" : "%s~");  // Enter answers the box
   // Saved all the same, and the linked file left as it was.
   EXPECT_EQ(s.Disk().Read("Work\\Demo\\Demo.exe.manifest"), ManifestTemplate());
   for (std::size_t i = 0; i < linked.size(); ++i)
