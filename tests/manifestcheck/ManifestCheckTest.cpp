@@ -360,6 +360,43 @@ INSTANTIATE_TEST_SUITE_P(
                      "<bindingRedirect oldVersion=\"1.0.0.0\" newVersion=\"2.0.0.0\"/>"
                      "</dependentAssembly></dependency>"),
             ""},
+        // Each DLL, COM class, type library, proxy interface and window class once: the loader
+        // refuses a key declared twice.
+        Row{"TwoFilesOfOneName", Manifest("<file name=\"core.dll\"/><file name=\"CORE.DLL\"/>"),
+            "a second file \"CORE.DLL\""},
+        Row{"TwoFiles", Manifest("<file name=\"core.dll\"/><file name=\"core2.dll\"/>"), ""},
+        Row{"TwoComClassesOfOneClsid",
+            Manifest("<file name=\"a.dll\"><comClass clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-"
+                     "2D4B6E8A0C13}\"/></file><file name=\"b.dll\"><comClass clsid=\"{6c2a8f9e-"
+                     "3b1d-4c5e-9a7f-2d4b6e8a0c13}\"/></file>"),
+            "a second COM class"},
+        Row{"ComClassesOfTwoClsids",
+            Manifest("<file name=\"a.dll\"><comClass clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-"
+                     "2D4B6E8A0C13}\"/><comClass clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-2D4B6E8A0C14}\"/>"
+                     "</file>"),
+            ""},
+        Row{"TwoTypeLibrariesOfOneId",
+            Manifest("<file name=\"a.dll\"><typelib tlbid=\"{0E4B7A9C-1D2F-4A6B-8C3E-5F7A9B1C2D40}"
+                     "\" version=\"1.0\" helpdir=\"\"/><typelib tlbid=\"{0E4B7A9C-1D2F-4A6B-8C3E-"
+                     "5F7A9B1C2D40}\" version=\"2.0\" helpdir=\"\"/></file>"),
+            "a second type library"},
+        Row{"ProxyInterfaceInTheFileAndOutside",
+            Manifest("<file name=\"a.dll\"><comInterfaceProxyStub iid=\"{9A1B2C3D-4E5F-4061-8273-"
+                     "94A5B6C7D8E9}\" name=\"IEvents\"/></file><comInterfaceExternalProxyStub "
+                     "iid=\"{9a1b2c3d-4e5f-4061-8273-94a5b6c7d8e9}\" name=\"IEvents\"/>"),
+            "a second proxy interface"},
+        Row{"TwoWindowClassesOfOneName",
+            Manifest("<file name=\"a.dll\"><windowClass>ChartPane</windowClass></file>"
+                     "<file name=\"b.dll\"><windowClass> ChartPane </windowClass></file>"),
+            "a second window class \"ChartPane\""},
+        Row{"TwoWindowClasses",
+            Manifest("<file name=\"a.dll\"><windowClass>ChartPane</windowClass>"
+                     "<windowClass>ChartLegend</windowClass></file>"),
+            ""},
+        Row{"TwoFilesOfOneNameInAForeignNamespace",
+            Manifest("<x:file xmlns:x=\"urn:example\" name=\"a.dll\"/><x:file "
+                     "xmlns:x=\"urn:example\" name=\"a.dll\"/>"),
+            ""},
         Row{"UnknownChildBelowAnUnknownElementIsNotLookedAt",
             Manifest("<x:settings xmlns:x=\"urn:example\"><Whatever "
                      "xmlns=\"urn:schemas-microsoft-com:asm.v1\"/></x:settings>"),

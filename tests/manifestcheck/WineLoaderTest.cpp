@@ -282,6 +282,14 @@ std::vector<Text> Table() {
                                   "level=\"asInvoker\"/></requestedPrivileges>"
                                   "<requestedPrivileges/>")),
        Wine::Refuses},
+      {"TwoFilesOfOneName",
+       Manifest(kIdentity + "<file name=\"core.dll\"/><file name=\"Core.dll\"/>"), Wine::Lenient},
+      {"TwoComClassesOfOneClsid",
+       Manifest(kIdentity +
+                "<file name=\"a.dll\"><comClass clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-2D4B6E8A0C13}\"/>"
+                "</file><file name=\"b.dll\"><comClass "
+                "clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-2D4B6E8A0C13}\"/></file>"),
+       Wine::Lenient},
       {"IdentityInCapitals",
        Manifest("<AssemblyIdentity type=\"win32\" name=\"Probe\" version=\"1.0.0.0\"/>"),
        Wine::Lenient},

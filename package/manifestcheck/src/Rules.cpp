@@ -2,6 +2,8 @@
 // Where Windows' reach is unsure the rule stays quiet: a false alarm over a manifest that works
 // is worse than none.
 #include <array>
+#include <set>
+#include <utility>
 
 #include "Internal.h"
 #include "manifestcheck/Names.h"
@@ -44,6 +46,7 @@ enum class Place {
   CompatibilityApplication,
   Application,
   WindowsSettings,
+  File,
   Elsewhere,
 };
 
@@ -102,6 +105,12 @@ class Walker {
         if (l == "trustInfo" && (e.ns == kAsmV2 || e.ns == kAsmV3)) return Place::TrustInfo;
         if (l == "compatibility" && e.ns == kCompatibility) return Place::Compatibility;
         if (l == "application" && IsAsm(e.ns)) return Place::Application;
+        if (e.ns == kAsmV1 && l == "file") {
+          Unique(e, "file", e.Find("name"), true);
+          return Place::File;
+        }
+        if (e.ns == kAsmV1 && l == "comInterfaceExternalProxyStub")
+          Unique(e, "proxy interface", e.Find("iid"), true);
         return Place::Elsewhere;
       case Place::Dependency:
         if (Unknown(e, "dependency", {"dependentAssembly"})) return Place::Elsewhere;
@@ -128,10 +137,39 @@ class Walker {
       case Place::WindowsSettings:
         Setting(e);
         return Place::Elsewhere;
+      case Place::File:
+        if (e.ns != kAsmV1) return Place::Elsewhere;
+        if (l == "comClass") Unique(e, "COM class", e.Find("clsid"), true);
+        if (l == "typelib") Unique(e, "type library", e.Find("tlbid"), true);
+        if (l == "comInterfaceProxyStub") Unique(e, "proxy interface", e.Find("iid"), true);
+        if (l == "windowClass") UniqueText(e, "window class");
+        return Place::Elsewhere;
       case Place::Elsewhere:
         break;
     }
     return Place::Elsewhere;
+  }
+
+  // The loader builds one table of each kind (DLLs by file name, COM classes by CLSID, ...) from
+  // the manifest and refuses it when a key comes twice ("two or more components ... have files
+  // by the same name"). File names and GUIDs are compared without regard to case, as Windows
+  // compares them; a window class as written.
+  void Unique(const Element& e, std::string_view kind, const Attribute* key, bool anyCase) {
+    if (!key) return;
+    const std::string_view trimmed = Trim(key->value);
+    if (trimmed.empty()) return;
+    std::string k(trimmed);
+    if (anyCase) k = Lower(k);
+    if (!seen_.emplace(std::string(kind), k).second)
+      sink_.Refuse(e.at, "a second " + std::string(kind) + " " + Quoted(key->value) +
+                             " in the manifest; Windows refuses one declared twice");
+  }
+  void UniqueText(const Element& e, std::string_view kind) {
+    const std::string_view name = Trim(e.text);
+    if (name.empty()) return;
+    if (!seen_.emplace(std::string(kind), std::string(name)).second)
+      sink_.Refuse(e.at, "a second " + std::string(kind) + " " + Quoted(name) +
+                             " in the manifest; Windows refuses one declared twice");
   }
 
   static bool IsVersion(std::string_view v) {
@@ -327,6 +365,7 @@ class Walker {
   Sink& sink_;
   int executionLevels_ = 0;
   int privileges_ = 0;
+  std::set<std::pair<std::string, std::string>> seen_;  // (kind, key) declared so far
 };
 
 }  // namespace
