@@ -324,6 +324,14 @@ INSTANTIATE_TEST_SUITE_P(
             Manifest(Dependency(kControls +
                                 "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\"")),
             ""},
+        Row{"CommonControls6WithLeadingZeros",
+            Manifest(Dependency(kControls +
+                                "version=\"06.0.0.00\" publicKeyToken=\"6595b64144ccf1df\"")),
+            ""},
+        Row{"CommonControls60",
+            Manifest(Dependency(kControls +
+                                "version=\"60.0.0.0\" publicKeyToken=\"6595b64144ccf1df\"")),
+            "only in version 6.0.0.0, not 60.0.0.0"},
         Row{"CommonControlsOtherToken",
             Manifest(Dependency(kControls +
                                 "version=\"6.0.0.0\" publicKeyToken=\"1fc8b3b9a1e18e3b\"")),
@@ -392,6 +400,19 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"TwoWindowClasses",
             Manifest("<file name=\"a.dll\"><windowClass>ChartPane</windowClass>"
                      "<windowClass>ChartLegend</windowClass></file>"),
+            ""},
+        Row{"TwoActivatableClassesOfOneName",
+            Manifest(
+                "<file name=\"a.dll\"><activatableClass name=\"Tailspin.Clock\" "
+                "threadingModel=\"both\" xmlns=\"urn:schemas-microsoft-com:winrt.v1\"/></file>"
+                "<file name=\"b.dll\"><activatableClass name=\"Tailspin.Clock\" "
+                "threadingModel=\"sta\" xmlns=\"urn:schemas-microsoft-com:winrt.v1\"/></file>"),
+            "a second activatable class \"Tailspin.Clock\""},
+        Row{"TwoActivatableClasses",
+            Manifest("<file name=\"a.dll\"><activatableClass name=\"Tailspin.Clock\" "
+                     "threadingModel=\"both\" xmlns=\"urn:schemas-microsoft-com:winrt.v1\"/>"
+                     "<activatableClass name=\"Tailspin.Timer\" threadingModel=\"both\" "
+                     "xmlns=\"urn:schemas-microsoft-com:winrt.v1\"/></file>"),
             ""},
         Row{"TwoFilesOfOneNameInAForeignNamespace",
             Manifest("<x:file xmlns:x=\"urn:example\" name=\"a.dll\"/><x:file "

@@ -18,6 +18,8 @@ using names::kAsmV3;
 using names::kCommonControls;
 using names::kCommonControlsToken;
 using names::kCompatibility;
+// The namespace of the Windows Runtime classes a file of the manifest serves.
+constexpr std::string_view kWinRt = "urn:schemas-microsoft-com:winrt.v1";
 constexpr const auto& kSupportedOs = names::kSupportedOsIds;
 constexpr auto SettingsNs = names::SettingsNamespace;
 
@@ -138,6 +140,8 @@ class Walker {
         Setting(e);
         return Place::Elsewhere;
       case Place::File:
+        if (e.ns == kWinRt && l == "activatableClass")
+          Unique(e, "activatable class", e.Find("name"), false);
         if (e.ns != kAsmV1) return Place::Elsewhere;
         if (l == "comClass") Unique(e, "COM class", e.Find("clsid"), true);
         if (l == "typelib") Unique(e, "type library", e.Find("tlbid"), true);
@@ -190,6 +194,20 @@ class Walker {
     }
   }
 
+  // Whether a version IsVersion takes is 6.0.0.0 as the loader reads its numbers (06.0.0.00
+  // too).
+  static bool IsVersion600(std::string_view v) {
+    std::array<long, 4> parts{};
+    std::size_t part = 0;
+    for (char c : v) {
+      if (c == '.')
+        ++part;
+      else
+        parts[part] = parts[part] * 10 + (c - '0');
+    }
+    return parts == std::array<long, 4>{6, 0, 0, 0};
+  }
+
   static bool IsHex16(std::string_view v) {
     if (v.size() != 16) return false;
     for (char c : v)
@@ -238,7 +256,7 @@ class Walker {
                    "publicKeyToken " + Quoted(token->value) + " is not 16 hexadecimal digits");
     if (!dependency || !name || Lower(Trim(name->value)) != kCommonControls) return;
     // The common controls exist in one version only, signed with one key.
-    if (version && IsVersion(Trim(version->value)) && Trim(version->value) != "6.0.0.0")
+    if (version && IsVersion(Trim(version->value)) && !IsVersion600(Trim(version->value)))
       sink_.Refuse(version->valueAt,
                    "the common controls exist only in version 6.0.0.0, not " + version->value);
     if (!token)
