@@ -578,6 +578,12 @@ TEST_P(IgnoredSettings, AreWarningsWithTheirPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, IgnoredSettings,
     ::testing::Values(
+        // Windows XP refuses it, later versions take it: a word, no box.
+        Ignored{"TrustInfoInAsmV1",
+                "<trustInfo><security><requestedPrivileges><requestedExecutionLevel "
+                "level=\"asInvoker\"/></requestedPrivileges></security></trustInfo>",
+                1},
+        Ignored{"TrustInfoInAsmV3", Level("level=\"asInvoker\""), 0},
         Ignored{"UnknownSupportedOs", SupportedOs("{00000000-0000-0000-0000-000000000000}"), 1},
         Ignored{"Windows10SupportedOsInUpperCase",
                 SupportedOs("{8E0F7A12-BFB3-4FE8-B9A5-48FD50A15A9A}"), 0},

@@ -103,6 +103,15 @@ class Walker {
                      "trustInfo", "application", "compatibility", "msix"}))
           return Place::Elsewhere;
         if (l == "assemblyIdentity" && IsAsm(e.ns)) Identity(e, false);
+        // Windows XP knows no trustInfo in asm.v1 and refuses the manifest ("appears as a child
+        // of element urn:schemas-microsoft-com:asm.v1^assembly"); later versions take it. Not a
+        // refusal, as a program of today does start, but worth a word.
+        if (l == "trustInfo" && e.ns == kAsmV1)
+          sink_.Ignore(e.at,
+                       "<trustInfo> has the namespace " + std::string(kAsmV1) +
+                           ", which Windows XP refuses (the program does not start there); give "
+                           "it " +
+                           std::string(kAsmV3) + " as later versions of Windows read it");
         if (l == "dependency" && IsAsm(e.ns)) return Place::Dependency;
         if (l == "trustInfo" && (e.ns == kAsmV2 || e.ns == kAsmV3)) return Place::TrustInfo;
         if (l == "compatibility" && e.ns == kCompatibility) return Place::Compatibility;
