@@ -321,15 +321,16 @@ class Walker {
       std::string_view name;
       int year;
     };
-    static constexpr std::array<Known, 9> kSettings = {{{"dpiAware", 2005},
-                                                        {"disableTheming", 2005},
-                                                        {"printerDriverIsolation", 2011},
-                                                        {"disableWindowFiltering", 2011},
-                                                        {"dpiAwareness", 2016},
-                                                        {"longPathAware", 2016},
-                                                        {"gdiScaling", 2017},
-                                                        {"activeCodePage", 2019},
-                                                        {"heapType", 2020}}};
+    static constexpr std::array<Known, 10> kSettings = {{{"dpiAware", 2005},
+                                                         {"disableTheming", 2005},
+                                                         {"autoElevate", 2005},
+                                                         {"printerDriverIsolation", 2011},
+                                                         {"disableWindowFiltering", 2011},
+                                                         {"dpiAwareness", 2016},
+                                                         {"longPathAware", 2016},
+                                                         {"gdiScaling", 2017},
+                                                         {"activeCodePage", 2019},
+                                                         {"heapType", 2020}}};
     const Known* known = nullptr;
     for (const Known& k : kSettings)
       if (k.name == e.local) known = &k;
