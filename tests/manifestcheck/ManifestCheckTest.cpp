@@ -224,6 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
             "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
             "manifestVersion=\"1.0\"/>",
             ""},
+        Row{"RootThroughAPrefixUnderAnotherDefault",
+            "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
+            "xmlns=\"urn:schemas-microsoft-com:asm.v2\" manifestVersion=\"1.0\"/>",
+            "declares the default namespace \"urn:schemas-microsoft-com:asm.v2\""},
+        Row{"RootThroughAPrefixUnderItsOwnDefault",
+            "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
+            "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><trustInfo "
+            "xmlns=\"urn:schemas-microsoft-com:asm.v2\"/></asm:assembly>",
+            ""},
         Row{"ManifestVersion2",
             "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"2.0\"/>",
             "manifestVersion \"2.0\" is not 1.0"},

@@ -253,6 +253,11 @@ std::vector<Text> Table() {
        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v3\" manifestVersion=\"1.0\">" + kIdentity +
            "</assembly>",
        Wine::Lenient},
+      {"RootThroughAPrefixUnderAnotherDefault",
+       "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
+       "xmlns=\"urn:schemas-microsoft-com:asm.v2\" manifestVersion=\"1.0\">" +
+           kIdentity + "</asm:assembly>",
+       Wine::Lenient},
       {"ManifestVersion2",
        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"2.0\">" + kIdentity +
            "</assembly>",

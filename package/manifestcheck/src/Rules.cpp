@@ -65,6 +65,15 @@ class Walker {
                                 std::string(kAsmV1));
       return;
     }
+    if (root.declaredDefault && *root.declaredDefault != kAsmV1) {
+      // Reached through a prefix, the root may still not declare another default namespace:
+      // "the manifest has a default namespace specified on the assembly element but its value
+      // is not urn:schemas-microsoft-com:asm.v1".
+      sink_.Refuse(root.at, "<" + Shown(root.qname) + "> declares the default namespace " +
+                                Quoted(*root.declaredDefault) + "; Windows takes only " +
+                                std::string(kAsmV1) + " as the default namespace of the root");
+      return;
+    }
     const Attribute* version = root.Find("manifestVersion");
     if (!version)
       sink_.Refuse(root.at, "<assembly> has no manifestVersion (it must be 1.0)");
