@@ -483,6 +483,13 @@ TEST(Check, BelowARefusedRootNoRuleRuns) {
     EXPECT_EQ(report.findings[0].offset, 0u);
     EXPECT_NE(report.findings[0].what.find("Windows takes only <assembly>"), std::string::npos);
   }
+  // The same for a root of asm.v1 under a default namespace Windows does not take there.
+  const manifestcheck::Report report = CheckManifest(
+      "<a:assembly xmlns:a=\"urn:schemas-microsoft-com:asm.v1\" xmlns=\"urn:x\" "
+      "manifestVersion=\"2.0\"><a:assemblyIdentity version=\"1\"/><a:AssemblyIdentity/>"
+      "</a:assembly>");
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_NE(report.findings[0].what.find("declares the default namespace"), std::string::npos);
 }
 
 TEST(Check, TheDefaultTemplateHasNothingToSay) {
