@@ -224,6 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
             "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
             "manifestVersion=\"1.0\"/>",
             ""},
+        Row{"RootThroughAPrefixUnderAnotherDefault",
+            "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
+            "xmlns=\"urn:schemas-microsoft-com:asm.v2\" manifestVersion=\"1.0\"/>",
+            "declares the default namespace \"urn:schemas-microsoft-com:asm.v2\""},
+        Row{"RootThroughAPrefixUnderItsOwnDefault",
+            "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
+            "xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><trustInfo "
+            "xmlns=\"urn:schemas-microsoft-com:asm.v2\"/></asm:assembly>",
+            ""},
         Row{"ManifestVersion2",
             "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"2.0\"/>",
             "manifestVersion \"2.0\" is not 1.0"},
@@ -324,6 +333,14 @@ INSTANTIATE_TEST_SUITE_P(
             Manifest(Dependency(kControls +
                                 "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\"")),
             ""},
+        Row{"CommonControls6WithLeadingZeros",
+            Manifest(Dependency(kControls +
+                                "version=\"06.0.0.00\" publicKeyToken=\"6595b64144ccf1df\"")),
+            ""},
+        Row{"CommonControls60",
+            Manifest(Dependency(kControls +
+                                "version=\"60.0.0.0\" publicKeyToken=\"6595b64144ccf1df\"")),
+            "only in version 6.0.0.0, not 60.0.0.0"},
         Row{"CommonControlsOtherToken",
             Manifest(Dependency(kControls +
                                 "version=\"6.0.0.0\" publicKeyToken=\"1fc8b3b9a1e18e3b\"")),
@@ -360,6 +377,56 @@ INSTANTIATE_TEST_SUITE_P(
                      "<bindingRedirect oldVersion=\"1.0.0.0\" newVersion=\"2.0.0.0\"/>"
                      "</dependentAssembly></dependency>"),
             ""},
+        // Each DLL, COM class, type library, proxy interface and window class once: the loader
+        // refuses a key declared twice.
+        Row{"TwoFilesOfOneName", Manifest("<file name=\"core.dll\"/><file name=\"CORE.DLL\"/>"),
+            "a second file \"CORE.DLL\""},
+        Row{"TwoFiles", Manifest("<file name=\"core.dll\"/><file name=\"core2.dll\"/>"), ""},
+        Row{"TwoComClassesOfOneClsid",
+            Manifest("<file name=\"a.dll\"><comClass clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-"
+                     "2D4B6E8A0C13}\"/></file><file name=\"b.dll\"><comClass clsid=\"{6c2a8f9e-"
+                     "3b1d-4c5e-9a7f-2d4b6e8a0c13}\"/></file>"),
+            "a second COM class"},
+        Row{"ComClassesOfTwoClsids",
+            Manifest("<file name=\"a.dll\"><comClass clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-"
+                     "2D4B6E8A0C13}\"/><comClass clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-2D4B6E8A0C14}\"/>"
+                     "</file>"),
+            ""},
+        Row{"TwoTypeLibrariesOfOneId",
+            Manifest("<file name=\"a.dll\"><typelib tlbid=\"{0E4B7A9C-1D2F-4A6B-8C3E-5F7A9B1C2D40}"
+                     "\" version=\"1.0\" helpdir=\"\"/><typelib tlbid=\"{0E4B7A9C-1D2F-4A6B-8C3E-"
+                     "5F7A9B1C2D40}\" version=\"2.0\" helpdir=\"\"/></file>"),
+            "a second type library"},
+        Row{"ProxyInterfaceInTheFileAndOutside",
+            Manifest("<file name=\"a.dll\"><comInterfaceProxyStub iid=\"{9A1B2C3D-4E5F-4061-8273-"
+                     "94A5B6C7D8E9}\" name=\"IEvents\"/></file><comInterfaceExternalProxyStub "
+                     "iid=\"{9a1b2c3d-4e5f-4061-8273-94a5b6c7d8e9}\" name=\"IEvents\"/>"),
+            "a second proxy interface"},
+        Row{"TwoWindowClassesOfOneName",
+            Manifest("<file name=\"a.dll\"><windowClass>ChartPane</windowClass></file>"
+                     "<file name=\"b.dll\"><windowClass> ChartPane </windowClass></file>"),
+            "a second window class \"ChartPane\""},
+        Row{"TwoWindowClasses",
+            Manifest("<file name=\"a.dll\"><windowClass>ChartPane</windowClass>"
+                     "<windowClass>ChartLegend</windowClass></file>"),
+            ""},
+        Row{"TwoActivatableClassesOfOneName",
+            Manifest(
+                "<file name=\"a.dll\"><activatableClass name=\"Tailspin.Clock\" "
+                "threadingModel=\"both\" xmlns=\"urn:schemas-microsoft-com:winrt.v1\"/></file>"
+                "<file name=\"b.dll\"><activatableClass name=\"Tailspin.Clock\" "
+                "threadingModel=\"sta\" xmlns=\"urn:schemas-microsoft-com:winrt.v1\"/></file>"),
+            "a second activatable class \"Tailspin.Clock\""},
+        Row{"TwoActivatableClasses",
+            Manifest("<file name=\"a.dll\"><activatableClass name=\"Tailspin.Clock\" "
+                     "threadingModel=\"both\" xmlns=\"urn:schemas-microsoft-com:winrt.v1\"/>"
+                     "<activatableClass name=\"Tailspin.Timer\" threadingModel=\"both\" "
+                     "xmlns=\"urn:schemas-microsoft-com:winrt.v1\"/></file>"),
+            ""},
+        Row{"TwoFilesOfOneNameInAForeignNamespace",
+            Manifest("<x:file xmlns:x=\"urn:example\" name=\"a.dll\"/><x:file "
+                     "xmlns:x=\"urn:example\" name=\"a.dll\"/>"),
+            ""},
         Row{"UnknownChildBelowAnUnknownElementIsNotLookedAt",
             Manifest("<x:settings xmlns:x=\"urn:example\"><Whatever "
                      "xmlns=\"urn:schemas-microsoft-com:asm.v1\"/></x:settings>"),
@@ -379,6 +446,11 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"LongPathAwareInThe2020Namespace",
             Manifest(Settings(2020, "<ws:longPathAware>true</ws:longPathAware>")),
             "no setting <longPathAware>"},
+        Row{"AutoElevateInThe2016Namespace",
+            Manifest(Settings(2016, "<ws:autoElevate>false</ws:autoElevate>")),
+            "no setting <autoElevate>"},
+        Row{"AutoElevateInThe2005Namespace",
+            Manifest(Settings(2005, "<ws:autoElevate>false</ws:autoElevate>")), ""},
         Row{"HeapTypeInThe2017Namespace",
             Manifest(Settings(2017, "<ws:heapType>SegmentHeap</ws:heapType>")),
             "no setting <heapType>"}),
@@ -411,6 +483,13 @@ TEST(Check, BelowARefusedRootNoRuleRuns) {
     EXPECT_EQ(report.findings[0].offset, 0u);
     EXPECT_NE(report.findings[0].what.find("Windows takes only <assembly>"), std::string::npos);
   }
+  // The same for a root of asm.v1 under a default namespace Windows does not take there.
+  const manifestcheck::Report report = CheckManifest(
+      "<a:assembly xmlns:a=\"urn:schemas-microsoft-com:asm.v1\" xmlns=\"urn:x\" "
+      "manifestVersion=\"2.0\"><a:assemblyIdentity version=\"1\"/><a:AssemblyIdentity/>"
+      "</a:assembly>");
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_NE(report.findings[0].what.find("declares the default namespace"), std::string::npos);
 }
 
 TEST(Check, TheDefaultTemplateHasNothingToSay) {
@@ -520,6 +599,12 @@ TEST_P(IgnoredSettings, AreWarningsWithTheirPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, IgnoredSettings,
     ::testing::Values(
+        // Windows XP refuses it, later versions take it: a word, no box.
+        Ignored{"TrustInfoInAsmV1",
+                "<trustInfo><security><requestedPrivileges><requestedExecutionLevel "
+                "level=\"asInvoker\"/></requestedPrivileges></security></trustInfo>",
+                1},
+        Ignored{"TrustInfoInAsmV3", Level("level=\"asInvoker\""), 0},
         Ignored{"UnknownSupportedOs", SupportedOs("{00000000-0000-0000-0000-000000000000}"), 1},
         Ignored{"Windows10SupportedOsInUpperCase",
                 SupportedOs("{8E0F7A12-BFB3-4FE8-B9A5-48FD50A15A9A}"), 0},

@@ -34,14 +34,17 @@ TEST(RealManifests, AreTakenWithoutAWord) {
 TEST(RealManifests, OneTypoInEachIsRefused) {
   for (const fs::path& file : RealManifests()) {
     std::string text = testsupport::ReadBytes(file);
-    const std::size_t close = text.rfind("</");
+    // A UTF-16 text (little-endian, after its mark) has two bytes to each character.
+    const bool wide = text.starts_with("\xFF\xFE");
+    const std::size_t unit = wide ? 2 : 1;
+    const std::size_t close = text.rfind(wide ? std::string("<\0/\0", 4) : std::string("</"));
     ASSERT_NE(close, std::string::npos) << file;
-    text.erase(close + 2, 1);  // </ssembly> (or </smv1:assembly>)
+    text.erase(close + 2 * unit, unit);  // </ssembly> (or </smv1:assembly>)
     const manifestcheck::Report report = manifestcheck::CheckManifest(text);
     const manifestcheck::Finding* first = report.FirstRefusal();
     ASSERT_NE(first, nullptr) << file;
     // The parser places it at the end tag's name.
-    EXPECT_EQ(first->offset, close + 2) << file << ": " << first->what;
+    EXPECT_EQ(first->offset, close + 2 * unit) << file << ": " << first->what;
   }
 }
 

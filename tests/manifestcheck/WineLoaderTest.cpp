@@ -253,6 +253,11 @@ std::vector<Text> Table() {
        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v3\" manifestVersion=\"1.0\">" + kIdentity +
            "</assembly>",
        Wine::Lenient},
+      {"RootThroughAPrefixUnderAnotherDefault",
+       "<asm:assembly xmlns:asm=\"urn:schemas-microsoft-com:asm.v1\" "
+       "xmlns=\"urn:schemas-microsoft-com:asm.v2\" manifestVersion=\"1.0\">" +
+           kIdentity + "</asm:assembly>",
+       Wine::Lenient},
       {"ManifestVersion2",
        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"2.0\">" + kIdentity +
            "</assembly>",
@@ -282,6 +287,14 @@ std::vector<Text> Table() {
                                   "level=\"asInvoker\"/></requestedPrivileges>"
                                   "<requestedPrivileges/>")),
        Wine::Refuses},
+      {"TwoFilesOfOneName",
+       Manifest(kIdentity + "<file name=\"core.dll\"/><file name=\"Core.dll\"/>"), Wine::Lenient},
+      {"TwoComClassesOfOneClsid",
+       Manifest(kIdentity +
+                "<file name=\"a.dll\"><comClass clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-2D4B6E8A0C13}\"/>"
+                "</file><file name=\"b.dll\"><comClass "
+                "clsid=\"{6C2A8F9E-3B1D-4C5E-9A7F-2D4B6E8A0C13}\"/></file>"),
+       Wine::Lenient},
       {"IdentityInCapitals",
        Manifest("<AssemblyIdentity type=\"win32\" name=\"Probe\" version=\"1.0.0.0\"/>"),
        Wine::Lenient},

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,8 @@ struct Attribute {
 struct Element {
   std::string ns, local, qname;
   std::size_t at = 0;  // of its "<"
+  // The default namespace its own tag declares (xmlns="..."), if it declares one.
+  std::optional<std::string> declaredDefault;
   std::vector<Attribute> attributes;
   std::string text;  // its character data, references resolved
   std::vector<std::unique_ptr<Element>> children;

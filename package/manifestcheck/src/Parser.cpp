@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "Internal.h"
@@ -122,8 +123,11 @@ class Builder {
     auto* b = static_cast<Builder*>(self);
     if (!b->open_.empty()) b->open_.back()->text.append(s, static_cast<std::size_t>(len));
   }
-  static void OnBind(void* self, const XML_Char* prefix, const XML_Char*) {
-    ++static_cast<Builder*>(self)->bound_[prefix ? prefix : ""];
+  static void OnBind(void* self, const XML_Char* prefix, const XML_Char* uri) {
+    auto* b = static_cast<Builder*>(self);
+    ++b->bound_[prefix ? prefix : ""];
+    // Told before the start of the element whose tag declares it.
+    if (!prefix) b->pendingDefault_ = uri ? uri : "";
   }
   static void OnUnbind(void* self, const XML_Char* prefix) {
     --static_cast<Builder*>(self)->bound_[prefix ? prefix : ""];
@@ -142,6 +146,8 @@ class Builder {
     e->ns = std::move(n.ns);
     e->local = std::move(n.local);
     e->qname = n.prefix.empty() ? e->local : n.prefix + ":" + e->local;
+    e->declaredDefault = std::move(pendingDefault_);
+    pendingDefault_.reset();
     const std::vector<Written> written = ScanTag(text_, e->at);
     for (const XML_Char** a = atts; *a; a += 2) {
       Split s = SplitName(a[0]);
@@ -277,6 +283,7 @@ class Builder {
   XML_Parser parser_ = nullptr;
   std::unique_ptr<Element> root_;
   std::vector<Element*> open_;
+  std::optional<std::string> pendingDefault_;
   std::unordered_map<std::string, int> bound_;
   bool tooDeep_ = false;
 };

@@ -2,6 +2,8 @@
 // Where Windows' reach is unsure the rule stays quiet: a false alarm over a manifest that works
 // is worse than none.
 #include <array>
+#include <set>
+#include <utility>
 
 #include "Internal.h"
 #include "manifestcheck/Names.h"
@@ -16,6 +18,8 @@ using names::kAsmV3;
 using names::kCommonControls;
 using names::kCommonControlsToken;
 using names::kCompatibility;
+// The namespace of the Windows Runtime classes a file of the manifest serves.
+constexpr std::string_view kWinRt = "urn:schemas-microsoft-com:winrt.v1";
 constexpr const auto& kSupportedOs = names::kSupportedOsIds;
 constexpr auto SettingsNs = names::SettingsNamespace;
 
@@ -44,6 +48,7 @@ enum class Place {
   CompatibilityApplication,
   Application,
   WindowsSettings,
+  File,
   Elsewhere,
 };
 
@@ -58,6 +63,15 @@ class Walker {
                                 Quoted(root.ns) +
                                 "; Windows takes only <assembly> in the namespace " +
                                 std::string(kAsmV1));
+      return;
+    }
+    if (root.declaredDefault && *root.declaredDefault != kAsmV1) {
+      // Reached through a prefix, the root may still not declare another default namespace:
+      // "the manifest has a default namespace specified on the assembly element but its value
+      // is not urn:schemas-microsoft-com:asm.v1".
+      sink_.Refuse(root.at, "<" + Shown(root.qname) + "> declares the default namespace " +
+                                Quoted(*root.declaredDefault) + "; Windows takes only " +
+                                std::string(kAsmV1) + " as the default namespace of the root");
       return;
     }
     const Attribute* version = root.Find("manifestVersion");
@@ -98,10 +112,25 @@ class Walker {
                      "trustInfo", "application", "compatibility", "msix"}))
           return Place::Elsewhere;
         if (l == "assemblyIdentity" && IsAsm(e.ns)) Identity(e, false);
+        // Windows XP knows no trustInfo in asm.v1 and refuses the manifest ("appears as a child
+        // of element urn:schemas-microsoft-com:asm.v1^assembly"); later versions take it. Not a
+        // refusal, as a program of today does start, but worth a word.
+        if (l == "trustInfo" && e.ns == kAsmV1)
+          sink_.Ignore(e.at,
+                       "<trustInfo> has the namespace " + std::string(kAsmV1) +
+                           ", which Windows XP refuses (the program does not start there); give "
+                           "it " +
+                           std::string(kAsmV3) + " as later versions of Windows read it");
         if (l == "dependency" && IsAsm(e.ns)) return Place::Dependency;
         if (l == "trustInfo" && (e.ns == kAsmV2 || e.ns == kAsmV3)) return Place::TrustInfo;
         if (l == "compatibility" && e.ns == kCompatibility) return Place::Compatibility;
         if (l == "application" && IsAsm(e.ns)) return Place::Application;
+        if (e.ns == kAsmV1 && l == "file") {
+          Unique(e, "file", e.Find("name"), true);
+          return Place::File;
+        }
+        if (e.ns == kAsmV1 && l == "comInterfaceExternalProxyStub")
+          Unique(e, "proxy interface", e.Find("iid"), true);
         return Place::Elsewhere;
       case Place::Dependency:
         if (Unknown(e, "dependency", {"dependentAssembly"})) return Place::Elsewhere;
@@ -128,10 +157,41 @@ class Walker {
       case Place::WindowsSettings:
         Setting(e);
         return Place::Elsewhere;
+      case Place::File:
+        if (e.ns == kWinRt && l == "activatableClass")
+          Unique(e, "activatable class", e.Find("name"), false);
+        if (e.ns != kAsmV1) return Place::Elsewhere;
+        if (l == "comClass") Unique(e, "COM class", e.Find("clsid"), true);
+        if (l == "typelib") Unique(e, "type library", e.Find("tlbid"), true);
+        if (l == "comInterfaceProxyStub") Unique(e, "proxy interface", e.Find("iid"), true);
+        if (l == "windowClass") UniqueText(e, "window class");
+        return Place::Elsewhere;
       case Place::Elsewhere:
         break;
     }
     return Place::Elsewhere;
+  }
+
+  // The loader builds one table of each kind (DLLs by file name, COM classes by CLSID, ...) from
+  // the manifest and refuses it when a key comes twice ("two or more components ... have files
+  // by the same name"). File names and GUIDs are compared without regard to case, as Windows
+  // compares them; a window class as written.
+  void Unique(const Element& e, std::string_view kind, const Attribute* key, bool anyCase) {
+    if (!key) return;
+    const std::string_view trimmed = Trim(key->value);
+    if (trimmed.empty()) return;
+    std::string k(trimmed);
+    if (anyCase) k = Lower(k);
+    if (!seen_.emplace(std::string(kind), k).second)
+      sink_.Refuse(e.at, "a second " + std::string(kind) + " " + Quoted(key->value) +
+                             " in the manifest; Windows refuses one declared twice");
+  }
+  void UniqueText(const Element& e, std::string_view kind) {
+    const std::string_view name = Trim(e.text);
+    if (name.empty()) return;
+    if (!seen_.emplace(std::string(kind), std::string(name)).second)
+      sink_.Refuse(e.at, "a second " + std::string(kind) + " " + Quoted(name) +
+                             " in the manifest; Windows refuses one declared twice");
   }
 
   static bool IsVersion(std::string_view v) {
@@ -150,6 +210,20 @@ class Walker {
       if (v.front() != '.' || parts == 4) return false;
       v.remove_prefix(1);
     }
+  }
+
+  // Whether a version IsVersion takes is 6.0.0.0 as the loader reads its numbers (06.0.0.00
+  // too).
+  static bool IsVersion600(std::string_view v) {
+    std::array<long, 4> parts{};
+    std::size_t part = 0;
+    for (char c : v) {
+      if (c == '.')
+        ++part;
+      else
+        parts[part] = parts[part] * 10 + (c - '0');
+    }
+    return parts == std::array<long, 4>{6, 0, 0, 0};
   }
 
   static bool IsHex16(std::string_view v) {
@@ -200,7 +274,7 @@ class Walker {
                    "publicKeyToken " + Quoted(token->value) + " is not 16 hexadecimal digits");
     if (!dependency || !name || Lower(Trim(name->value)) != kCommonControls) return;
     // The common controls exist in one version only, signed with one key.
-    if (version && IsVersion(Trim(version->value)) && Trim(version->value) != "6.0.0.0")
+    if (version && IsVersion(Trim(version->value)) && !IsVersion600(Trim(version->value)))
       sink_.Refuse(version->valueAt,
                    "the common controls exist only in version 6.0.0.0, not " + version->value);
     if (!token)
@@ -256,15 +330,16 @@ class Walker {
       std::string_view name;
       int year;
     };
-    static constexpr std::array<Known, 9> kSettings = {{{"dpiAware", 2005},
-                                                        {"disableTheming", 2005},
-                                                        {"printerDriverIsolation", 2011},
-                                                        {"disableWindowFiltering", 2011},
-                                                        {"dpiAwareness", 2016},
-                                                        {"longPathAware", 2016},
-                                                        {"gdiScaling", 2017},
-                                                        {"activeCodePage", 2019},
-                                                        {"heapType", 2020}}};
+    static constexpr std::array<Known, 10> kSettings = {{{"dpiAware", 2005},
+                                                         {"disableTheming", 2005},
+                                                         {"autoElevate", 2005},
+                                                         {"printerDriverIsolation", 2011},
+                                                         {"disableWindowFiltering", 2011},
+                                                         {"dpiAwareness", 2016},
+                                                         {"longPathAware", 2016},
+                                                         {"gdiScaling", 2017},
+                                                         {"activeCodePage", 2019},
+                                                         {"heapType", 2020}}};
     const Known* known = nullptr;
     for (const Known& k : kSettings)
       if (k.name == e.local) known = &k;
@@ -327,6 +402,7 @@ class Walker {
   Sink& sink_;
   int executionLevels_ = 0;
   int privileges_ = 0;
+  std::set<std::pair<std::string, std::string>> seen_;  // (kind, key) declared so far
 };
 
 }  // namespace
