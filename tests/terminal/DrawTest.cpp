@@ -250,6 +250,19 @@ TEST(Draw, CaptionsWithAmpersandsAndControlCharacters) {
   });
 }
 
+// A box's text is not a caption: its "&" are shown as written (a fault's advice reads "write
+// &lt;"), none underlined, while the buttons keep their accelerators.
+TEST(Draw, ABoxShowsTheAmpersandsOfItsText) {
+  TMessageForm box("write &lt; for R&&D", mtWarning, {mbYes, mbNo});
+  const Drawing drawn = Draw({&box}, 40, 10);
+  const auto [x, y] = Find(drawn.grid, "write &lt; for R&&D");
+  ASSERT_GE(x, 0) << drawn.grid.ToText();
+  for (int k = 0; k < 19; ++k) EXPECT_FALSE(drawn.grid.At(x + k, y).underline) << k;
+  const auto [yx, yy] = Find(drawn.grid, "[ Yes ]");
+  ASSERT_GE(yx, 0);
+  EXPECT_TRUE(drawn.grid.At(yx + 2, yy).underline);
+}
+
 // A memo alone on a form, with 30 numbered lines; line 20 is long.
 struct MemoForm {
   std::unique_ptr<TForm> form;

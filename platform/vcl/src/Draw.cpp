@@ -41,6 +41,17 @@ ShownCaption StripAccelerator(std::string_view caption) {
   }
   return out;
 }
+
+ShownCaption PlainCaption(std::string_view caption) {
+  ShownCaption out;
+  for (std::size_t i = 0; i < caption.size();) {
+    const std::size_t n = std::max<std::size_t>(rtl::CharLength(caption, i), 1);
+    out.chars.emplace_back(caption.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 namespace {
 
 // Cells may grow to this many times a character's size before text is too cramped to read.
@@ -323,6 +334,9 @@ class WindowPainter {
                        : label.AutoSize ? std::max(label.Width / std::max(label.CharWidth(), 1), 1)
                                         : cells.w;
     const std::vector<AnsiString> lines = label.WrappedLines(wrapAt);
+    const auto shown = [&](const AnsiString& line) {
+      return label.ShowAccelChar ? StripAccelerator(line) : PlainCaption(line);
+    };
     // Text sits on the row that holds the middle of its first line, so a label beside a
     // button shares the button's row.
     // (A label sized to its caption may go down a row for that; a fixed one stays in its cells.)
@@ -332,8 +346,7 @@ class WindowPainter {
     if (label.AutoSize) {
       area.y = firstRow;
       int widest = 1;
-      for (const AnsiString& line : lines)
-        widest = std::max(widest, Columns(StripAccelerator(line)));
+      for (const AnsiString& line : lines) widest = std::max(widest, Columns(shown(line)));
       area.w = label.WordWrap ? std::max(wrapAt, cells.w) : widest;
       area.h = std::max(static_cast<int>(lines.size()), 1);
     }
@@ -342,7 +355,7 @@ class WindowPainter {
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const int y = firstRow + static_cast<int>(k);
       if (y < area.y || y >= area.Bottom()) continue;
-      PutClipped(cells.x, y, StripAccelerator(lines[k]), style, area);
+      PutClipped(cells.x, y, shown(lines[k]), style, area);
     }
     AddRegion(area, label);
   }
