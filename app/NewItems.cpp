@@ -266,8 +266,7 @@ bool NewItemsWindow::SaveAllKey(vcl::TVirtualKey key, vcl::TShiftState shift) {
   if (key != 'S' || !shift.Contains(vcl::ssCtrl) || shift.Contains(vcl::ssAlt)) return false;
   if (saveAll_) {
     status_ = saveAll_();
-    FillProjects();
-    Layout();
+    InFrontAgain();
   }
   return true;
 }
@@ -406,9 +405,15 @@ void NewItemsWindow::PickSelected() {
   const int index = lstItems_->ItemIndex;
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   status_ = pick_(items_[index]);
+  InFrontAgain();
+  ShowSelection();
+}
+
+void NewItemsWindow::InFrontAgain() {
   FillProjects();
   Layout();
-  ShowSelection();
+  // What was told over the last row while a window in front hid the pane is in the pane now.
+  vcl::Application->SetMessageLine("");
 }
 
 }  // namespace app

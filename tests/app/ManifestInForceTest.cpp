@@ -139,5 +139,22 @@ TEST_F(InForce, TheProgramBuiltIsToldOfAfterSave) {
       << r.err;
 }
 
+// Told while the dialog hid the pane, the line over the screen's last row goes with the dialog:
+// back in New Items the pane shows the message, and the last row is New Items' own again.
+TEST_F(InForce, TheLineOverTheLastRowGoesWhenThePaneShowsAgain) {
+  WriteBytes(project() / "Demo.exe", testsupport::MakePe(false, {{24, 1, 1033, "<assembly/>"}}));
+  WriteBytes(dir.path() / "keys.txt", "~{TAB 2}~{SNAPSHOT}{ESC}");
+  const RunResult r =
+      RunIde({"--drive", "C:=" + dir.path().string(), "--snapshot-size", "80x24", "--keys",
+              (dir.path() / "keys.txt").string(), (project() / "Demo.dproj").string()});
+  ExpectAllKeysUsed(r);
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, lf; (lf = r.out.find('\n', at)) != std::string::npos; at = lf + 1)
+    rows.push_back(r.out.substr(at, lf - at));
+  ASSERT_GE(rows.size(), 24u) << r.out;
+  EXPECT_NE(r.out.find("embeds a manifest of its own"), std::string::npos) << r.out;
+  EXPECT_EQ(rows[23].find("Demo.exe"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace apptest
