@@ -263,6 +263,24 @@ TEST(Draw, ABoxShowsTheAmpersandsOfItsText) {
   EXPECT_TRUE(drawn.grid.At(yx + 2, yy).underline);
 }
 
+// A box whose text is taller than the screen keeps its question and its buttons: the rows
+// left out of the text are marked, and the last line still shows above the buttons.
+TEST(Draw, ABoxTallerThanTheScreenKeepsItsQuestion) {
+  std::string text = "Windows would refuse this manifest:\n\n";
+  for (int i = 1; i <= 12; ++i)
+    text += "line " + std::to_string(i) + ", column 1: a fault told at some length, on two rows\n";
+  text += "\nSave it anyway?";
+  TMessageForm box(text, mtWarning, {mbYes, mbNo});
+  const Drawing drawn = Draw({&box}, 64, 23);
+  const auto [qx, qy] = Find(drawn.grid, "Save it anyway?");
+  const auto [yx, yy] = Find(drawn.grid, "[ Yes ]");
+  EXPECT_GE(Find(drawn.grid, "line 1, column 1").first, 0) << drawn.grid.ToText();
+  EXPECT_GE(Find(drawn.grid, "...").first, 0) << drawn.grid.ToText();
+  ASSERT_GE(qx, 0) << drawn.grid.ToText();
+  ASSERT_GE(yx, 0) << drawn.grid.ToText();
+  EXPECT_LT(qy, yy);
+}
+
 // A memo alone on a form, with 30 numbered lines; line 20 is long.
 struct MemoForm {
   std::unique_ptr<TForm> form;

@@ -324,6 +324,19 @@ class WindowPainter {
     return s;
   }
 
+  // A wrapped text cut at its foot keeps its last line, which says what the text is for (a
+  // box's question), and a row of "..." where lines were left out.
+  static void KeepTheLastLine(const TLabel& label, std::vector<AnsiString>& lines, int rows) {
+    if (label.AutoSize || !label.WordWrap || rows < 3) return;
+    std::size_t last = lines.size();
+    while (last > 0 && lines[last - 1].find_first_not_of(' ') == std::string::npos) --last;
+    if (last <= static_cast<std::size_t>(rows)) return;
+    const AnsiString closing = lines[last - 1];
+    lines.resize(static_cast<std::size_t>(rows - 2));
+    lines.push_back("...");
+    lines.push_back(closing);
+  }
+
   void PaintLabel(const TLabel& label, const CellRect& cells, const CellRect& clip,
                   const Cell& face) {
     Cell style = TextStyle(label, face);
@@ -333,7 +346,7 @@ class WindowPainter {
     const int wrapAt = !label.WordWrap  ? 0
                        : label.AutoSize ? std::max(label.Width / std::max(label.CharWidth(), 1), 1)
                                         : cells.w;
-    const std::vector<AnsiString> lines = label.WrappedLines(wrapAt);
+    std::vector<AnsiString> lines = label.WrappedLines(wrapAt);
     const auto shown = [&](const AnsiString& line) {
       return label.ShowAccelChar ? StripAccelerator(line) : PlainCaption(line);
     };
@@ -351,6 +364,7 @@ class WindowPainter {
       area.h = std::max(static_cast<int>(lines.size()), 1);
     }
     area = Intersect(area, clip);
+    KeepTheLastLine(label, lines, area.Bottom() - firstRow);
     if (!label.Transparent) grid_.Fill(area.x, area.y, area.w, area.h, style);
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const int y = firstRow + static_cast<int>(k);
