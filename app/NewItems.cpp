@@ -48,6 +48,8 @@ vcl::TLabel* MakeLabel(vcl::TForm& form, const char* name) {
   auto* label = MakeControl<vcl::TLabel>(form, name);
   label->AutoSize = false;
   label->WordWrap = false;
+  // The window's labels show text (paths, a wizard's comment), never an accelerator.
+  label->ShowAccelChar = false;
   return label;
 }
 

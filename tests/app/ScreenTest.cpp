@@ -273,6 +273,21 @@ TEST(Screens, NewItemsKeepsItsLayoutAtEitherSize) {
   EXPECT_EQ(layouts[0], layouts[1]);
 }
 
+// What New Items tells is text, not a caption: a folder named "R&D" reads as it is in the
+// changes on disk and in the messages.
+TEST(Screens, NewItemsShowsAnAmpersandInAPathAsItIs) {
+  Workspace w;
+  const fs::path demo = w.Work() / "R&D";
+  CopyTree(DemoSource(), demo);
+  std::vector<std::string> args =
+      w.Args("~{TAB 2}~{SNAPSHOT}{ESC}", {(demo / "Demo.dproj").string()});
+  args.insert(args.end(), {"--snapshot-size", "80x24"});
+  const RunResult r = RunIde(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("│   written C:\\Work\\R&D\\Demo.exe.manifest"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("C:\\Work\\RD\\"), std::string::npos) << r.out;
+}
+
 // The hint line names the keys there are; started with no project it says how to open one.
 TEST(Screens, NewItemsHintFitsWhatIsOpen) {
   TempDir tmp;
