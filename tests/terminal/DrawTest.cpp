@@ -610,6 +610,15 @@ TEST(Draw, TheFocusedListsSelectionIsHighlightedAndTheOtherGrey) {
   const auto [fx, fy] = Find(none.grid, "first 1");
   EXPECT_TRUE(none.grid.At(fx, fy).underline);
   EXPECT_FALSE(first.grid.At(fx, fy).underline);
+
+  // An empty list that has the focus underlines its first row all the same, so Tab is seen to
+  // reach it.
+  lists[1]->Items.Clear();
+  Drawing empty = Draw({&form}, 24, 9);
+  EXPECT_TRUE(empty.grid.At(fx, fy).underline);
+  EXPECT_TRUE(empty.grid.At(fx + 8, fy).underline);
+  form.SetActiveControl(lists[0]);
+  EXPECT_FALSE(Draw({&form}, 24, 9).grid.At(fx, fy).underline);
 }
 
 TEST(Draw, CellsMapBackToTheControlsDrawnThere) {

@@ -489,6 +489,11 @@ class WindowPainter {
       }
       PutClipped(area.x, area.y + row, text, s, itemArea);
     }
+    if (focusOnTop && count == 0 && itemArea.h > 0) {
+      Cell s = style;
+      s.underline = true;
+      grid_.Fill(itemArea.x, itemArea.y, itemArea.w, 1, s);
+    }
     AddRegion(area, list);
   }
 
