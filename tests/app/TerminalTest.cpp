@@ -438,11 +438,15 @@ TEST(Terminal, TheLinksClickIsToldWhileTheDialogIsOpen) {
   tmux.Click(x + 6, y);
   const std::string line =
       "ShellExecute: asked the viewer (xdg-open) to open https://www.example.com/velmor-drask/";
-  ASSERT_TRUE(tmux.WaitFor(line.substr(0, 60))) << tmux.Screen();
+  // Wider than the screen, the line wraps at its last blank that fits: the address is whole.
+  const std::string told = line.substr(0, line.find(" https:"));
+  ASSERT_TRUE(tmux.WaitFor(told)) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("\n https://www.example.com/velmor-drask/"), std::string::npos)
+      << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("(Demo.exe.manifest)"), std::string::npos) << tmux.Screen();
   tmux.Keys({"Left"});
   std::string screen;
-  EXPECT_TRUE(tmux.testsupport::Tmux::WaitFor(line.substr(0, 60), screen, false)) << screen;
+  EXPECT_TRUE(tmux.testsupport::Tmux::WaitFor(told, screen, false)) << screen;
   tmux.Keys({"M-c"});
   ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("│ ShellExecute: asked the viewer (xdg-open) to open"),
