@@ -291,7 +291,7 @@ TEST(Screens, NewItemsKeepsItsLayoutAtEitherSize) {
                   row.find("│     ") != std::string::npos)
           << row;
     }
-    EXPECT_NE(r.out.find("then try again."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" be written."), std::string::npos) << r.out;
   }
   EXPECT_EQ(layouts[0], layouts[1]);
 }

@@ -508,11 +508,13 @@ TEST(Terminal, SaveAllAfterTheResourceFileWasMadeWritable) {
   ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
   const std::string saved = tmux.Screen();
   EXPECT_EQ(Rows(saved, marks), before) << saved;
-  // The refusal, longer than the pane, is whole: its end is on a row of its own, indented.
-  EXPECT_NE(saved.find("│ Write failed: C:\\Work\\Demo\\Demo.res: the file is read-only;"),
+  // The add-in's box, the latest message and longer than the pane, is whole: its end is on a
+  // row of its own, indented.
+  EXPECT_NE(saved.find("│ Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still"),
             std::string::npos)
       << saved;
-  EXPECT_NE(saved.find("│     writable, then try again."), std::string::npos) << saved;
+  EXPECT_NE(saved.find("│     project again once the file can be written."), std::string::npos)
+      << saved;
 
   fs::permissions(demo / "Demo.res", fs::perms::owner_write, fs::perm_options::add);
   tmux.Keys({"C-s"});
