@@ -48,6 +48,8 @@ vcl::TLabel* MakeLabel(vcl::TForm& form, const char* name) {
   auto* label = MakeControl<vcl::TLabel>(form, name);
   label->AutoSize = false;
   label->WordWrap = false;
+  // The window's labels show text (paths, a wizard's comment), never an accelerator.
+  label->ShowAccelChar = false;
   return label;
 }
 
@@ -266,8 +268,7 @@ bool NewItemsWindow::SaveAllKey(vcl::TVirtualKey key, vcl::TShiftState shift) {
   if (key != 'S' || !shift.Contains(vcl::ssCtrl) || shift.Contains(vcl::ssAlt)) return false;
   if (saveAll_) {
     status_ = saveAll_();
-    FillProjects();
-    Layout();
+    InFrontAgain();
   }
   return true;
 }
@@ -406,9 +407,15 @@ void NewItemsWindow::PickSelected() {
   const int index = lstItems_->ItemIndex;
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   status_ = pick_(items_[index]);
+  InFrontAgain();
+  ShowSelection();
+}
+
+void NewItemsWindow::InFrontAgain() {
   FillProjects();
   Layout();
-  ShowSelection();
+  // What was told over the last row while a window in front hid the pane is in the pane now.
+  vcl::Application->SetMessageLine("");
 }
 
 }  // namespace app

@@ -58,6 +58,9 @@ class NewItemsWindow {
   void Layout();
   void ShowSelection();
   void PickSelected();
+  // Back in front after a command that may have shown windows over it: the lists again, and
+  // the line told over the screen's last row cleared.
+  void InFrontAgain();
   void ActivateSelected();
   void FillProjects();
   // The messages as the pane's rows, each wrapped to `columns`.

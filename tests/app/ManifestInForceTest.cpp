@@ -4,6 +4,7 @@
 // linked resource file, the program already built).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,35 @@ TEST_F(InForce, ASecondResourceFileWithAManifestIsABoxNamingItAndOneWithoutIsNot
   }
 }
 
+// An error box's text stays in the messages once the box is answered (the add-in's "still
+// applies"), and the IDE's refusal, in the messages already, is not told again for its box. The
+// pane is read from its end up, three rows at a time.
+TEST_F(InForce, AnErrorBoxsTextStaysInTheMessagesOnce) {
+  fs::permissions(project() / "Demo.res", fs::perms::owner_write, fs::perm_options::remove);
+  WriteBytes(dir.path() / "keys.txt",
+             "~{TAB 2}~~~{TAB 2}{UP 3}{SNAPSHOT}{UP 3}{SNAPSHOT}{UP 3}{SNAPSHOT}{ESC}n");
+  const RunResult r =
+      RunIde({"--drive", "C:=" + dir.path().string(), "--snapshot-size", "80x24", "--keys",
+              (dir.path() / "keys.txt").string(), (project() / "Demo.dproj").string()});
+  ExpectAllKeysUsed(r);
+  std::vector<std::string> pane;  // the rows under "Messages:" of each snapshot
+  std::istringstream out(r.out);
+  for (std::string line; std::getline(out, line);)
+    if (line.find("│ Messages:") != std::string::npos)
+      for (int k = 0; k < 3 && std::getline(out, line); ++k) pane.push_back(line);
+  ASSERT_EQ(pane.size(), 9u) << r.out;
+  EXPECT_NE(
+      pane[1].find("│ Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still applies"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(pane[3].find("│ Error: C:\\Work\\Demo\\Demo.res: the file is read-only"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(pane[4].find("│     then try again."), std::string::npos) << r.out;
+  EXPECT_NE(pane[5].find("│ Write failed: "), std::string::npos) << r.out;
+  EXPECT_NE(pane[7].find("│ Write failed: "), std::string::npos) << r.out;
+}
+
 // The script ending while that box waits is the script's fault, told as such and failing the
 // run, not a project that could not be read.
 TEST_F(InForce, AScriptEndingAtTheLinkedFilesBoxFailsTheRun) {
@@ -137,6 +167,23 @@ TEST_F(InForce, TheProgramBuiltIsToldOfAfterSave) {
                                 "program last ran until the program is built again or its time "
                                 "changes."))
       << r.err;
+}
+
+// Told while the dialog hid the pane, the line over the screen's last row goes with the dialog:
+// back in New Items the pane shows the message, and the last row is New Items' own again.
+TEST_F(InForce, TheLineOverTheLastRowGoesWhenThePaneShowsAgain) {
+  WriteBytes(project() / "Demo.exe", testsupport::MakePe(false, {{24, 1, 1033, "<assembly/>"}}));
+  WriteBytes(dir.path() / "keys.txt", "~{TAB 2}~{SNAPSHOT}{ESC}");
+  const RunResult r =
+      RunIde({"--drive", "C:=" + dir.path().string(), "--snapshot-size", "80x24", "--keys",
+              (dir.path() / "keys.txt").string(), (project() / "Demo.dproj").string()});
+  ExpectAllKeysUsed(r);
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, lf; (lf = r.out.find('\n', at)) != std::string::npos; at = lf + 1)
+    rows.push_back(r.out.substr(at, lf - at));
+  ASSERT_GE(rows.size(), 24u) << r.out;
+  EXPECT_NE(r.out.find("embeds a manifest of its own"), std::string::npos) << r.out;
+  EXPECT_EQ(rows[23].find("Demo.exe"), std::string::npos) << r.out;
 }
 
 }  // namespace

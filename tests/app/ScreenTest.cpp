@@ -223,6 +223,29 @@ TEST(Screens, ALinkWithNoViewerIsToldWhileTheDialogIsOpen) {
   EXPECT_NE(back.find("│ " + line), std::string::npos) << back;  // in the pane
 }
 
+// A setting's advice, told while the dialog hides the pane, is read whole over the screen's
+// last rows, wrapped at blanks, not cut at the edge of one.
+TEST(Screens, AnAdviceOverTheDialogIsShownWhole) {
+  for (const char* size : {"80x24", "64x23"}) {
+    SCOPED_TRACE(size);
+    TempDir tmp;
+    const RunResult r =
+        RunIde({"--demo", "--keys", "-", "--snapshot-size", size},
+               {.input = "~+{F10}ip{SNAPSHOT}", .env = {{"TMPDIR", tmp.path().string()}}});
+    std::vector<std::string> rows;
+    std::istringstream screen(r.out.substr(0, r.out.find("\nfocus:")));
+    for (std::string line; std::getline(screen, line);) rows.push_back(line);
+    ASSERT_GE(rows.size(), 4u) << r.out;
+    std::string told;
+    for (std::size_t i = rows.size() - 4; i < rows.size(); ++i) told += rows[i].substr(1) + " ";
+    EXPECT_NE(told.find("[Manifest Advice] C:\\Work\\Demo\\Demo.exe.manifest(43,7): Per"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(told.find("the program's forms stay unscaled."), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("…"), std::string::npos) << r.out;
+  }
+}
+
 // New Items after a save the .res refused, at 80x24 and at 64x23: the same rows, "Other Files"
 // right above its list, Close on the hint line a column clear of the frame, and every message
 // whole, its further rows indented.
@@ -268,9 +291,24 @@ TEST(Screens, NewItemsKeepsItsLayoutAtEitherSize) {
                   row.find("│     ") != std::string::npos)
           << row;
     }
-    EXPECT_NE(r.out.find("then try again."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" be written."), std::string::npos) << r.out;
   }
   EXPECT_EQ(layouts[0], layouts[1]);
+}
+
+// What New Items tells is text, not a caption: a folder named "R&D" reads as it is in the
+// changes on disk and in the messages.
+TEST(Screens, NewItemsShowsAnAmpersandInAPathAsItIs) {
+  Workspace w;
+  const fs::path demo = w.Work() / "R&D";
+  CopyTree(DemoSource(), demo);
+  std::vector<std::string> args =
+      w.Args("~{TAB 2}~{SNAPSHOT}{ESC}", {(demo / "Demo.dproj").string()});
+  args.insert(args.end(), {"--snapshot-size", "80x24"});
+  const RunResult r = RunIde(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("│   written C:\\Work\\R&D\\Demo.exe.manifest"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("C:\\Work\\RD\\"), std::string::npos) << r.out;
 }
 
 // The hint line names the keys there are; started with no project it says how to open one.

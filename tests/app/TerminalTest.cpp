@@ -438,11 +438,15 @@ TEST(Terminal, TheLinksClickIsToldWhileTheDialogIsOpen) {
   tmux.Click(x + 6, y);
   const std::string line =
       "ShellExecute: asked the viewer (xdg-open) to open https://www.example.com/velmor-drask/";
-  ASSERT_TRUE(tmux.WaitFor(line.substr(0, 60))) << tmux.Screen();
+  // Wider than the screen, the line wraps at its last blank that fits: the address is whole.
+  const std::string told = line.substr(0, line.find(" https:"));
+  ASSERT_TRUE(tmux.WaitFor(told)) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("\n https://www.example.com/velmor-drask/"), std::string::npos)
+      << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("(Demo.exe.manifest)"), std::string::npos) << tmux.Screen();
   tmux.Keys({"Left"});
   std::string screen;
-  EXPECT_TRUE(tmux.testsupport::Tmux::WaitFor(line.substr(0, 60), screen, false)) << screen;
+  EXPECT_TRUE(tmux.testsupport::Tmux::WaitFor(told, screen, false)) << screen;
   tmux.Keys({"M-c"});
   ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("│ ShellExecute: asked the viewer (xdg-open) to open"),
@@ -504,11 +508,13 @@ TEST(Terminal, SaveAllAfterTheResourceFileWasMadeWritable) {
   ASSERT_TRUE(tmux.WaitFor("Last pick: Application Manifest")) << tmux.Screen();
   const std::string saved = tmux.Screen();
   EXPECT_EQ(Rows(saved, marks), before) << saved;
-  // The refusal, longer than the pane, is whole: its end is on a row of its own, indented.
-  EXPECT_NE(saved.find("│ Write failed: C:\\Work\\Demo\\Demo.res: the file is read-only;"),
+  // The add-in's box, the latest message and longer than the pane, is whole: its end is on a
+  // row of its own, indented.
+  EXPECT_NE(saved.find("│ Error: The manifest embedded in C:\\Work\\Demo\\Demo.res still"),
             std::string::npos)
       << saved;
-  EXPECT_NE(saved.find("│     writable, then try again."), std::string::npos) << saved;
+  EXPECT_NE(saved.find("│     project again once the file can be written."), std::string::npos)
+      << saved;
 
   fs::permissions(demo / "Demo.res", fs::perms::owner_write, fs::perm_options::add);
   tmux.Keys({"C-s"});

@@ -250,6 +250,37 @@ TEST(Draw, CaptionsWithAmpersandsAndControlCharacters) {
   });
 }
 
+// A box's text is not a caption: its "&" are shown as written (a fault's advice reads "write
+// &lt;"), none underlined, while the buttons keep their accelerators.
+TEST(Draw, ABoxShowsTheAmpersandsOfItsText) {
+  TMessageForm box("write &lt; for R&&D", mtWarning, {mbYes, mbNo});
+  const Drawing drawn = Draw({&box}, 40, 10);
+  const auto [x, y] = Find(drawn.grid, "write &lt; for R&&D");
+  ASSERT_GE(x, 0) << drawn.grid.ToText();
+  for (int k = 0; k < 19; ++k) EXPECT_FALSE(drawn.grid.At(x + k, y).underline) << k;
+  const auto [yx, yy] = Find(drawn.grid, "[ Yes ]");
+  ASSERT_GE(yx, 0);
+  EXPECT_TRUE(drawn.grid.At(yx + 2, yy).underline);
+}
+
+// A box whose text is taller than the screen keeps its question and its buttons: the rows
+// left out of the text are marked, and the last line still shows above the buttons.
+TEST(Draw, ABoxTallerThanTheScreenKeepsItsQuestion) {
+  std::string text = "Windows would refuse this manifest:\n\n";
+  for (int i = 1; i <= 12; ++i)
+    text += "line " + std::to_string(i) + ", column 1: a fault told at some length, on two rows\n";
+  text += "\nSave it anyway?";
+  TMessageForm box(text, mtWarning, {mbYes, mbNo});
+  const Drawing drawn = Draw({&box}, 64, 23);
+  const auto [qx, qy] = Find(drawn.grid, "Save it anyway?");
+  const auto [yx, yy] = Find(drawn.grid, "[ Yes ]");
+  EXPECT_GE(Find(drawn.grid, "line 1, column 1").first, 0) << drawn.grid.ToText();
+  EXPECT_GE(Find(drawn.grid, "...").first, 0) << drawn.grid.ToText();
+  ASSERT_GE(qx, 0) << drawn.grid.ToText();
+  ASSERT_GE(yx, 0) << drawn.grid.ToText();
+  EXPECT_LT(qy, yy);
+}
+
 // A memo alone on a form, with 30 numbered lines; line 20 is long.
 struct MemoForm {
   std::unique_ptr<TForm> form;
@@ -579,6 +610,15 @@ TEST(Draw, TheFocusedListsSelectionIsHighlightedAndTheOtherGrey) {
   const auto [fx, fy] = Find(none.grid, "first 1");
   EXPECT_TRUE(none.grid.At(fx, fy).underline);
   EXPECT_FALSE(first.grid.At(fx, fy).underline);
+
+  // An empty list that has the focus underlines its first row all the same, so Tab is seen to
+  // reach it.
+  lists[1]->Items.Clear();
+  Drawing empty = Draw({&form}, 24, 9);
+  EXPECT_TRUE(empty.grid.At(fx, fy).underline);
+  EXPECT_TRUE(empty.grid.At(fx + 8, fy).underline);
+  form.SetActiveControl(lists[0]);
+  EXPECT_FALSE(Draw({&form}, 24, 9).grid.At(fx, fy).underline);
 }
 
 TEST(Draw, CellsMapBackToTheControlsDrawnThere) {

@@ -162,4 +162,26 @@ TEST(TerminalColors, TheEditorsFieldDiffersFromTheFaceOnEveryTerminal) {
   }
 }
 
+// Text of one colour on a background of another is never drawn in one terminal colour: the
+// menu's disabled items (grey on white), a disabled editor, the faces' grey text.
+TEST(TerminalColors, TextNeverTakesTheColourOfItsBackground) {
+  using vcl::CellColor;
+  const CellColor all[] = {CellColor::Black,     CellColor::White,    CellColor::Gray,
+                           CellColor::LightGray, CellColor::DarkGray, CellColor::Blue,
+                           CellColor::DarkBlue,  CellColor::Red,      CellColor::Green,
+                           CellColor::Yellow,    CellColor::Cyan};
+  for (const int colors : {8, 16, 256})
+    for (const CellColor fg : all)
+      for (const CellColor bg : all) {
+        if (fg == bg) continue;
+        const auto [f, b] = vcl::TerminalColors(fg, bg, colors);
+        EXPECT_NE(f, b) << colors << " colours, " << static_cast<int>(fg) << " on "
+                        << static_cast<int>(bg);
+      }
+  // Where they differ already, the colours are those of each alone.
+  EXPECT_EQ(vcl::TerminalColors(CellColor::Gray, CellColor::LightGray, 8),
+            std::make_pair(vcl::TerminalColor(CellColor::Gray, 8, false),
+                           vcl::TerminalColor(CellColor::LightGray, 8, true)));
+}
+
 }  // namespace

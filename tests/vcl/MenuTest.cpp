@@ -501,10 +501,14 @@ focus: txtText
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_EQ(cells[0].ch, U'U');
   EXPECT_TRUE(cells[0].underline);
-  EXPECT_EQ(cells[0].bg, CellColor::DarkBlue);
+  // The selection in reverse video, so a terminal without colours shows it too: white on dark
+  // blue where colours show.
+  EXPECT_TRUE(cells[0].reverse);
+  EXPECT_EQ(cells[0].fg, CellColor::DarkBlue);
+  EXPECT_EQ(cells[0].bg, CellColor::White);
   EXPECT_EQ(cells[1].ch, U't');
   EXPECT_TRUE(cells[1].underline);
-  EXPECT_NE(cells[1].bg, CellColor::DarkBlue);
+  EXPECT_FALSE(cells[1].reverse);
   EXPECT_EQ(cells[2].ch, U'P');
   EXPECT_EQ(cells[2].fg, CellColor::Gray);
   EXPECT_FALSE(cells[3].underline);

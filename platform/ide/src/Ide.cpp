@@ -81,10 +81,16 @@ Ide::Ide() : impl_(std::make_unique<Impl>()) {
   if (vcl::Application) {
     impl_->previousAppLog = vcl::Application->OnLog;
     vcl::Application->OnLog = [this](const std::string& line) {
-      if (line.starts_with("Error: ") || line.starts_with("Warning: "))
-        Message(line);
-      else
-        Log(line);
+      if (line.starts_with("Error: ") || line.starts_with("Warning: ")) return Message(line);
+      Log(line);
+      // An error box's text stays in the messages once the box is gone, as a package's box
+      // tells what its own code found; the box of an error reported there already adds none.
+      constexpr std::string_view kErrorBox = "Box shown: Error: ";
+      if (!line.starts_with(kErrorBox)) return;
+      const std::string told = "Error: " + line.substr(kErrorBox.size());
+      if (told == impl_->lastMessage) return;
+      impl_->lastMessage = told;
+      if (OnMessage) OnMessage(told);
     };
     impl_->appLogConnected = true;
   }
@@ -475,6 +481,15 @@ void Ide::Log(const std::string& line) {
 
 void Ide::Message(const std::string& line) {
   Log(line);
+  // As a box's log line has it: its line breaks as " / ".
+  impl_->lastMessage.clear();
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') continue;
+    if (line[i] == '\r' || line[i] == '\n')
+      impl_->lastMessage += " / ";
+    else
+      impl_->lastMessage += line[i];
+  }
   if (OnMessage) OnMessage(line);
 }
 

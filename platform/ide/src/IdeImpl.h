@@ -51,6 +51,7 @@ struct IdeState {
   std::vector<CallFault> faults;
   std::function<void(const std::string&)> previousAppLog;
   bool appLogConnected = false;
+  std::string lastMessage;  // the messages' latest line, so an error box's text is told once
   int failureObserver = 0;  // failed file operations go to the messages log
 
   // The input the last failed save was shown in a box during: when one press of a button saves

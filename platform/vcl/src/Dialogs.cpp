@@ -83,7 +83,8 @@ TMessageForm::TMessageForm(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
   Message = new TLabel(this);
   Message->SetName("Message");
   Message->SetParent(this);
-  Message->SetCaption(msg);  // sized to the text
+  Message->ShowAccelChar = false;  // a box's text is shown as written, as Windows shows it
+  Message->SetCaption(msg);        // sized to the text
   if (Message->Width > kMaxTextWidth) {
     Message->AutoSize = false;
     Message->WordWrap = true;

@@ -41,6 +41,17 @@ ShownCaption StripAccelerator(std::string_view caption) {
   }
   return out;
 }
+
+ShownCaption PlainCaption(std::string_view caption) {
+  ShownCaption out;
+  for (std::size_t i = 0; i < caption.size();) {
+    const std::size_t n = std::max<std::size_t>(rtl::CharLength(caption, i), 1);
+    out.chars.emplace_back(caption.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 namespace {
 
 // Cells may grow to this many times a character's size before text is too cramped to read.
@@ -313,6 +324,19 @@ class WindowPainter {
     return s;
   }
 
+  // A wrapped text cut at its foot keeps its last line, which says what the text is for (a
+  // box's question), and a row of "..." where lines were left out.
+  static void KeepTheLastLine(const TLabel& label, std::vector<AnsiString>& lines, int rows) {
+    if (label.AutoSize || !label.WordWrap || rows < 3) return;
+    std::size_t last = lines.size();
+    while (last > 0 && lines[last - 1].find_first_not_of(' ') == std::string::npos) --last;
+    if (last <= static_cast<std::size_t>(rows)) return;
+    const AnsiString closing = lines[last - 1];
+    lines.resize(static_cast<std::size_t>(rows - 2));
+    lines.push_back("...");
+    lines.push_back(closing);
+  }
+
   void PaintLabel(const TLabel& label, const CellRect& cells, const CellRect& clip,
                   const Cell& face) {
     Cell style = TextStyle(label, face);
@@ -322,7 +346,10 @@ class WindowPainter {
     const int wrapAt = !label.WordWrap  ? 0
                        : label.AutoSize ? std::max(label.Width / std::max(label.CharWidth(), 1), 1)
                                         : cells.w;
-    const std::vector<AnsiString> lines = label.WrappedLines(wrapAt);
+    std::vector<AnsiString> lines = label.WrappedLines(wrapAt);
+    const auto shown = [&](const AnsiString& line) {
+      return label.ShowAccelChar ? StripAccelerator(line) : PlainCaption(line);
+    };
     // Text sits on the row that holds the middle of its first line, so a label beside a
     // button shares the button's row.
     // (A label sized to its caption may go down a row for that; a fixed one stays in its cells.)
@@ -332,17 +359,17 @@ class WindowPainter {
     if (label.AutoSize) {
       area.y = firstRow;
       int widest = 1;
-      for (const AnsiString& line : lines)
-        widest = std::max(widest, Columns(StripAccelerator(line)));
+      for (const AnsiString& line : lines) widest = std::max(widest, Columns(shown(line)));
       area.w = label.WordWrap ? std::max(wrapAt, cells.w) : widest;
       area.h = std::max(static_cast<int>(lines.size()), 1);
     }
     area = Intersect(area, clip);
+    KeepTheLastLine(label, lines, area.Bottom() - firstRow);
     if (!label.Transparent) grid_.Fill(area.x, area.y, area.w, area.h, style);
     for (std::size_t k = 0; k < lines.size(); ++k) {
       const int y = firstRow + static_cast<int>(k);
       if (y < area.y || y >= area.Bottom()) continue;
-      PutClipped(cells.x, y, StripAccelerator(lines[k]), style, area);
+      PutClipped(cells.x, y, shown(lines[k]), style, area);
     }
     AddRegion(area, label);
   }
@@ -461,6 +488,11 @@ class WindowPainter {
         i += n;
       }
       PutClipped(area.x, area.y + row, text, s, itemArea);
+    }
+    if (focusOnTop && count == 0 && itemArea.h > 0) {
+      Cell s = style;
+      s.underline = true;
+      grid_.Fill(itemArea.x, itemArea.y, itemArea.w, 1, s);
     }
     AddRegion(area, list);
   }

@@ -54,8 +54,11 @@ Style MenuStyle() {
   s.face.bg = CellColor::White;
   s.face.fg = CellColor::Black;
   s.frame = s.face;
-  s.selected.bg = CellColor::DarkBlue;
-  s.selected.fg = CellColor::White;
+  // White on dark blue, drawn as the reverse of dark blue on white: a terminal without colours
+  // still shows the selection, as it shows a list's.
+  s.selected.fg = CellColor::DarkBlue;
+  s.selected.bg = CellColor::White;
+  s.selected.reverse = true;
   s.disabled = s.face;
   s.disabled.fg = CellColor::Gray;
   return s;

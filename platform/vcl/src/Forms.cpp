@@ -182,6 +182,8 @@ bool TCustomForm::PressAccelerator(char letter) {
   const char wanted = rtl::AsciiUpper(letter);
   TControl* target = nullptr;
   ForEachControl(*this, [&](TControl* c) {
+    const auto* label = dynamic_cast<const TLabel*>(c);
+    if (label && !label->ShowAccelChar) return;
     if (!target && Usable(c) && c->Accelerator() == wanted) target = c;
   });
   if (!target) return false;

@@ -16,5 +16,7 @@ struct ShownCaption {
 
 // "&&" stands for "&"; the first other "&" marks the character after it.
 ShownCaption StripAccelerator(std::string_view caption);
+// The caption as it stands, every "&" shown (a label with ShowAccelChar off).
+ShownCaption PlainCaption(std::string_view caption);
 
 }  // namespace vcl

@@ -158,6 +158,15 @@ short TerminalColor(CellColor color, int colors, bool background) {
   return -1;
 }
 
+std::pair<short, short> TerminalColors(CellColor fg, CellColor bg, int colors) {
+  std::pair<short, short> out{TerminalColor(fg, colors, false), TerminalColor(bg, colors, true)};
+  if (fg != bg && out.first == out.second && out.first != -1)
+    out.first = out.second == COLOR_WHITE   ? COLOR_CYAN
+                : out.second == COLOR_BLACK ? COLOR_WHITE
+                                            : COLOR_BLACK;
+  return out;
+}
+
 struct TerminalFrontEnd::Impl {
   SCREEN* screen = nullptr;
   std::string previousLocale;
@@ -177,8 +186,7 @@ struct TerminalFrontEnd::Impl {
 
   short PairFor(CellColor fg, CellColor bg) {
     if (!has_colors()) return 0;
-    const std::pair<short, short> key{TerminalColor(fg, COLORS, false),
-                                      TerminalColor(bg, COLORS, true)};
+    const std::pair<short, short> key = TerminalColors(fg, bg, COLORS);
     if (key.first == -1 && key.second == -1) return 0;
     if (auto it = pairs.find(key); it != pairs.end()) return it->second;
     const short number = static_cast<short>(pairs.size() + 1);

@@ -273,8 +273,8 @@ class TApplication {
   // causes sees one number.
   std::uint64_t CurrentInput() const { return currentInput_; }
   // A message (code-page text) for where a window in front hides the one that lists them: the
-  // front ends draw it over the screen's last row until the modal loop takes the next key or
-  // mouse press.
+  // front ends draw it over the screen's last rows (wrapped) until the modal loop takes the next
+  // key or mouse press.
   void SetMessageLine(const AnsiString& line);
   const AnsiString& MessageLine() const { return messageLine_; }
 

@@ -21,6 +21,9 @@ class TLabel : public TControl {
   bool AutoSize = true;
   bool WordWrap = false;
   bool Transparent = false;
+  // Off, an "&" in the caption is shown as it stands and marks no accelerator (text that is
+  // not a caption someone wrote, such as a message box's).
+  bool ShowAccelChar = true;
   // A control the label's accelerator gives the focus to.
   TWinControl* FocusControl = nullptr;
   void SetCaption(const AnsiString& caption) override;

@@ -5,6 +5,8 @@
 // library only then. Uses rtl/.
 #pragma once
 
+#include <utility>
+
 #include <filesystem>
 #include <memory>
 
@@ -43,6 +45,10 @@ class TerminalFrontEnd : public FrontEnd {
 // The terminal's colour number for a cell colour on a terminal of `colors` colours (-1: the
 // terminal's default). In libvcl-terminal.so.
 short TerminalColor(CellColor color, int colors, bool background);
+// The colour numbers of a cell's text and background, the text never in the colour of its
+// background where the cell colours differ: eight colours have one grey, so grey text (a
+// disabled item) on white (a menu) takes cyan there. In libvcl-terminal.so.
+std::pair<short, short> TerminalColors(CellColor fg, CellColor bg, int colors);
 
 // The name of the terminal front end's library.
 inline constexpr const char* kTerminalLibrary = "libvcl-terminal.so";
