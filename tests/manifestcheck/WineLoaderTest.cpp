@@ -145,7 +145,14 @@ class Side {
   // What the probe says with this manifest beside it.
   std::string RunWith(const std::string& manifest) {
     testsupport::WriteBytes(dir_ / "probe.exe.manifest", manifest);
-    const testsupport::RunResult r = Wine(wine_, {(dir_ / "probe.exe").string()});
+    // Now and then wine fails to start a program at all ("could not be started ... Internal
+    // error"), whatever its manifest: the probe never ran, so it says nothing of the manifest
+    // and is started again. A probe that ran answers with status 0.
+    testsupport::RunResult r;
+    for (int tries = 0; tries < 3; ++tries) {
+      r = Wine(wine_, {(dir_ / "probe.exe").string()});
+      if (r.status == 0 || r.timedOut) break;
+    }
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(r.timedOut);
     return r.out;
